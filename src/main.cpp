@@ -2,9 +2,12 @@
 #include "app/programpaths.h"
 #include "app/ui/mdiform1.h"
 #include "app/ui/qtprompter.h"
+#include "app/ui/startupenvironment.h"
+#include "app/ui/windowregistry.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,12 @@ int main(int argc, char *argv[])
     };
 
     MDIForm1 master(state);
+    RegisterMainWindows(master);
+    master.load(currentStartupEnvironment());
+    // Without a window manager a maximised window would keep its default size.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        master.setGeometry(screen->availableGeometry());
     master.showMaximized();
+    master.activateWindow();
     return app.exec();
 }

@@ -1,0 +1,18 @@
+#include "app/ui/startupenvironment.h"
+
+#include "app/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+StartupEnvironment currentStartupEnvironment()
+{
+    StartupEnvironment env;
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        env.screenColorBits = s->depth();
+        const double dpi = s->logicalDotsPerInch();
+        env.screenWidthTwips = twips::fromPixels(s->geometry().width(), dpi);
+        env.screenHeightTwips = twips::fromPixels(s->geometry().height(), dpi);
+    }
+    return env;
+}
