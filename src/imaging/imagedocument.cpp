@@ -1,0 +1,130 @@
+#include "imaging/imagedocument.h"
+
+#include "imaging/imageformat.h"
+#include "imaging/pagecache.h"
+#include "imaging/pagereader.h"
+#include "imaging/qtpagereader.h"
+#include "imaging/tiffpagereader.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+
+namespace {
+
+std::atomic<quint64> nextDocumentId{1};
+
+std::unique_ptr<PageReader> createReader(ImageFileFormat format)
+{
+    switch (format) {
+    case ImageFileFormat::Tiff:
+        return std::make_unique<TiffPageReader>();
+    case ImageFileFormat::Jpeg:
+    case ImageFileFormat::Bmp:
+    case ImageFileFormat::Png:
+        return std::make_unique<QtPageReader>();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString *error)
+{
+    QString dummy;
+    QString &err = error ? *error : dummy;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists()) {
+        err = QStringLiteral("File not found: %1").arg(path);
+        return nullptr;
+    }
+    if (!fi.isFile() || !fi.isReadable()) {
+        err = QStringLiteral("Cannot read %1.").arg(path);
+        return nullptr;
+    }
+    if (fi.size() == 0) {
+        err = QStringLiteral("The file %1 is empty.").arg(path);
+        return nullptr;
+    }
+    const ImageFileFormat format = DetectImageFormat(path);
+    std::unique_ptr<PageReader> reader = createReader(format);
+    if (!reader) {
+        err = format == ImageFileFormat::Unknown
+            ? QStringLiteral("%1 is not an image file of a known format.").arg(fi.fileName())
+            : QStringLiteral("%1 files cannot be read.").arg(ImageFormatName(format));
+        return nullptr;
+    }
+    QString why;
+    if (!reader->open(path, &why)) {
+        err = QStringLiteral("%1: %2").arg(fi.fileName(), why);
+        return nullptr;
+    }
+    if (reader->pages().isEmpty()) {
+        err = QStringLiteral("%1: the file holds no page.").arg(fi.fileName());
+        return nullptr;
+    }
+    std::shared_ptr<ImageDocument> doc(new ImageDocument);
+    doc->m_path = path;
+    doc->m_format = format;
+    doc->m_pages = reader->pages();
+    doc->m_reader = std::move(reader);
+    doc->m_id = nextDocumentId.fetch_add(1);
+    doc->m_fileSize = fi.size();
+    doc->m_fileTime = fi.lastModified();
+    return doc;
+}
+
+ImageDocument::~ImageDocument()
+{
+    PageCache::instance().removeDocument(m_id);
+}
+
+const PageInfo &ImageDocument::pageInfo(int page) const
+{
+    static const PageInfo none;
+    return page >= 0 && page < m_pages.size() ? m_pages.at(page) : none;
+}
+
+bool ImageDocument::isStale() const
+{
+    const QFileInfo fi(m_path);
+    return !fi.exists() || fi.size() != m_fileSize || fi.lastModified() != m_fileTime;
+}
+
+QImage ImageDocument::decode(int page, QString *error)
+{
+    QString dummy;
+    QString &err = error ? *error : dummy;
+    if (page < 0 || page >= m_pages.size()) {
+        err = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    QMutexLocker lock(&m_readerMutex);
+    QImage img = m_reader->decode(page, &err);
+    if (img.isNull() && err.isEmpty())
+        err = QStringLiteral("Page %1 cannot be read.").arg(page + 1);
+    return img;
+}
+
+QImage ImageDocument::page(int page, QString *error)
+{
+    PageCache &cache = PageCache::instance();
+    QImage img = cache.find(m_id, page);
+    if (!img.isNull())
+        return img;
+    img = decode(page, error);
+    cache.insert(m_id, page, img);
+    return img;
+}
+
+QFuture<PageResult> ImageDocument::pageAsync(int page)
+{
+    std::shared_ptr<ImageDocument> self = shared_from_this();
+    return QtConcurrent::run([self, page]() {
+        PageResult r;
+        r.page = page;
+        r.image = self->page(page, &r.error);
+        return r;
+    });
+}

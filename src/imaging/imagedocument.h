@@ -1,0 +1,85 @@
+#pragma once
+
+// The image engine's document: one open image file, its pages' outlines known at once, pixels
+// decoded only for the page asked for.
+//
+// Usage:
+//
+//     QString error;
+//     std::shared_ptr<ImageDocument> doc = DocumentCache::instance().open(path, &error);
+//     if (!doc) { show(error); return; }                 // readable reason, nothing thrown
+//     doc->pageCount();                                  // pages counted from 0 inside the engine
+//     const PageInfo &info = doc->pageInfo(0);           // ImageWidth, ResolutionX, ColorCount, ImageKind...
+//     QImage img = doc->page(0, &error);                 // decoded through the shared page cache;
+//                                                        // two-colour pages are Format_Mono, index 1 black
+//     QImage fit = ScaleToGray(img, QSize(w, h));        // imageops.h: fast scale, grey for 1-bit pages
+//
+//     // From a window that must not block: the decode runs on Qt's thread pool.
+//     auto *watcher = new QFutureWatcher<PageResult>(this);
+//     connect(watcher, &QFutureWatcherBase::finished, this, [=] { use(watcher->result()); watcher->deleteLater(); });
+//     watcher->setFuture(doc->pageAsync(3));
+//
+//     // Writing (imagewriter.h): SaveFile(img, target, options, &ErrString).
+//
+// Documents are shared: several windows on one file get the same object from DocumentCache and
+// share its decoded pages. A document is safe to use from several threads.
+
+#include "imaging/pageinfo.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+#include <memory>
+
+class PageReader;
+
+// The outcome of one decode, for callers that receive it later.
+struct PageResult {
+    int page = -1;
+    QImage image;   // null on failure
+    QString error;  // readable reason on failure
+};
+
+class ImageDocument : public std::enable_shared_from_this<ImageDocument> {
+public:
+    // Opens a file without going through the cache (DocumentCache::open is the usual way in).
+    // Null with a readable reason in error when the file cannot be read.
+    static std::shared_ptr<ImageDocument> open(const QString &path, QString *error);
+    ~ImageDocument();
+
+    ImageDocument(const ImageDocument &) = delete;
+    ImageDocument &operator=(const ImageDocument &) = delete;
+
+    QString path() const { return m_path; }
+    ImageFileFormat format() const { return m_format; }
+    int pageCount() const { return int(m_pages.size()); }
+    // An empty outline for a page out of range.
+    const PageInfo &pageInfo(int page) const;
+    const QVector<PageInfo> &pages() const { return m_pages; }
+
+    // The decoded page, from the shared page cache when it holds it.
+    QImage page(int page, QString *error = nullptr);
+    // The same, run off the calling thread.
+    QFuture<PageResult> pageAsync(int page);
+
+    // Identity of this opening of the file; the page cache keys on it.
+    quint64 id() const { return m_id; }
+    // True when the file on disk changed (size or time) since it was opened.
+    bool isStale() const;
+
+private:
+    ImageDocument() = default;
+    QImage decode(int page, QString *error);
+
+    QString m_path;
+    ImageFileFormat m_format = ImageFileFormat::Unknown;
+    QVector<PageInfo> m_pages;
+    std::unique_ptr<PageReader> m_reader;
+    QMutex m_readerMutex; // codecs hold one file handle and are not re-entrant
+    quint64 m_id = 0;
+    qint64 m_fileSize = -1;
+    QDateTime m_fileTime;
+};

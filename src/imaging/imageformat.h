@@ -1,0 +1,13 @@
+#pragma once
+
+#include "imaging/pageinfo.h"
+
+#include <QString>
+
+// The format of a file to read, from its first bytes; the extension decides only for formats
+// without a signature (TGA, GEM IMG).
+ImageFileFormat DetectImageFormat(const QString &path);
+ImageFileFormat DetectImageFormat(const QByteArray &head, const QString &path);
+// The format a writer produces for this target name, from its extension.
+ImageFileFormat FormatFromExtension(const QString &path);
+QString ImageFormatName(ImageFileFormat format);

@@ -1,0 +1,144 @@
+#include "imaging/imageops.h"
+
+#include <QTransform>
+#include <QtEndian>
+#include <QVector>
+#include <bit>
+#include <cstring>
+
+QImage ToBlackOnWhiteMono(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    QImage mono = image.format() == QImage::Format_Mono ? image
+                                                         : image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    const QRgb c0 = mono.colorCount() > 0 ? mono.color(0) : qRgb(255, 255, 255);
+    const QRgb c1 = mono.colorCount() > 1 ? mono.color(1) : qRgb(0, 0, 0);
+    if (qGray(c1) > qGray(c0)) {
+        // The set bits are the light colour: flip the bits so that 1 means ink.
+        mono.invertPixels();
+    }
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    return mono;
+}
+
+namespace {
+
+// Area averaging from 1-bit rows: every source pixel belongs to exactly one target pixel, so
+// the ink bits are counted per target cell by walking only the set bits of each row.
+QImage monoToGray(const QImage &src, QSize target)
+{
+    const int sw = src.width(), sh = src.height();
+    const int dw = target.width(), dh = target.height();
+    QImage dst(dw, dh, QImage::Format_Grayscale8);
+    if (dst.isNull())
+        return {};
+    const bool inkIsOne = src.colorCount() < 2 || qGray(src.color(1)) <= qGray(src.color(0));
+    QVector<quint16> xmap(sw + 64);
+    QVector<int> colWidth(dw, 0);
+    for (int x = 0; x < sw; ++x) {
+        const int dx = int(qint64(x) * dw / sw);
+        xmap[x] = quint16(dx);
+        ++colWidth[dx];
+    }
+    QVector<quint32> acc(dw, 0);
+    const int words = (sw + 63) / 64;
+    const int rowBytes = (sw + 7) / 8;
+    QVector<quint64> rowBuf(words, 0);
+    int sy = 0;
+    for (int dy = 0; dy < dh; ++dy) {
+        const int syEnd = int(qint64(dy + 1) * sh / dh);
+        const int rows = syEnd - sy;
+        std::fill(acc.begin(), acc.end(), 0);
+        for (; sy < syEnd; ++sy) {
+            const uchar *line = src.constScanLine(sy);
+            std::memcpy(rowBuf.data(), line, size_t(rowBytes));
+            if (rowBytes % 8)
+                std::memset(reinterpret_cast<uchar *>(rowBuf.data()) + rowBytes, 0, size_t(words * 8 - rowBytes));
+            for (int w = 0; w < words; ++w) {
+                // Mono rows are most-significant bit first; byte-swap so bit 63 is the leftmost pixel.
+                quint64 v = qFromBigEndian(rowBuf[w]);
+                if (!inkIsOne)
+                    v = ~v;
+                if (w == words - 1 && sw % 64)
+                    v &= ~quint64(0) << (64 - sw % 64);
+                while (v) {
+                    const int lead = std::countl_zero(v);
+                    ++acc[xmap[w * 64 + lead]];
+                    v &= ~(quint64(1) << (63 - lead));
+                }
+            }
+        }
+        uchar *out = dst.scanLine(dy);
+        for (int dx = 0; dx < dw; ++dx) {
+            const quint32 area = quint32(colWidth[dx]) * quint32(qMax(rows, 1));
+            out[dx] = area ? uchar(255 - (acc[dx] * 255 + area / 2) / area) : 255;
+        }
+    }
+    return dst;
+}
+
+} // namespace
+
+QImage ScaleToGray(const QImage &page, QSize target)
+{
+    if (page.isNull() || target.isEmpty())
+        return page;
+    if (page.format() == QImage::Format_Mono && target.width() <= page.width() && target.height() <= page.height()) {
+        QImage gray = monoToGray(page, target);
+        gray.setDotsPerMeterX(page.dotsPerMeterX() * target.width() / page.width());
+        gray.setDotsPerMeterY(page.dotsPerMeterY() * target.height() / page.height());
+        return gray;
+    }
+    return page.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ScaleToHeight(const QImage &page, int height)
+{
+    if (page.isNull() || height <= 0)
+        return page;
+    const int width = qMax(1, int(qRound64(double(page.width()) * height / page.height())));
+    return ScaleToGray(page, QSize(width, height));
+}
+
+QImage RotatePage(const QImage &page, int degrees)
+{
+    if (page.isNull() || (degrees != 90 && degrees != 180 && degrees != 270))
+        return page;
+    QImage out = page.transformed(QTransform().rotate(degrees));
+    if (degrees != 180) {
+        out.setDotsPerMeterX(page.dotsPerMeterY());
+        out.setDotsPerMeterY(page.dotsPerMeterX());
+    }
+    return out;
+}
+
+QImage InvertPage(const QImage &page)
+{
+    QImage out = page;
+    out.invertPixels();
+    return out;
+}
+
+QImage ReduceToColors(const QImage &page, int colors)
+{
+    if (page.isNull() || page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB)
+        return page;
+    if (page.format() == QImage::Format_Indexed8 && page.colorCount() <= colors)
+        return page;
+    if (page.format() == QImage::Format_Grayscale8 && colors >= 256) {
+        QImage out = page.convertToFormat(QImage::Format_Indexed8);
+        return out;
+    }
+    return page.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
+}
+
+QImage CopyPageRegion(const QImage &page, const QRect &region)
+{
+    if (page.isNull())
+        return page;
+    const QRect r = region.normalized().intersected(page.rect());
+    if (!region.isValid() || r.isEmpty())
+        return page;
+    return page.copy(r);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+// Operations on a decoded page. None of them touches a file.
+
+// A two-colour page with colour index 1 black and 0 white, whatever the source's palette says.
+QImage ToBlackOnWhiteMono(const QImage &image);
+
+// Fast scale to a target size. Two-colour pages are area-averaged straight from the 1-bit data
+// into grey levels, so that text stays readable when a 300 dpi page fits a window; other pages
+// are scaled smoothly. An empty target or one larger than the page gives a plain scaled copy.
+QImage ScaleToGray(const QImage &page, QSize target);
+// The same with the height given and the width following the page's proportion.
+QImage ScaleToHeight(const QImage &page, int height);
+
+// 90, 180 or 270 degrees clockwise; other angles give the page unchanged.
+QImage RotatePage(const QImage &page, int degrees);
+QImage InvertPage(const QImage &page);
+// At most 256 colours in an indexed image; two-colour and indexed pages stay as they are.
+QImage ReduceToColors(const QImage &page, int colors = 256);
+// The region, inclusive pixel bounds as the view holds them, clipped to the page. An empty or
+// invalid region gives the whole page.
+QImage CopyPageRegion(const QImage &page, const QRect &region);

@@ -1,0 +1,118 @@
+#include "imaging/qtpagereader.h"
+
+#include "imaging/imagelimits.h"
+#include "imaging/imageops.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <cstring>
+
+namespace {
+
+quint32 be32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 le32(const uchar *p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+
+// Dots per inch from the header alone, so that opening a file does not decode it.
+void sniffResolution(const QByteArray &head, PageInfo &info)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.constData());
+    const qsizetype n = head.size();
+    if (n >= 18 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF && d[3] == 0xE0 && std::memcmp(d + 6, "JFIF", 5) == 0) {
+        const int units = d[13];
+        const int xd = d[14] << 8 | d[15], yd = d[16] << 8 | d[17];
+        if (units == 1) {
+            info.ResolutionX = xd;
+            info.ResolutionY = yd;
+        } else if (units == 2) {
+            info.ResolutionX = xd * 2.54;
+            info.ResolutionY = yd * 2.54;
+        }
+    } else if (n >= 46 && d[0] == 'B' && d[1] == 'M') {
+        info.ResolutionX = qRound(le32(d + 38) * 0.0254);
+        info.ResolutionY = qRound(le32(d + 42) * 0.0254);
+    } else if (n >= 16 && std::memcmp(d, "\x89PNG", 4) == 0) {
+        qsizetype pos = 8;
+        while (pos + 12 <= n) {
+            const quint32 len = be32(d + pos);
+            if (std::memcmp(d + pos + 4, "IDAT", 4) == 0 || len > quint32(n))
+                break;
+            if (std::memcmp(d + pos + 4, "pHYs", 4) == 0 && len == 9 && pos + 17 <= n) {
+                if (d[pos + 16] == 1) {
+                    info.ResolutionX = qRound(be32(d + pos + 8) * 0.0254);
+                    info.ResolutionY = qRound(be32(d + pos + 12) * 0.0254);
+                }
+                break;
+            }
+            pos += 12 + qsizetype(len);
+        }
+    }
+}
+
+} // namespace
+
+bool QtPageReader::open(const QString &path, QString *error)
+{
+    m_path = path;
+    // Qt's own cap (256 MB) is below the engine's; ours is checked from the header first.
+    QImageReader::setAllocationLimit(int(ImageLimits::MaxDecodedBytes / (1024 * 1024)));
+    QImageReader reader(path);
+    if (!reader.canRead()) {
+        *error = QStringLiteral("The file is damaged or not in a known image format.");
+        return false;
+    }
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        *error = QStringLiteral("The image's size cannot be read; the file is damaged.");
+        return false;
+    }
+    if (const char *why = ImageLimits::check(size.width(), size.height(), 32); *why) {
+        *error = QString::fromLatin1(why);
+        return false;
+    }
+    PageInfo info;
+    info.ImageWidth = size.width();
+    info.ImageHeight = size.height();
+    switch (reader.imageFormat()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        info.ColorCount = 2;
+        info.PaletteInfo = 2;
+        info.BitsPerPixel = 1;
+        break;
+    case QImage::Format_Indexed8:
+        info.ColorCount = 256;
+        info.PaletteInfo = 256;
+        info.BitsPerPixel = 8;
+        break;
+    case QImage::Format_Grayscale8:
+        info.ColorCount = 256;
+        info.BitsPerPixel = 8;
+        break;
+    default:
+        info.ColorCount = 16777216;
+        info.BitsPerPixel = 24;
+        break;
+    }
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        sniffResolution(f.read(64 * 1024), info);
+    m_pages = {info};
+    return true;
+}
+
+QImage QtPageReader::decode(int page, QString *error)
+{
+    if (page != 0) {
+        *error = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    QImageReader reader(m_path);
+    QImage img;
+    if (!reader.read(&img)) {
+        *error = QStringLiteral("The image data is damaged or cut off (%1).").arg(reader.errorString());
+        return {};
+    }
+    if (img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB)
+        img = ToBlackOnWhiteMono(img);
+    return img;
+}

@@ -1,0 +1,190 @@
+#include "imaging/tiffdirectorywalk.h"
+
+#include "imaging/imagelimits.h"
+
+#include <QSet>
+#include <cstring>
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uchar *data, qint64 size, bool bigEndian) : m_data(data), m_size(size), m_be(bigEndian) {}
+
+    bool has(quint64 pos, quint64 len) const { return pos <= quint64(m_size) && len <= quint64(m_size) - pos; }
+
+    quint64 get(quint64 pos, int bytes) const
+    {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const quint64 b = m_data[pos + i];
+            v |= m_be ? (b << (8 * (bytes - 1 - i))) : (b << (8 * i));
+        }
+        return v;
+    }
+
+private:
+    const uchar *m_data;
+    qint64 m_size;
+    bool m_be;
+};
+
+int typeSize(int type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
+    case 3: case 8: return 2;                  // SHORT SSHORT
+    case 4: case 9: case 11: case 13: return 4; // LONG SLONG FLOAT IFD
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8; // RATIONAL DOUBLE LONG8 ...
+    default: return 0;
+    }
+}
+
+} // namespace
+
+TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
+{
+    TiffWalkResult result;
+    if (!data || size < 8) {
+        result.error = QStringLiteral("The file is too short to be a TIFF file.");
+        return result;
+    }
+    if (data[0] == 'I' && data[1] == 'I')
+        result.bigEndian = false;
+    else if (data[0] == 'M' && data[1] == 'M')
+        result.bigEndian = true;
+    else {
+        result.error = QStringLiteral("The file is not a TIFF file.");
+        return result;
+    }
+    const Reader r(data, size, result.bigEndian);
+    const quint64 magic = r.get(2, 2);
+    quint64 next = 0;
+    quint64 nextPos = 0;
+    if (magic == 42) {
+        next = r.get(4, 4);
+        nextPos = 4;
+    } else if (magic == 43) {
+        if (size < 16 || r.get(4, 2) != 8 || r.get(6, 2) != 0) {
+            result.error = QStringLiteral("The TIFF header is damaged.");
+            return result;
+        }
+        result.bigTiff = true;
+        next = r.get(8, 8);
+        nextPos = 8;
+    } else {
+        result.error = QStringLiteral("The file is not a TIFF file.");
+        return result;
+    }
+    const int countBytes = result.bigTiff ? 8 : 2;
+    const int entryBytes = result.bigTiff ? 20 : 12;
+    const int inlineBytes = result.bigTiff ? 8 : 4;
+    const int offsetBytes = result.bigTiff ? 8 : 4;
+
+    QSet<quint64> seen;
+    while (next != 0) {
+        if (result.pages.size() >= maxPages) {
+            result.error = QStringLiteral("The file has more pages than can be opened.");
+            return result;
+        }
+        if (seen.contains(next)) {
+            result.error = QStringLiteral("The page chain of the TIFF file loops back on itself.");
+            return result;
+        }
+        seen.insert(next);
+        if (!r.has(next, countBytes)) {
+            result.error = QStringLiteral("A page of the TIFF file lies beyond the end of the file.");
+            return result;
+        }
+        const quint64 count = r.get(next, countBytes);
+        if (count == 0 || count > 4096 || !r.has(next + countBytes, count * entryBytes + offsetBytes)) {
+            result.error = QStringLiteral("A page directory of the TIFF file is damaged or cut off.");
+            return result;
+        }
+        TiffDirectory dir;
+        dir.offset = next;
+        quint64 width = 0, height = 0;
+        double resX = 0, resY = 0;
+        int resUnit = 2;
+        bool colorMap = false;
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 e = next + countBytes + i * entryBytes;
+            const int tag = int(r.get(e, 2));
+            const int type = int(r.get(e + 2, 2));
+            const quint64 n = r.get(e + 4, result.bigTiff ? 8 : 4);
+            const quint64 valuePos = e + (result.bigTiff ? 12 : 8);
+            const int ts = typeSize(type);
+            if (ts == 0 || n == 0)
+                continue;
+            // Values that do not fit in the entry live elsewhere in the file.
+            quint64 at = valuePos;
+            if (n > quint64(inlineBytes) / ts || quint64(ts) * n > quint64(inlineBytes)) {
+                at = r.get(valuePos, offsetBytes);
+                if (n > quint64(size) || !r.has(at, quint64(ts) * n))
+                    continue;
+            }
+            auto number = [&]() -> quint64 {
+                if (type == 3 || type == 8)
+                    return r.get(at, 2);
+                if (type == 4 || type == 9 || type == 13)
+                    return r.get(at, 4);
+                if (type == 16 || type == 17 || type == 18)
+                    return r.get(at, 8);
+                if (type == 1 || type == 6 || type == 7)
+                    return r.get(at, 1);
+                return 0;
+            };
+            auto rational = [&]() -> double {
+                if (type != 5 && type != 10)
+                    return double(number());
+                const quint64 num = r.get(at, 4), den = r.get(at + 4, 4);
+                return den ? double(num) / double(den) : 0.0;
+            };
+            switch (tag) {
+            case 256: width = number(); break;
+            case 257: height = number(); break;
+            case 258: dir.bitsPerSample = int(qMin<quint64>(number(), 64)); break;
+            case 259: dir.compression = int(number()); break;
+            case 262: dir.photometric = int(number()); break;
+            case 277: dir.samplesPerPixel = int(qMin<quint64>(number(), 64)); break;
+            case 282: resX = rational(); break;
+            case 283: resY = rational(); break;
+            case 296: resUnit = int(number()); break;
+            case 320: colorMap = true; break;
+            default: break;
+            }
+        }
+        if (width == 0 || height == 0 || width > quint64(ImageLimits::MaxDimension)
+            || height > quint64(ImageLimits::MaxDimension)) {
+            result.error = width == 0 || height == 0
+                ? QStringLiteral("A page of the TIFF file has no width or height.")
+                : QStringLiteral("A page of the TIFF file is too large to be opened.");
+            return result;
+        }
+        if (resUnit == 3) {
+            resX *= 2.54;
+            resY *= 2.54;
+        } else if (resUnit == 1) {
+            resX = resY = 0; // only a proportion, not dots per inch
+        }
+        PageInfo &info = dir.info;
+        info.ImageWidth = int(width);
+        info.ImageHeight = int(height);
+        info.ResolutionX = resX;
+        info.ResolutionY = resY;
+        const int bpp = dir.bitsPerSample * dir.samplesPerPixel;
+        info.BitsPerPixel = bpp;
+        if (dir.samplesPerPixel >= 3 || bpp > 8)
+            info.ColorCount = 16777216;
+        else
+            info.ColorCount = qint64(1) << qMax(1, bpp);
+        info.PaletteInfo = (colorMap && dir.photometric == 3) ? int(info.ColorCount) : 0;
+        result.pages.append(dir);
+        nextPos = next + countBytes + count * entryBytes;
+        next = r.get(nextPos, offsetBytes);
+    }
+    result.lastNextPointerPos = nextPos;
+    if (result.pages.isEmpty())
+        result.error = QStringLiteral("The TIFF file holds no page.");
+    return result;
+}

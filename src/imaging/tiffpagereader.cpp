@@ -1,0 +1,211 @@
+#include "imaging/tiffpagereader.h"
+
+#include "imaging/imagelimits.h"
+#include "imaging/imageops.h"
+
+#include <QFileInfo>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <tiffio.h>
+
+int tiffErrorToReader(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+    auto *self = static_cast<TiffPageReader *>(user);
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    Q_UNUSED(module);
+    if (self && self->m_lastTiffError.isEmpty())
+        self->m_lastTiffError = QString::fromLocal8Bit(buf);
+    return 1;
+}
+
+namespace {
+int tiffWarningIgnored(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+QString withDetail(const QString &reason, const QString &detail)
+{
+    return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QStringLiteral(")");
+}
+
+void setResolution(QImage &img, const PageInfo &info)
+{
+    if (info.ResolutionX > 0)
+        img.setDotsPerMeterX(qRound(info.ResolutionX / 0.0254));
+    if (info.ResolutionY > 0)
+        img.setDotsPerMeterY(qRound(info.ResolutionY / 0.0254));
+}
+} // namespace
+
+TiffPageReader::TiffPageReader() = default;
+
+TiffPageReader::~TiffPageReader()
+{
+    if (m_tif)
+        TIFFClose(m_tif);
+}
+
+bool TiffPageReader::open(const QString &path, QString *error)
+{
+    m_path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const qint64 size = file.size();
+    // Mapping touches only the pages of the file that hold directories, not the image data.
+    const uchar *data = size > 0 ? file.map(0, size) : nullptr;
+    QByteArray copy;
+    if (!data && size > 0) {
+        copy = file.readAll();
+        data = reinterpret_cast<const uchar *>(copy.constData());
+    }
+    TiffWalkResult walk = WalkTiffDirectories(data, size, ImageLimits::MaxPages);
+    if (!walk.error.isEmpty()) {
+        *error = walk.error;
+        return false;
+    }
+    m_dirs = std::move(walk.pages);
+    m_pages.reserve(m_dirs.size());
+    for (const TiffDirectory &d : std::as_const(m_dirs))
+        m_pages.append(d.info);
+    return true;
+}
+
+bool TiffPageReader::ensureHandle(QString *error)
+{
+    if (m_tif)
+        return true;
+    TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffErrorToReader, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarningIgnored, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, ImageLimits::MaxDecodedBytes);
+    m_lastTiffError.clear();
+    // "h": read the header only; every page is reached through its remembered directory offset.
+    m_tif = TIFFOpenExt(QFile::encodeName(m_path).constData(), "rh", opts);
+    TIFFOpenOptionsFree(opts);
+    if (!m_tif) {
+        *error = withDetail(QStringLiteral("Cannot read the TIFF file."), m_lastTiffError);
+        return false;
+    }
+    return true;
+}
+
+QImage TiffPageReader::decode(int page, QString *error)
+{
+    if (page < 0 || page >= m_dirs.size()) {
+        *error = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    if (!ensureHandle(error))
+        return {};
+    const TiffDirectory &dir = m_dirs.at(page);
+    m_lastTiffError.clear();
+    if (!TIFFSetSubDirectory(m_tif, dir.offset)) {
+        *error = withDetail(QStringLiteral("Page %1 of the TIFF file is damaged.").arg(page + 1), m_lastTiffError);
+        return {};
+    }
+    uint32_t w = 0, h = 0;
+    TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &h);
+    if (int(w) != dir.info.ImageWidth || int(h) != dir.info.ImageHeight) {
+        *error = QStringLiteral("Page %1 of the TIFF file is damaged.").arg(page + 1);
+        return {};
+    }
+    uint16_t bps = 1, spp = 1, photometric = 0;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    if (!TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = PHOTOMETRIC_MINISWHITE;
+    const bool bilevel = bps == 1 && spp == 1
+        && (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
+        && !TIFFIsTiled(m_tif);
+    const char *limit = ImageLimits::check(w, h, bilevel ? 1 : 32);
+    if (*limit) {
+        *error = QString::fromLatin1(limit);
+        return {};
+    }
+    QImage img = bilevel ? decodeBilevel(dir, error) : decodeRgba(dir, error);
+    if (!img.isNull())
+        setResolution(img, dir.info);
+    return img;
+}
+
+QImage TiffPageReader::decodeBilevel(const TiffDirectory &dir, QString *error)
+{
+    const int w = dir.info.ImageWidth, h = dir.info.ImageHeight;
+    uint16_t photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    QImage img(w, h, QImage::Format_Mono);
+    if (img.isNull()) {
+        *error = QStringLiteral("Not enough memory for the page.");
+        return {};
+    }
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = qBound<uint32_t>(1, rowsPerStrip, uint32_t(h));
+    const tmsize_t scanline = TIFFScanlineSize(m_tif);
+    const int rowBytes = (w + 7) / 8;
+    if (scanline < rowBytes) {
+        *error = QStringLiteral("The page's data layout is damaged.");
+        return {};
+    }
+    const uint32_t strips = TIFFNumberOfStrips(m_tif);
+    const qsizetype stripBytes = qsizetype(scanline) * rowsPerStrip;
+    QByteArray buf(stripBytes, Qt::Uninitialized);
+    const bool invert = photometric == PHOTOMETRIC_MINISBLACK;
+    uint32_t row = 0;
+    for (uint32_t s = 0; s < strips && row < uint32_t(h); ++s) {
+        const uint32_t rows = qMin(rowsPerStrip, uint32_t(h) - row);
+        m_lastTiffError.clear();
+        const tmsize_t got = TIFFReadEncodedStrip(m_tif, s, buf.data(), tmsize_t(scanline) * rows);
+        if (got < 0) {
+            *error = withDetail(QStringLiteral("The page's image data is damaged or cut off."), m_lastTiffError);
+            return {};
+        }
+        const uchar *src = reinterpret_cast<const uchar *>(buf.constData());
+        for (uint32_t r = 0; r < rows; ++r, ++row) {
+            uchar *dst = img.scanLine(int(row));
+            std::memcpy(dst, src + qsizetype(r) * scanline, size_t(rowBytes));
+            if (invert)
+                for (int i = 0; i < rowBytes; ++i)
+                    dst[i] = uchar(~dst[i]);
+        }
+    }
+    if (row < uint32_t(h)) {
+        *error = QStringLiteral("The page's image data is cut off.");
+        return {};
+    }
+    return img;
+}
+
+QImage TiffPageReader::decodeRgba(const TiffDirectory &dir, QString *error)
+{
+    const int w = dir.info.ImageWidth, h = dir.info.ImageHeight;
+    char emsg[1024] = "";
+    if (!TIFFRGBAImageOK(m_tif, emsg)) {
+        *error = withDetail(QStringLiteral("This kind of TIFF page cannot be shown."), QString::fromLocal8Bit(emsg));
+        return {};
+    }
+    // libtiff's packed ABGR words are RGBA bytes in memory on little-endian machines.
+    QImage img(w, h, QImage::Format_RGBA8888);
+    if (img.isNull()) {
+        *error = QStringLiteral("Not enough memory for the page.");
+        return {};
+    }
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA word layout assumes little-endian");
+    m_lastTiffError.clear();
+    if (!TIFFReadRGBAImageOriented(m_tif, uint32_t(w), uint32_t(h), reinterpret_cast<uint32_t *>(img.bits()),
+                                   ORIENTATION_TOPLEFT, 0)) {
+        *error = withDetail(QStringLiteral("The page's image data is damaged or cut off."), m_lastTiffError);
+        return {};
+    }
+    if (dir.info.ColorCount == 2 && dir.info.PaletteInfo == 0)
+        return ToBlackOnWhiteMono(img);
+    if (dir.info.ColorCount <= 256 && dir.info.PaletteInfo == 0 && dir.samplesPerPixel == 1)
+        return img.convertToFormat(QImage::Format_Grayscale8);
+    return img.convertToFormat(dir.samplesPerPixel == 2 || dir.samplesPerPixel == 4 ? QImage::Format_ARGB32
+                                                                                      : QImage::Format_RGB32);
+}

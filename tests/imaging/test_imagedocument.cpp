@@ -1,0 +1,281 @@
+#include "imaging/documentcache.h"
+#include "imaging/imagedocument.h"
+#include "imaging/imageops.h"
+#include "imaging/pagecache.h"
+#include "imagingfixtures.h"
+
+#include <QFutureWatcher>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace fixtures;
+
+class TestImageDocument : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void multiPageTiffOutlinesAndPages();
+    void tiffCompressions_data();
+    void tiffCompressions();
+    void minIsBlackIsNormalised();
+    void qtFormats_data();
+    void qtFormats();
+    void cacheSharesOneDocumentPerFile();
+    void cacheReopensAChangedFile();
+    void asyncDecodeDeliversThePage();
+    void pageCacheStaysWithinBudget();
+    void scaleToGrayAveragesInk();
+    void pageOperations();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void TestImageDocument::init()
+{
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+}
+
+void TestImageDocument::multiPageTiffOutlinesAndPages()
+{
+    const QString file = path("fax.tif");
+    QList<TiffPage> pages;
+    for (int i = 0; i < 3; ++i)
+        pages.append({bilevelPage(200 + i * 8, 120 + i, i), COMPRESSION_CCITTFAX4, 204, 98});
+    pages[1].compression = COMPRESSION_CCITTFAX3;
+    pages[2].resY = 196;
+    QVERIFY(writeTiff(file, pages));
+
+    QString error;
+    auto doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->pageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const PageInfo &info = doc->pageInfo(i);
+        QCOMPARE(info.ImageWidth, 200 + i * 8);
+        QCOMPARE(info.ImageHeight, 120 + i);
+        QCOMPARE(qRound(info.ResolutionX), 204);
+        QCOMPARE(qRound(info.ResolutionY), i == 2 ? 196 : 98);
+        QCOMPARE(info.ColorCount, qint64(2));
+        QCOMPARE(info.ImageKind, 0);
+    }
+    // Last page first: the remembered directory offsets reach it without walking the chain.
+    for (int i : {2, 0, 1}) {
+        const QImage img = doc->page(i, &error);
+        QVERIFY2(!img.isNull(), qPrintable(error));
+        QCOMPARE(img.format(), QImage::Format_Mono);
+        QVERIFY(samePixels(img, pages[i].image));
+        QCOMPARE(qRound(img.dotsPerMeterX() * 0.0254), 204);
+    }
+    QVERIFY(doc->page(3, &error).isNull());
+    QVERIFY(error.contains("page 4"));
+}
+
+void TestImageDocument::tiffCompressions_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("kind"); // 0 grey, 1 colour
+    QTest::addColumn<int>("tolerance");
+    QTest::addColumn<qint64>("colors");
+    QTest::newRow("grey lzw") << int(COMPRESSION_LZW) << 0 << 0 << qint64(256);
+    QTest::newRow("grey packbits") << int(COMPRESSION_PACKBITS) << 0 << 0 << qint64(256);
+    QTest::newRow("colour none") << int(COMPRESSION_NONE) << 1 << 0 << qint64(16777216);
+    QTest::newRow("colour lzw") << int(COMPRESSION_LZW) << 1 << 0 << qint64(16777216);
+    QTest::newRow("colour jpeg") << int(COMPRESSION_JPEG) << 1 << 8 << qint64(16777216);
+}
+
+void TestImageDocument::tiffCompressions()
+{
+    QFETCH(int, compression);
+    QFETCH(int, kind);
+    QFETCH(int, tolerance);
+    QFETCH(qint64, colors);
+    QImage src = colourPage(64, 48);
+    if (kind == 0)
+        src = src.convertToFormat(QImage::Format_Grayscale8);
+    const QString file = path(QString("c%1_%2.tif").arg(compression).arg(kind));
+    QVERIFY(writeTiff(file, {{src, compression, 150, 150}}));
+    QString error;
+    auto doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->pageInfo(0).ColorCount, colors);
+    const QImage img = doc->page(0, &error);
+    QVERIFY2(!img.isNull(), qPrintable(error));
+    QVERIFY(closeEnough(img, src, tolerance));
+}
+
+void TestImageDocument::minIsBlackIsNormalised()
+{
+    const QString file = path("minisblack.tif");
+    const QImage page = bilevelPage(37, 11, 2);
+    TiffPage p{page, COMPRESSION_NONE, 200, 200, true};
+    QVERIFY(writeTiff(file, {p}));
+    QString error;
+    auto doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage img = doc->page(0, &error);
+    QCOMPARE(img.format(), QImage::Format_Mono);
+    QCOMPARE(img.color(1), qRgb(0, 0, 0));
+    QVERIFY(samePixels(img, page));
+}
+
+void TestImageDocument::qtFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("png") << "a.png" << 0;
+    QTest::newRow("bmp") << "a.bmp" << 0;
+    QTest::newRow("jpeg") << "a.jpg" << 8;
+}
+
+void TestImageDocument::qtFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(int, tolerance);
+    QImage src = colourPage(80, 50);
+    src.setDotsPerMeterX(qRound(200 / 0.0254));
+    src.setDotsPerMeterY(qRound(100 / 0.0254));
+    QVERIFY(src.save(path(name)));
+    QString error;
+    auto doc = ImageDocument::open(path(name), &error);
+    QVERIFY2(doc, qPrintable(error));
+    QCOMPARE(doc->pageCount(), 1);
+    QCOMPARE(doc->pageInfo(0).ImageWidth, 80);
+    QCOMPARE(doc->pageInfo(0).ImageHeight, 50);
+    QCOMPARE(qRound(doc->pageInfo(0).ResolutionX), 200);
+    QCOMPARE(qRound(doc->pageInfo(0).ResolutionY), 100);
+    const QImage img = doc->page(0, &error);
+    QVERIFY2(!img.isNull(), qPrintable(error));
+    QVERIFY(closeEnough(img, src, tolerance));
+}
+
+void TestImageDocument::cacheSharesOneDocumentPerFile()
+{
+    const QString file = path("shared.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}}));
+    QString error;
+    auto a = DocumentCache::instance().open(file, &error);
+    auto b = DocumentCache::instance().open(m_dir.path() + "/./shared.tif", &error);
+    QVERIFY(a);
+    QCOMPARE(a.get(), b.get());
+    const QImage first = a->page(0);
+    // The second window gets the page already decoded: same pixel buffer, no second decode.
+    QCOMPARE(b->page(0).constBits(), first.constBits());
+    QVERIFY(!DocumentCache::instance().open(path("missing.tif"), &error));
+    QVERIFY(error.contains("missing.tif"));
+}
+
+void TestImageDocument::cacheReopensAChangedFile()
+{
+    const QString file = path("grows.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}}));
+    QString error;
+    auto a = DocumentCache::instance().open(file, &error);
+    QCOMPARE(a->pageCount(), 1);
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}, {bilevelPage(40, 30, 2)}}));
+    auto b = DocumentCache::instance().open(file, &error);
+    QVERIFY(b);
+    QVERIFY(a.get() != b.get());
+    QCOMPARE(b->pageCount(), 2);
+}
+
+void TestImageDocument::asyncDecodeDeliversThePage()
+{
+    const QString file = path("async.tif");
+    const QImage page = bilevelPage(300, 200, 4);
+    QVERIFY(writeTiff(file, {{bilevelPage(30, 20, 1)}, {page}}));
+    QString error;
+    auto doc = ImageDocument::open(file, &error);
+    QFutureWatcher<PageResult> watcher;
+    QSignalSpy finished(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(doc->pageAsync(1));
+    QVERIFY(finished.wait(10000));
+    const PageResult r = watcher.result();
+    QCOMPARE(r.page, 1);
+    QVERIFY(samePixels(r.image, page));
+
+    const PageResult bad = doc->pageAsync(9).result();
+    QVERIFY(bad.image.isNull());
+    QVERIFY(!bad.error.isEmpty());
+}
+
+void TestImageDocument::pageCacheStaysWithinBudget()
+{
+    PageCache cache(100 * 1024);
+    QImage img(100, 100, QImage::Format_RGB32); // 40000 bytes
+    img.fill(Qt::white);
+    cache.insert(1, 0, img);
+    cache.insert(1, 1, img);
+    QVERIFY(!cache.find(1, 0).isNull()); // page 0 is now the most recently used
+    cache.insert(1, 2, img);
+    QVERIFY(cache.usedBytes() <= 100 * 1024);
+    QCOMPARE(cache.count(), 2);
+    QVERIFY(cache.find(1, 1).isNull()); // the least recently used went
+    QVERIFY(!cache.find(1, 0).isNull());
+    QImage huge(400, 400, QImage::Format_RGB32);
+    cache.insert(2, 0, huge);
+    QVERIFY(cache.find(2, 0).isNull());
+    cache.removeDocument(1);
+    QCOMPARE(cache.count(), 0);
+    QCOMPARE(cache.usedBytes(), qint64(0));
+}
+
+void TestImageDocument::scaleToGrayAveragesInk()
+{
+    QImage half(64, 64, QImage::Format_Mono);
+    half.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            half.setPixel(x, y, (x + y) % 2);
+    // Left quarter solid ink, the rest a fine checkerboard: grey levels must follow the ink share.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 16; ++x)
+            half.setPixel(x, y, 1);
+    const QImage gray = ScaleToGray(half, QSize(8, 8));
+    QCOMPARE(gray.format(), QImage::Format_Grayscale8);
+    QCOMPARE(gray.size(), QSize(8, 8));
+    QCOMPARE(qGray(gray.pixel(0, 0)), 0);
+    QVERIFY(qAbs(qGray(gray.pixel(5, 5)) - 128) <= 1);
+
+    // Uneven ratios cover every source pixel once: total ink is kept.
+    const QImage page = bilevelPage(2550, 330, 3);
+    const QImage small = ScaleToHeight(page, 100);
+    QCOMPARE(small.height(), 100);
+    QCOMPARE(small.width(), 773);
+    qint64 ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink += page.pixelIndex(x, y);
+    double grayInk = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            grayInk += (255 - qGray(small.pixel(x, y))) / 255.0;
+    const double share = double(ink) / (2550.0 * 330.0);
+    QVERIFY(qAbs(grayInk / (773.0 * 100.0) - share) < 0.01);
+}
+
+void TestImageDocument::pageOperations()
+{
+    const QImage page = bilevelPage(30, 20, 1);
+    const QImage r90 = RotatePage(page, 90);
+    QCOMPARE(r90.size(), QSize(20, 30));
+    // Clockwise: the top-left pixel goes to the top-right corner.
+    QCOMPARE(r90.pixelIndex(19, 0), page.pixelIndex(0, 0));
+    QCOMPARE(RotatePage(page, 180).pixelIndex(29, 19), page.pixelIndex(0, 0));
+    QCOMPARE(RotatePage(page, 270).pixelIndex(0, 29), page.pixelIndex(0, 0));
+    QCOMPARE(InvertPage(page).pixelIndex(3, 4), 1 - page.pixelIndex(3, 4));
+    const QImage part = CopyPageRegion(page, QRect(QPoint(5, 6), QPoint(14, 10)));
+    QCOMPARE(part.size(), QSize(10, 5));
+    QCOMPARE(part.pixelIndex(0, 0), page.pixelIndex(5, 6));
+    QCOMPARE(CopyPageRegion(page, QRect(QPoint(20, 10), QPoint(99, 99))).size(), QSize(10, 10));
+    const QImage reduced = ReduceToColors(colourPage(40, 40), 256);
+    QCOMPARE(reduced.format(), QImage::Format_Indexed8);
+    QVERIFY(reduced.colorCount() <= 256);
+}
+
+QTEST_GUILESS_MAIN(TestImageDocument)
+#include "test_imagedocument.moc"
