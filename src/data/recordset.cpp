@@ -1,0 +1,532 @@
+#include "data/recordset.h"
+
+#include "data/dbconnection.h"
+#include "data/likepattern.h"
+#include "data/sqldialect.h"
+#include "data/valuecheck.h"
+
+#include <limits>
+
+namespace {
+constexpr qint64 kMinKey = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxKey = std::numeric_limits<qint64>::max();
+} // namespace
+
+Recordset::Recordset(std::shared_ptr<DbConnection> conn, QString source)
+    : m_conn(std::move(conn)), m_source(std::move(source))
+{
+}
+
+Recordset::~Recordset()
+{
+    finalizeAll();
+    if (!m_snapshotTable.isEmpty() && m_conn->db)
+        sqlite3_exec(m_conn->db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_snapshotTable).toUtf8().constData(),
+                     nullptr, nullptr, nullptr);
+}
+
+void Recordset::finalizeAll()
+{
+    sqlite3_finalize(m_asc);
+    sqlite3_finalize(m_desc);
+    sqlite3_finalize(m_stream);
+    m_asc = m_desc = m_stream = m_cursor = nullptr;
+}
+
+sqlite3_stmt *Recordset::prepare(const QString &sql) const
+{
+    return m_conn->prepare(sql);
+}
+
+int Recordset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).Name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Fields of a prepared statement from column `offset` on: names and declared types as the
+// statement reports them, and the base column where the value comes straight from `table`.
+static void describeColumns(sqlite3_stmt *st, int offset, const QString &tableName, QList<FieldDef> &fields,
+                            QStringList &baseColumns)
+{
+    fields.clear();
+    baseColumns.clear();
+    const int n = sqlite3_column_count(st);
+    for (int c = offset; c < n; ++c) {
+        const char *decl = sqlite3_column_decltype(st, c);
+        fields << FieldDefFromDeclaredType(QString::fromUtf8(sqlite3_column_name(st, c)),
+                                           decl ? QString::fromUtf8(decl) : QString());
+        const char *origin = sqlite3_column_origin_name(st, c);
+        const char *table = sqlite3_column_table_name(st, c);
+        if (origin && table && !tableName.isEmpty()
+            && QString::fromUtf8(table).compare(tableName, Qt::CaseInsensitive) == 0)
+            baseColumns << QString::fromUtf8(origin);
+        else
+            baseColumns << QString();
+    }
+}
+
+void Recordset::initKeyset(const QString &from, const QString &selectList, const QString &where)
+{
+    const QString base = QStringLiteral("SELECT _rowid_, %1 FROM %2 WHERE %3").arg(
+        selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where));
+    const QString asc = base + QStringLiteral("_rowid_ >= ?1 ORDER BY _rowid_");
+    const QString desc = base + QStringLiteral("_rowid_ <= ?1 ORDER BY _rowid_ DESC");
+    sqlite3_stmt *a = prepare(asc);
+    sqlite3_stmt *d = nullptr;
+    try {
+        d = prepare(desc);
+    } catch (...) {
+        sqlite3_finalize(a);
+        throw;
+    }
+    m_asc = a;
+    m_desc = d;
+    m_ascSql = asc;
+    m_descSql = desc;
+    m_keyset = true;
+    m_valueOffset = 1;
+}
+
+void Recordset::openTable(const QString &tableName)
+{
+    m_tableName = tableName;
+    m_table = QuoteIdentifier(tableName);
+    try {
+        initKeyset(m_table, QStringLiteral("*"), QString());
+        describeColumns(m_asc, 1, tableName, m_fields, m_baseColumns);
+        m_updatable = !m_conn->readOnly;
+        MoveFirst();
+    } catch (const DbError &) {
+        // Views and tables without row keys are read as a stream.
+        finalizeAll();
+        m_tableName.clear();
+        openSelect(QStringLiteral("SELECT * FROM %1").arg(m_table), QString(), QString(), QString(), QString());
+    }
+}
+
+void Recordset::openSelect(const QString &translated, const QString &singleTable, const QString &selectList,
+                           const QString &alias, const QString &where)
+{
+    if (!singleTable.isEmpty()) {
+        try {
+            const QString from = alias.isEmpty() ? singleTable : singleTable + QLatin1Char(' ') + alias;
+            initKeyset(from, selectList, where);
+            // The base table's own name, for matching result columns to it.
+            QString plain = singleTable;
+            if (plain.startsWith(QLatin1Char('"')))
+                plain = plain.mid(1, plain.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            describeColumns(m_asc, 1, plain, m_fields, m_baseColumns);
+            m_table = singleTable;
+            m_updatable = !m_conn->readOnly;
+            MoveFirst();
+            return;
+        } catch (const DbError &) {
+            finalizeAll();
+            m_keyset = false;
+            m_valueOffset = 0;
+        }
+    }
+    m_streamSql = translated;
+    m_stream = prepare(translated);
+    describeColumns(m_stream, 0, QString(), m_fields, m_baseColumns);
+    m_updatable = false;
+    m_valueOffset = 0;
+    MoveFirst();
+}
+
+void Recordset::resetCursor()
+{
+    if (m_asc)
+        sqlite3_reset(m_asc);
+    if (m_desc)
+        sqlite3_reset(m_desc);
+    if (m_stream && m_keyset)
+        sqlite3_reset(m_stream);
+    m_cursor = nullptr;
+}
+
+bool Recordset::stepCursor()
+{
+    const int rc = sqlite3_step(m_cursor);
+    if (rc == SQLITE_ROW)
+        return true;
+    sqlite3_reset(m_cursor);
+    m_cursor = nullptr;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_conn->raise(rc);
+}
+
+bool Recordset::seekAsc(qint64 k)
+{
+    resetCursor();
+    sqlite3_bind_int64(m_asc, 1, k);
+    m_cursor = m_asc;
+    if (!stepCursor())
+        return false;
+    m_key = sqlite3_column_int64(m_asc, 0);
+    m_haveKey = true;
+    return true;
+}
+
+bool Recordset::seekDesc(qint64 k)
+{
+    resetCursor();
+    sqlite3_bind_int64(m_desc, 1, k);
+    m_cursor = m_desc;
+    if (!stepCursor())
+        return false;
+    m_key = sqlite3_column_int64(m_desc, 0);
+    m_haveKey = true;
+    return true;
+}
+
+void Recordset::MoveFirst()
+{
+    CancelUpdate();
+    m_noMatch = false;
+    if (m_keyset) {
+        m_state = seekAsc(kMinKey) ? State::OnRow : State::Empty;
+        return;
+    }
+    if (m_streamIndex != 0 || m_state != State::OnRow) {
+        sqlite3_reset(m_stream);
+        m_cursor = m_stream;
+        m_streamIndex = 0;
+        m_state = stepCursor() ? State::OnRow : State::Empty;
+    }
+}
+
+void Recordset::MoveLast()
+{
+    CancelUpdate();
+    if (!m_keyset)
+        materialize();
+    m_state = seekDesc(kMaxKey) ? State::OnRow : State::Empty;
+}
+
+void Recordset::MoveNext()
+{
+    CancelUpdate();
+    if (m_state == State::AfterLast || m_state == State::Empty)
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
+    if (!m_keyset) {
+        if (stepCursor()) {
+            ++m_streamIndex;
+        } else {
+            ++m_streamIndex;
+            m_state = State::AfterLast;
+        }
+        return;
+    }
+    bool got;
+    const bool fromStart = m_state == State::BeforeFirst;
+    if (m_state == State::OnRow && m_cursor == m_asc) {
+        got = stepCursor();
+        if (got)
+            m_key = sqlite3_column_int64(m_asc, 0);
+    } else if (fromStart) {
+        got = seekAsc(kMinKey);
+    } else {
+        got = m_key != kMaxKey && seekAsc(m_key + 1);
+    }
+    if (got)
+        m_state = State::OnRow;
+    else
+        m_state = fromStart ? State::Empty : State::AfterLast;
+}
+
+void Recordset::MovePrevious()
+{
+    CancelUpdate();
+    if (m_state == State::BeforeFirst || m_state == State::Empty)
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
+    if (!m_keyset)
+        materialize();
+    bool got;
+    const bool fromEnd = m_state == State::AfterLast;
+    if (m_state == State::OnRow && m_cursor == m_desc) {
+        got = stepCursor();
+        if (got)
+            m_key = sqlite3_column_int64(m_desc, 0);
+    } else if (fromEnd) {
+        got = seekDesc(kMaxKey);
+    } else {
+        got = m_key != kMinKey && seekDesc(m_key - 1);
+    }
+    if (got)
+        m_state = State::OnRow;
+    else
+        m_state = fromEnd ? State::Empty : State::BeforeFirst;
+}
+
+void Recordset::materialize()
+{
+    // Copies the result once into a temporary table whose row keys are the row numbers, so that
+    // every later move is a key seek. The stream position becomes the same row's key.
+    const QString name = QStringLiteral("papyrion_snapshot_%1").arg(++m_conn->snapshotCounter);
+    sqlite3_reset(m_stream);
+    m_cursor = nullptr;
+    m_conn->exec(QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(name, m_streamSql));
+    m_snapshotTable = name;
+    sqlite3_finalize(m_stream);
+    m_stream = nullptr;
+    initKeyset(QStringLiteral("temp.") + name, QStringLiteral("*"), QString());
+    m_key = m_streamIndex + 1;
+    m_haveKey = true;
+    if (m_state == State::OnRow)
+        reseekCurrent(m_key);
+}
+
+void Recordset::reseekCurrent(qint64 key)
+{
+    if (seekAsc(key) && m_key == key) {
+        m_state = State::OnRow;
+        return;
+    }
+    // The row left the set (deleted, or changed so that it no longer matches).
+    resetCursor();
+    m_key = key;
+    m_state = State::Deleted;
+}
+
+void Recordset::requireCurrent() const
+{
+    if (m_state != State::OnRow)
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
+}
+
+void Recordset::requireUpdatable() const
+{
+    if (!m_updatable)
+        throw DbError(DbError::Kind::NotUpdatable,
+                      m_conn->readOnly ? QStringLiteral("The database \"%1\" is open read-only.").arg(m_conn->path)
+                                       : QStringLiteral("This record set cannot be updated."));
+}
+
+QVariant Recordset::Value(int i) const
+{
+    if (i < 0 || i >= m_fields.size())
+        throw DbError(DbError::Kind::NoSuchField, QStringLiteral("Item %1 not found in this collection.").arg(i));
+    if (m_editMode != EditMode::None) {
+        const auto it = m_buffer.constFind(i);
+        if (it != m_buffer.constEnd())
+            return *it;
+        if (m_editMode == EditMode::Adding)
+            return {};
+    }
+    requireCurrent();
+    return ColumnValue(m_cursor, i + m_valueOffset);
+}
+
+QVariant Recordset::Value(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(DbError::Kind::NoSuchField, QStringLiteral("Item \"%1\" not found in this collection.").arg(name));
+    return Value(i);
+}
+
+void Recordset::AddNew()
+{
+    requireUpdatable();
+    m_buffer.clear();
+    m_editMode = EditMode::Adding;
+}
+
+void Recordset::Edit()
+{
+    requireUpdatable();
+    requireCurrent();
+    m_buffer.clear();
+    m_editMode = EditMode::Editing;
+}
+
+void Recordset::setValue(int i, const QVariant &value)
+{
+    if (i < 0 || i >= m_fields.size())
+        throw DbError(DbError::Kind::NoSuchField, QStringLiteral("Item %1 not found in this collection.").arg(i));
+    if (m_editMode == EditMode::None)
+        throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (m_baseColumns.value(i).isEmpty())
+        throw DbError(DbError::Kind::NotUpdatable,
+                      QStringLiteral("The field %1 cannot be changed.").arg(m_fields.at(i).Name));
+    m_buffer.insert(i, value);
+}
+
+void Recordset::setValue(const QString &name, const QVariant &value)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(DbError::Kind::NoSuchField, QStringLiteral("Item \"%1\" not found in this collection.").arg(name));
+    setValue(i, value);
+}
+
+void Recordset::CancelUpdate()
+{
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+}
+
+void Recordset::Update()
+{
+    if (m_editMode == EditMode::None)
+        throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    // Every value is checked before anything is written, so a refused value stores nothing.
+    QList<int> order = m_buffer.keys();
+    std::sort(order.begin(), order.end());
+    QVariantList values;
+    QStringList columns;
+    for (int i : order) {
+        values << CheckedFieldValue(m_fields.at(i), m_buffer.value(i));
+        columns << QuoteIdentifier(m_baseColumns.at(i));
+    }
+
+    const State oldState = m_state;
+    const qint64 oldKey = m_key;
+    resetCursor();
+    QString sql;
+    if (m_editMode == EditMode::Adding) {
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table);
+        } else {
+            QStringList marks;
+            for (int k = 0; k < columns.size(); ++k)
+                marks << QStringLiteral("?%1").arg(k + 1);
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, columns.join(QStringLiteral(", ")),
+                                                                        marks.join(QStringLiteral(", ")));
+        }
+    } else {
+        if (columns.isEmpty()) {
+            CancelUpdate();
+            reseekCurrent(oldKey);
+            return;
+        }
+        QStringList sets;
+        for (int k = 0; k < columns.size(); ++k)
+            sets << QStringLiteral("%1 = ?%2").arg(columns.at(k)).arg(k + 1);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?%3").arg(m_table, sets.join(QStringLiteral(", ")))
+                  .arg(columns.size() + 1);
+        values << oldKey;
+    }
+
+    sqlite3_stmt *st = nullptr;
+    int rc = SQLITE_OK;
+    try {
+        st = prepare(sql);
+        for (int k = 0; k < values.size(); ++k)
+            BindValue(st, k + 1, values.at(k));
+        rc = sqlite3_step(st);
+    } catch (...) {
+        if (oldState == State::OnRow)
+            reseekCurrent(oldKey);
+        throw;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        const DbError err = m_conn->error(rc);
+        if (oldState == State::OnRow)
+            reseekCurrent(oldKey);
+        throw err;
+    }
+    const bool adding = m_editMode == EditMode::Adding;
+    if (!adding && sqlite3_changes(m_conn->db) == 0) {
+        CancelUpdate();
+        reseekCurrent(oldKey);
+        throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("The record no longer exists; nothing was stored."));
+    }
+    const qint64 newKey = adding ? sqlite3_last_insert_rowid(m_conn->db) : oldKey;
+    CancelUpdate();
+    reseekCurrent(newKey);
+    if (adding && m_state != State::OnRow) {
+        // The new row is not part of this set: stay where the set was.
+        m_key = oldKey;
+        if (oldState == State::OnRow)
+            reseekCurrent(oldKey);
+        else
+            m_state = oldState;
+    }
+}
+
+void Recordset::Delete()
+{
+    requireUpdatable();
+    CancelUpdate();
+    requireCurrent();
+    const qint64 key = m_key;
+    resetCursor();
+    sqlite3_stmt *st = prepare(QStringLiteral("DELETE FROM %1 WHERE _rowid_ = ?1").arg(m_table));
+    sqlite3_bind_int64(st, 1, key);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        const DbError err = m_conn->error(rc);
+        reseekCurrent(key);
+        throw err;
+    }
+    m_key = key;
+    m_state = State::Deleted;
+}
+
+void Recordset::setIndex(const QString &indexName)
+{
+    if (m_tableName.isEmpty())
+        throw DbError(DbError::Kind::InvalidOperation,
+                      QStringLiteral("An index can only be set on a record set opened over a table."));
+    QStringList columns;
+    QString found;
+    sqlite3_stmt *st = prepare(QStringLiteral("SELECT name FROM pragma_index_list(?1)"));
+    const QByteArray t8 = m_tableName.toUtf8();
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString n = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (n.compare(indexName, Qt::CaseInsensitive) == 0)
+            found = n;
+    }
+    sqlite3_finalize(st);
+    if (!found.isEmpty()) {
+        st = prepare(QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
+        const QByteArray i8 = found.toUtf8();
+        sqlite3_bind_text(st, 1, i8.constData(), int(i8.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            if (const unsigned char *c = sqlite3_column_text(st, 0))
+                columns << QString::fromUtf8(reinterpret_cast<const char *>(c));
+        sqlite3_finalize(st);
+    } else if (indexName.compare(QLatin1String("PrimaryKey"), Qt::CaseInsensitive) == 0) {
+        st = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"));
+        sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    if (columns.isEmpty())
+        throw DbError(DbError::Kind::NoSuchIndex,
+                      QStringLiteral("\"%1\" is not an index of the table %2.").arg(indexName, m_tableName));
+    m_indexName = found.isEmpty() ? indexName : found;
+    m_indexColumns = columns;
+}
+
+void Recordset::Seek(const QString &comparison, const QVariant &key)
+{
+    if (m_indexColumns.isEmpty())
+        throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Seek needs an index; set one first."));
+    if (comparison.trimmed() != QLatin1String("="))
+        throw DbError(DbError::Kind::InvalidOperation,
+                      QStringLiteral("Seek supports the comparison \"=\" only, not \"%1\".").arg(comparison));
+    CancelUpdate();
+    const QString col = QuoteIdentifier(m_indexColumns.first());
+    sqlite3_stmt *st = prepare(QStringLiteral("SELECT _rowid_ FROM %1 WHERE %2 = ?1 COLLATE %3 ORDER BY _rowid_ LIMIT 1")
+                                   .arg(m_table, col, QString::fromLatin1(kNoCaseCollation)));
+    BindValue(st, 1, key);
+    const int rc = sqlite3_step(st);
+    const qint64 found = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_conn->raise(rc);
+    m_noMatch = rc != SQLITE_ROW;
+    if (!m_noMatch)
+        reseekCurrent(found);
+}

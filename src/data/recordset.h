@@ -1,0 +1,132 @@
+#pragma once
+
+#include "data/fielddef.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct DbConnection;
+struct sqlite3_stmt;
+
+// Rows of a table or of a SELECT, read as a stream: a forward read never holds more than the
+// current row. Movement follows the usual rules: after the last row isEOF(), before the first
+// isBOF(), both at once on an empty set; moving further than that throws NoCurrentRecord.
+//
+// A table, or a SELECT over one table without ORDER BY/GROUP BY/DISTINCT/aggregates, is read
+// in table order and moved by row key: MovePrevious/MoveLast start a new cursor from the current
+// key, so they cost a seek, not a re-read. Such a set is updatable and sees rows added later.
+// Any other SELECT streams forward; the first backward move copies the result into a temporary
+// table (a snapshot) and moves by that table's keys. Snapshots are read-only.
+//
+// Values: Value(i) is an invalid QVariant for null, a QString for text (an empty one for empty
+// text), qlonglong, double or QByteArray. Dates are ISO 8601 text.
+class Recordset {
+public:
+    enum class EditMode { None, Editing, Adding };
+
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    QString source() const { return m_source; }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldDef &field(int i) const { return m_fields.at(i); }
+    const QList<FieldDef> &fields() const { return m_fields; }
+    // Position of the field, matched without regard to case; -1 when missing.
+    int fieldIndex(const QString &name) const;
+
+    bool isBOF() const { return m_state == State::BeforeFirst || m_state == State::Empty; }
+    bool isEOF() const { return m_state == State::AfterLast || m_state == State::Empty; }
+    // A current row exists (not at BOF/EOF, not just deleted).
+    bool hasCurrent() const { return m_state == State::OnRow; }
+
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    void MoveLast();
+
+    // Throws NoCurrentRecord without a current row; while editing, the edited value.
+    QVariant Value(int i) const;
+    QVariant Value(const QString &name) const;
+    bool IsNull(int i) const { return !Value(i).isValid(); }
+
+    bool isUpdatable() const { return m_updatable; }
+    EditMode editMode() const { return m_editMode; }
+    void AddNew();
+    void Edit();
+    // Only between AddNew/Edit and Update. The value is checked at Update.
+    void setValue(int i, const QVariant &value);
+    void setValue(const QString &name, const QVariant &value);
+    // Checks every assigned value against its field first (TypeMismatch, nothing stored), then
+    // stores the row in one statement, committed before return. After an AddNew the new row
+    // becomes current when it belongs to the set.
+    void Update();
+    void CancelUpdate();
+    // Leaves no current row until the next move.
+    void Delete();
+
+    // Index seek on a table record set: setIndex("index1"), then Seek("=", key). Text keys
+    // match without regard to case. On a match the row becomes current; otherwise NoMatch().
+    void setIndex(const QString &indexName);
+    QString index() const { return m_indexName; }
+    void Seek(const QString &comparison, const QVariant &key);
+    bool NoMatch() const { return m_noMatch; }
+
+private:
+    friend class Database;
+    enum class State { BeforeFirst, OnRow, AfterLast, Deleted, Empty };
+
+    Recordset(std::shared_ptr<DbConnection> conn, QString source);
+    void openTable(const QString &tableName);
+    void openSelect(const QString &translated, const QString &singleTable,
+                    const QString &selectList, const QString &alias, const QString &where);
+    void initKeyset(const QString &from, const QString &selectList, const QString &where);
+
+    sqlite3_stmt *prepare(const QString &sql) const;
+    void finalizeAll();
+    void resetCursor();
+    // Keyset movement: first row with key >= k (ascending) or <= k (descending).
+    bool seekAsc(qint64 k);
+    bool seekDesc(qint64 k);
+    bool stepCursor();
+    void afterStep(bool gotRow, bool ascending);
+    void materialize();
+    void reseekCurrent(qint64 key);
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    QString columnName(int i) const;
+
+    std::shared_ptr<DbConnection> m_conn;
+    QString m_source;
+    QList<FieldDef> m_fields;
+    QStringList m_baseColumns;  // base-table column per field; empty where not updatable
+
+    bool m_keyset = false;
+    bool m_updatable = false;
+    QString m_table;            // translated name of the base (or snapshot) table
+    QString m_tableName;        // table's own name, for index lookups
+    QString m_ascSql, m_descSql;
+    QString m_streamSql;
+    sqlite3_stmt *m_asc = nullptr;
+    sqlite3_stmt *m_desc = nullptr;
+    sqlite3_stmt *m_stream = nullptr;
+    sqlite3_stmt *m_cursor = nullptr; // the statement whose current row is the current record
+    int m_valueOffset = 0;             // 1 when column 0 is the row key
+
+    State m_state = State::BeforeFirst;
+    qint64 m_key = 0;          // current row's key (OnRow/Deleted), or the boundary row's key
+    bool m_haveKey = false;
+    qint64 m_streamIndex = -1; // stream mode: 0-based number of the current row
+    QString m_snapshotTable;
+
+    EditMode m_editMode = EditMode::None;
+    QHash<int, QVariant> m_buffer;
+
+    QString m_indexName;
+    QStringList m_indexColumns;
+    bool m_noMatch = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Statements in the program's dialect, translated for SQLite by a tokenizer, so that nothing
+// inside a literal is ever taken for syntax:
+//   [name]            -> "name"
+//   'text'            -> 'text'      (doubled apostrophes kept)
+//   "text"            -> 'text'      (a text literal, as the dialect reads it)
+//   #3/4/97#, #1997-03-04#, #3/4/97 10:30 PM#  -> '1997-03-04', '1997-03-04 22:30:00'
+//   &                 -> ||          (text concatenation)
+//   True / False      -> -1 / 0
+// LIKE patterns keep their own wildcards (* ? # [..] [!..]); the connection's like() function
+// reads them. One statement only: text after a closing semicolon is refused.
+struct TranslatedStatement {
+    QString sql;              // for SQLite
+    bool isSelect = false;
+    // Filled when the statement is a SELECT over a single table without ORDER BY, GROUP BY,
+    // HAVING, DISTINCT, LIMIT, compound parts or aggregates: it can be moved by row key.
+    bool singleTable = false;
+    QString table;            // translated, e.g. "Letters"
+    QString tableName;        // the table's own name, e.g. Letters
+    QString alias;            // translated alias or empty
+    QString selectList;       // translated text between SELECT and FROM
+    QString where;            // translated condition, empty without WHERE
+};
+
+// Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
+TranslatedStatement TranslateSql(const QString &statement);
+
+// Quotes a name for SQLite: "name" with inner quotes doubled.
+QString QuoteIdentifier(const QString &name);

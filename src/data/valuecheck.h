@@ -1,0 +1,10 @@
+#pragma once
+
+#include "data/fielddef.h"
+
+#include <QVariant>
+
+// Converts a value for storage in a field, or throws DbError(TypeMismatch) naming the field.
+// Null stays null; blank text in a field that is not text or memo is null; dates become ISO
+// text; yes/no becomes -1/0; text longer than the field's size is refused.
+QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value);

@@ -1,0 +1,362 @@
+#include "data/database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+// Opening, table and field definitions, movement and values.
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void openRefusesWhatIsNotADatabase_data();
+    void openRefusesWhatIsNotADatabase();
+    void damagedDatabaseGivesReadableError();
+    void tablesInDatabaseOrderWithoutInternalOnes();
+    void tableLookupIgnoresCase();
+    void typeMapping_data();
+    void typeMapping();
+    void createDatabaseRoundTripsFieldDefinitions();
+    void createDatabaseNeverOverwrites();
+    void movementRules_data();
+    void movementRules();
+    void emptySetIsAtBothEnds_data();
+    void emptySetIsAtBothEnds();
+    void nullIsNotEmptyText();
+    void snapshotKeepsPositionWhenMovingBack();
+    void lockedDatabaseGivesLockedError();
+
+private:
+    QString makeLetters(QTemporaryDir &dir, int rows);
+};
+
+static void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestDatabase::openRefusesWhatIsNotADatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");   // null: no file at all
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("says");
+
+    const QByteArray jet = QByteArray("\0\x01\0\0Standard Jet DB\0", 20) + QByteArray(200, '\0');
+    QTest::newRow("missing") << QByteArray() << int(DbError::Kind::NoSuchFile) << "does not exist";
+    QTest::newRow("empty") << QByteArray("") << int(DbError::Kind::NotADatabase) << "is empty; it is not a database";
+    QTest::newRow("text") << QByteArray("Name,Imagefile\nSmith,/scans/a.tif\n") << int(DbError::Kind::NotADatabase)
+                          << "is not a database: it is a text file";
+    QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << int(DbError::Kind::NotADatabase)
+                         << "is not a database: it is a PNG image";
+    QTest::newRow("other engine") << jet << int(DbError::Kind::NotADatabase)
+                                  << "is not a database: it is a database of another engine";
+    QTest::newRow("cut short") << QByteArray("SQLite format 3\0abc", 19) << int(DbError::Kind::Damaged) << "is damaged";
+}
+
+void TestDatabase::openRefusesWhatIsNotADatabase()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, kind);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("LETTERS.MDB"));
+    if (!content.isNull())
+        writeFile(path, content);
+    try {
+        Database::open(path);
+        QFAIL("opened");
+    } catch (const DbError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(says), qPrintable(e.text()));
+    }
+    if (!content.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content); // nothing written into a file that is not ours
+    }
+}
+
+void TestDatabase::damagedDatabaseGivesReadableError()
+{
+    QTemporaryDir dir;
+    const QString path = makeLetters(dir, 50);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    for (qsizetype i = 100; i < bytes.size(); ++i)
+        bytes[i] = char(0xA5);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    try {
+        auto db = Database::open(path);
+        db->openRecordset(QStringLiteral("Letters"));
+        QFAIL("damaged file read");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Damaged);
+        QVERIFY(e.text().contains(path));
+    }
+}
+
+QString TestDatabase::makeLetters(QTemporaryDir &dir, int rows)
+{
+    const QString path = dir.filePath(QStringLiteral("letters.db"));
+    auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
+                                       {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+                                        {QStringLiteral("Sender"), FieldType::Text, 40},
+                                        {QStringLiteral("Received"), FieldType::Date, 0},
+                                        {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+    for (int i = 1; i <= rows; ++i)
+        db->Execute(QStringLiteral("INSERT INTO [Letters] VALUES (?, ?, ?, ?)"),
+                    {i, QStringLiteral("Sender %1").arg(i), QStringLiteral("1997-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                     QStringLiteral("/scans/%1.tif").arg(i)});
+    return path;
+}
+
+void TestDatabase::tablesInDatabaseOrderWithoutInternalOnes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.db"));
+    auto db = Database::CreateDatabase(path, QStringLiteral("Zeta"), {{QStringLiteral("a"), FieldType::Long, 0}});
+    db->Execute(QStringLiteral("CREATE TABLE [Alpha] (id INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT(5))"));
+    db->Execute(QStringLiteral("CREATE TABLE [msysLower] (c MEMO)"));
+    db->Execute(QStringLiteral("CREATE VIEW [NotATable] AS SELECT * FROM [Zeta]"));
+    db->Execute(QStringLiteral("INSERT INTO [Alpha] (b) VALUES ('x')")); // fills sqlite_sequence
+    db.reset();
+    auto again = Database::open(path);
+    QCOMPARE(again->tableNames(), (QStringList{"Zeta", "Alpha", "msysLower"}));
+    const QList<TableDef> defs = again->tableDefs();
+    QCOMPARE(defs.size(), 3);
+    QCOMPARE(defs.at(1).Name, QStringLiteral("Alpha"));
+    QCOMPARE(defs.at(1).fieldCount(), 2);
+}
+
+void TestDatabase::tableLookupIgnoresCase()
+{
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 0));
+    const TableDef t = db->tableDef(QStringLiteral("LETTERS"));
+    QCOMPARE(t.Name, QStringLiteral("Letters"));
+    QCOMPARE(t.fieldIndex(QStringLiteral("IMAGEFILE")), 3);
+    try {
+        db->tableDef(QStringLiteral("Parcels"));
+        QFAIL("found a missing table");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::NoSuchTable);
+        QVERIFY(e.text().contains(QStringLiteral("Parcels")));
+    }
+}
+
+void TestDatabase::typeMapping_data()
+{
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::newRow("TEXT(40)") << "TEXT(40)" << 10 << 40;
+    QTest::newRow("varchar(40)") << "varchar(40)" << 10 << 40;
+    QTest::newRow("CHAR (8)") << "CHAR (8)" << 10 << 8;
+    QTest::newRow("NVARCHAR(100)") << "NVARCHAR(100)" << 10 << 100;
+    QTest::newRow("TEXT") << "TEXT" << 10 << 255;
+    QTest::newRow("LONG") << "LONG" << 4 << 4;
+    QTest::newRow("INTEGER") << "INTEGER" << 4 << 4;
+    QTest::newRow("int") << "int" << 4 << 4;
+    QTest::newRow("SHORT") << "SHORT" << 3 << 2;
+    QTest::newRow("SMALLINT") << "SMALLINT" << 3 << 2;
+    QTest::newRow("BYTE") << "BYTE" << 2 << 1;
+    QTest::newRow("YESNO") << "YESNO" << 1 << 1;
+    QTest::newRow("BOOLEAN") << "BOOLEAN" << 1 << 1;
+    QTest::newRow("CURRENCY") << "CURRENCY" << 5 << 8;
+    QTest::newRow("SINGLE") << "SINGLE" << 6 << 4;
+    QTest::newRow("DOUBLE") << "DOUBLE" << 7 << 8;
+    QTest::newRow("REAL") << "REAL" << 7 << 8;
+    QTest::newRow("DATETIME") << "DATETIME" << 8 << 8;
+    QTest::newRow("DATE") << "DATE" << 8 << 8;
+    QTest::newRow("MEMO") << "MEMO" << 12 << 0;
+    QTest::newRow("LONGTEXT") << "LONGTEXT" << 12 << 0;
+    QTest::newRow("BLOB") << "BLOB" << 11 << 0;
+    QTest::newRow("LONGBINARY") << "LONGBINARY" << 11 << 0;
+    QTest::newRow("no type") << "" << 12 << 0;
+    QTest::newRow("affinity INT") << "UNSIGNED BIG INT" << 4 << 4;
+    QTest::newRow("affinity CHAR") << "VARYING CHARACTER(12)" << 10 << 12;
+    QTest::newRow("affinity numeric") << "DECIMAL(10,5)" << 7 << 8;
+}
+
+void TestDatabase::typeMapping()
+{
+    QFETCH(QString, declared);
+    QFETCH(int, type);
+    QFETCH(int, size);
+    const FieldDef f = FieldDefFromDeclaredType(QStringLiteral("F"), declared);
+    QCOMPARE(f.Type, type);
+    QCOMPARE(f.Size, size);
+    // And the type written by CreateDatabase maps back to the same code.
+    const FieldDef back = FieldDefFromDeclaredType(QStringLiteral("F"), DeclaredTypeFor(type, size));
+    QCOMPARE(back.Type, type);
+    if (type == FieldType::Text)
+        QCOMPARE(back.Size, size);
+}
+
+void TestDatabase::createDatabaseRoundTripsFieldDefinitions()
+{
+    QTemporaryDir dir;
+    const QList<FieldDef> fields = {{QStringLiteral("Flag"), 1, 0}, {QStringLiteral("Small"), 2, 0},
+                                    {QStringLiteral("Count"), 3, 0}, {QStringLiteral("LetterNo"), 4, 0},
+                                    {QStringLiteral("Fee"), 5, 0}, {QStringLiteral("Ratio"), 6, 0},
+                                    {QStringLiteral("Weight"), 7, 0}, {QStringLiteral("Received"), 8, 0},
+                                    {QStringLiteral("Sender"), 10, 40}, {QStringLiteral("Scan"), 11, 0},
+                                    {QStringLiteral("Notes"), 12, 0}, {QStringLiteral("Imagefile"), 10, 128}};
+    Database::CreateDatabase(dir.filePath(QStringLiteral("new.db")), QStringLiteral("Mixed"), fields);
+    auto db = Database::open(dir.filePath(QStringLiteral("new.db")));
+    const TableDef t = db->tableDef(QStringLiteral("Mixed"));
+    QCOMPARE(t.fieldCount(), fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        QCOMPARE(t.field(i).Name, fields.at(i).Name);
+        QCOMPARE(t.field(i).Type, fields.at(i).Type);
+    }
+    QCOMPARE(t.field(8).Size, 40);
+    QCOMPARE(t.field(11).Size, 128);
+    QCOMPARE(t.field(7).Size, 8); // date/time keeps the default grid alignment
+    // A record set over the table reports the same definitions.
+    auto rs = db->openRecordset(QStringLiteral("Mixed"));
+    QCOMPARE(rs->fieldCount(), fields.size());
+    QCOMPARE(rs->field(8).Type, 10);
+    QCOMPARE(rs->field(8).Size, 40);
+}
+
+void TestDatabase::createDatabaseNeverOverwrites()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("keep.txt"));
+    writeFile(path, "precious");
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::CreateDatabase(path, QStringLiteral("T"), {{QStringLiteral("a"), 4, 0}}));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("precious"));
+}
+
+void TestDatabase::movementRules_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("table") << "Letters";
+    QTest::newRow("bracketed table") << "[letters]";
+    QTest::newRow("select by key") << "SELECT * FROM [Letters] WHERE [LetterNo] <= 3";
+    QTest::newRow("ordered select (snapshot)") << "SELECT [LetterNo], [Sender] FROM [Letters] WHERE [LetterNo] <= 3 ORDER BY [LetterNo]";
+    QTest::newRow("join (snapshot)") << "SELECT a.[LetterNo] FROM [Letters] a, [Letters] b WHERE a.[LetterNo] = b.[LetterNo] AND a.[LetterNo] <= 3";
+}
+
+void TestDatabase::movementRules()
+{
+    QFETCH(QString, source);
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 3));
+    auto rs = db->openRecordset(source);
+    auto no = [&] { return rs->Value(0).toInt(); };
+
+    QVERIFY(!rs->isBOF() && !rs->isEOF());
+    QCOMPARE(no(), 1);
+    rs->MoveNext();
+    rs->MoveNext();
+    QCOMPARE(no(), 3);
+    rs->MoveNext();
+    QVERIFY(rs->isEOF());
+    QVERIFY(!rs->isBOF());
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->Value(0));
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->MoveNext());
+    rs->MovePrevious(); // from past the end back to the last row
+    QCOMPARE(no(), 3);
+    rs->MovePrevious();
+    QCOMPARE(no(), 2);
+    rs->MoveFirst();
+    QCOMPARE(no(), 1);
+    rs->MovePrevious();
+    QVERIFY(rs->isBOF());
+    QVERIFY(!rs->isEOF());
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->MovePrevious());
+    rs->MoveNext(); // from before the start to the first row
+    QCOMPARE(no(), 1);
+    rs->MoveLast();
+    QCOMPARE(no(), 3);
+    rs->MoveNext();
+    QVERIFY(rs->isEOF());
+    rs->MoveFirst();
+    QCOMPARE(no(), 1);
+    QVERIFY(!rs->isBOF() && !rs->isEOF());
+}
+
+void TestDatabase::emptySetIsAtBothEnds_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("table") << "Letters";
+    QTest::newRow("select") << "SELECT * FROM [Letters] WHERE [Sender] = 'nobody'";
+    QTest::newRow("ordered select") << "SELECT * FROM [Letters] WHERE [Sender] = 'nobody' ORDER BY [Sender]";
+}
+
+void TestDatabase::emptySetIsAtBothEnds()
+{
+    QFETCH(QString, source);
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 0));
+    auto rs = db->openRecordset(source);
+    QVERIFY(rs->isBOF());
+    QVERIFY(rs->isEOF());
+    rs->MoveFirst();
+    rs->MoveLast();
+    QVERIFY(rs->isBOF() && rs->isEOF());
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->MoveNext());
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->MovePrevious());
+    QVERIFY(rs->isBOF() && rs->isEOF());
+}
+
+void TestDatabase::nullIsNotEmptyText()
+{
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 0));
+    db->Execute(QStringLiteral("INSERT INTO [Letters] ([LetterNo], [Sender]) VALUES (1, NULL)"));
+    db->Execute(QStringLiteral("INSERT INTO [Letters] ([LetterNo], [Sender]) VALUES (2, '')"));
+    auto rs = db->openRecordset(QStringLiteral("SELECT [Sender], [Received] FROM [Letters]"));
+    QVERIFY(rs->IsNull(0));
+    QVERIFY(!rs->Value(0).isValid());
+    QVERIFY(rs->IsNull(1));
+    rs->MoveNext();
+    QVERIFY(!rs->IsNull(0));
+    QCOMPARE(rs->Value(0).typeId(), QMetaType::QString);
+    QCOMPARE(rs->Value(0).toString(), QString());
+}
+
+void TestDatabase::snapshotKeepsPositionWhenMovingBack()
+{
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 500));
+    auto rs = db->openRecordset(QStringLiteral("SELECT [LetterNo] FROM [Letters] ORDER BY [LetterNo] DESC"));
+    for (int i = 0; i < 250; ++i)
+        rs->MoveNext();
+    QCOMPARE(rs->Value(0).toInt(), 250);
+    rs->MovePrevious();
+    QCOMPARE(rs->Value(0).toInt(), 251);
+    rs->MoveLast();
+    QCOMPARE(rs->Value(0).toInt(), 1);
+    rs->MoveFirst();
+    QCOMPARE(rs->Value(0).toInt(), 500);
+    QVERIFY_THROWS_EXCEPTION(DbError, rs->Edit()); // a snapshot is read-only
+}
+
+void TestDatabase::lockedDatabaseGivesLockedError()
+{
+    QTemporaryDir dir;
+    const QString path = makeLetters(dir, 1);
+    auto holder = Database::open(path, true);
+    try {
+        auto second = Database::open(path);
+        auto rs = second->openRecordset(QStringLiteral("Letters"));
+        QFAIL("opened a database held exclusively");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::Locked);
+        QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
