@@ -4,6 +4,7 @@
 #include "app/ui/qtprompter.h"
 #include "app/ui/startupenvironment.h"
 #include "app/ui/windowregistry.h"
+#include "data/sqlcommand.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,6 +19,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const QString home = takeHomeOption(args);
+
+    // Command-line modes run without windows, so they need no display.
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--sql"))
+        return RunSqlCommand(args.mid(2), stdout, stderr);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Papyrion"));

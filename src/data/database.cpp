@@ -84,6 +84,9 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 2000);
     RegisterDialectFunctions(conn->db);
+    // A misspelt "name" must be an error, not silently read as a text literal.
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 
     // Reading the schema now turns a damaged or locked file into an error at open, where the
     // caller reports it, instead of at the first statement.

@@ -110,6 +110,8 @@ void Recordset::openTable(const QString &tableName)
 void Recordset::openSelect(const QString &translated, const QString &singleTable, const QString &selectList,
                            const QString &alias, const QString &where)
 {
+    // The statement as written must be valid on its own; the keyed form below rewrites it.
+    sqlite3_finalize(prepare(translated));
     if (!singleTable.isEmpty()) {
         try {
             const QString from = alias.isEmpty() ? singleTable : singleTable + QLatin1Char(' ') + alias;

@@ -52,6 +52,8 @@ QList<Token> tokenize(const QString &s)
             const QString name = s.mid(i + 1, end - i - 1);
             if (name.isEmpty())
                 fail(QStringLiteral("Empty name [] in the statement."));
+            if (name.contains(QLatin1Char('[')))
+                fail(QStringLiteral("Missing closing bracket ] after \"[%1\".").arg(name.section(QLatin1Char('['), 0, 0)));
             i = end + 1;
             out.append({Tok::Name, QuoteIdentifier(name), name});
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {

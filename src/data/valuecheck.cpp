@@ -146,3 +146,24 @@ QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value)
         return value.toString();
     }
 }
+
+QString ValueText(const QVariant &value, int fieldType)
+{
+    if (!value.isValid())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    if (fieldType == FieldType::Date)
+        if (const auto dt = ParseDateText(text))
+            return IsoDateText(*dt);
+    return text;
+}

@@ -8,3 +8,7 @@
 // Null stays null; blank text in a field that is not text or memo is null; dates become ISO
 // text; yes/no becomes -1/0; text longer than the field's size is refused.
 QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value);
+
+// A value as text for entry fields, grids and exports: empty for null, dates of a date/time
+// field in ISO form, numbers in their shortest exact form.
+QString ValueText(const QVariant &value, int fieldType = FieldType::Memo);
