@@ -5,6 +5,8 @@
 #include "data/sqldialect.h"
 #include "data/valuecheck.h"
 
+#include <QLocale>
+
 #include <limits>
 
 namespace {
@@ -531,4 +533,30 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
     m_noMatch = rc != SQLITE_ROW;
     if (!m_noMatch)
         reseekCurrent(found);
+}
+
+QString Recordset::Text(int i) const
+{
+    if (m_editMode != EditMode::None || i < 0 || i >= m_fields.size())
+        return ValueText(Value(i), i >= 0 && i < m_fields.size() ? m_fields.at(i).Type : FieldType::Memo);
+    requireCurrent();
+    const int c = i + m_valueOffset;
+    switch (sqlite3_column_type(m_cursor, c)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(m_cursor, c));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(m_cursor, c), 'g', QLocale::FloatingPointShortest);
+    case SQLITE_TEXT: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_cursor, c));
+        const int n = sqlite3_column_bytes(m_cursor, c);
+        // Dates stored by this layer are ISO already; only other spellings need parsing.
+        if (m_fields.at(i).Type == FieldType::Date && !(n >= 10 && p[4] == '-' && p[7] == '-'))
+            return ValueText(QString::fromUtf8(p, n), FieldType::Date);
+        return QString::fromUtf8(p, n);
+    }
+    default:
+        return ValueText(ColumnValue(m_cursor, c));
+    }
 }

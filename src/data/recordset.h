@@ -53,6 +53,9 @@ public:
     QVariant Value(int i) const;
     QVariant Value(const QString &name) const;
     bool IsNull(int i) const { return !Value(i).isValid(); }
+    // The value as text, the fast way for grids and exports: empty for null, numbers in their
+    // shortest form, a date/time field's dates in ISO form.
+    QString Text(int i) const;
 
     bool isUpdatable() const { return m_updatable; }
     EditMode editMode() const { return m_editMode; }

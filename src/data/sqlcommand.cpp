@@ -41,7 +41,7 @@ int RunSqlCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 if (i)
                     buffer += '\t';
-                buffer += cell(ValueText(rs->Value(i), rs->field(i).Type));
+                buffer += cell(rs->Text(i));
             }
             buffer += '\n';
             if (buffer.size() > 1 << 16) {
