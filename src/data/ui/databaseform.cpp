@@ -1,0 +1,322 @@
+#include "data/ui/databaseform.h"
+
+#include "app/appdirectory.h"
+#include "app/appstate.h"
+#include "app/prompter.h"
+#include "app/settings.h"
+#include "app/twips.h"
+#include "app/ui/dirlistbox.h"
+#include "app/ui/drivelistbox.h"
+#include "app/ui/filelistbox.h"
+#include "app/ui/mdiform1.h"
+#include "app/ui/windowswitcher.h"
+#include "data/database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString clickHint = QStringLiteral("Click ou your selection");
+const QString doubleClickHint = QStringLiteral("Double-click ou your selection");
+
+int px(double twipValue)
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    return twips::toPixels(twipValue, s ? s->logicalDotsPerInch() : 96.0);
+}
+
+bool isImageWindowTag(const QVariant &tag)
+{
+    bool ok = false;
+    const double v = tag.toString().trimmed().toDouble(&ok);
+    return ok && v != 0;
+}
+
+} // namespace
+
+Databaseform::Databaseform(AppState &state, MDIForm1 &master)
+    : QWidget(&master, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_master(master)
+{
+    setObjectName(QStringLiteral("Databaseform"));
+    setWindowTitle(QStringLiteral("Database Selection"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    setPalette(pal);
+    QFont f = font();
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    setFont(f);
+    setMouseTracking(true);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    buildMenus();
+    outer->setMenuBar(m_menuBar);
+
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    const QStringList headings = {QStringLiteral("Drives:"), QStringLiteral(" Directories:"),
+                                  QStringLiteral(" Databases:"), QStringLiteral(" Tables:")};
+    QFont headingFont = f;
+    headingFont.setPointSize(12);
+    for (int c = 0; c < 4; ++c) {
+        auto *label = new QLabel(headings[c], this);
+        label->setObjectName(QStringLiteral("Label%1").arg(c + 1));
+        label->setFont(headingFont);
+        label->setAutoFillBackground(true);
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::Window, Qt::white);
+        lp.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(lp);
+        label->setFrameShape(QFrame::Box);
+        label->setMouseTracking(true);
+        label->installEventFilter(this);
+        grid->addWidget(label, 0, c);
+        m_headings << label;
+    }
+
+    m_drivelist = new DriveListBox(this);
+    m_drivelist->setObjectName(QStringLiteral("Drivelist"));
+    m_drivelist->setAccessibleName(QStringLiteral("Drives"));
+    m_dirlist = new DirListBox(this);
+    m_dirlist->setObjectName(QStringLiteral("Dirlist"));
+    m_dirlist->setAccessibleName(QStringLiteral("Directories"));
+    m_filelist = new FileListBox(this);
+    m_filelist->setObjectName(QStringLiteral("Filelist"));
+    m_filelist->setAccessibleName(QStringLiteral("Databases"));
+    m_filelist->setPattern(databasePattern());
+    m_tablelist = new QListWidget(this);
+    m_tablelist->setObjectName(QStringLiteral("Tablelist"));
+    m_tablelist->setAccessibleName(QStringLiteral("Tables"));
+
+    const QSize listSize(px(3000), px(3600));
+    for (QWidget *w : {static_cast<QWidget *>(m_dirlist), static_cast<QWidget *>(m_filelist),
+                       static_cast<QWidget *>(m_tablelist)}) {
+        w->setFixedSize(listSize);
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+        static_cast<QAbstractItemView *>(w)->viewport()->setMouseTracking(true);
+        static_cast<QAbstractItemView *>(w)->viewport()->installEventFilter(this);
+    }
+    m_drivelist->setFixedWidth(listSize.width());
+
+    auto *driveColumn = new QVBoxLayout;
+    driveColumn->addWidget(m_drivelist);
+    m_commentbox = new QLabel(this);
+    m_commentbox->setObjectName(QStringLiteral("Commentbox"));
+    QFont cf = f;
+    cf.setPointSizeF(9.75);
+    m_commentbox->setFont(cf);
+    m_commentbox->setWordWrap(true);
+    m_commentbox->setFixedWidth(listSize.width());
+    driveColumn->addWidget(m_commentbox);
+    driveColumn->addStretch(1);
+    m_okButton = new QPushButton(QStringLiteral("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    grid->addLayout(driveColumn, 1, 0);
+    grid->addWidget(m_dirlist, 1, 1);
+    grid->addWidget(m_filelist, 1, 2);
+    grid->addWidget(m_tablelist, 1, 3);
+    outer->insertWidget(0, m_okButton, 0, Qt::AlignRight);
+
+    m_filelist->setPath(m_dirlist->path());
+    m_drivelist->showDriveOf(m_dirlist->path());
+
+    connect(m_drivelist, &DriveListBox::driveChanged, this, [this](const QString &root) {
+        m_tablelist->clear();
+        m_dirlist->setPath(root);
+    });
+    connect(m_dirlist, &DirListBox::pathChanged, this, &Databaseform::directoryChange);
+    connect(m_dirlist, &DirListBox::directoryClicked, this, &Databaseform::directoryClick);
+    connect(m_filelist, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_filelist->selectedName().isEmpty())
+            databaseClick();
+    });
+    connect(m_tablelist, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_tablelist->selectedItems().isEmpty())
+            tableClick();
+    });
+    connect(m_okButton, &QPushButton::clicked, this, &Databaseform::ok);
+
+    placeOnScreen();
+}
+
+Databaseform::~Databaseform() = default;
+
+QString Databaseform::databasePattern()
+{
+    return QStringLiteral("*.MDB;*.db;*.sqlite;*.sqlite3");
+}
+
+void Databaseform::buildMenus()
+{
+    m_menuBar = new QMenuBar(this);
+    auto *file = m_menuBar->addMenu(QStringLiteral("&File"));
+    QAction *query = file->addAction(QStringLiteral("&Query "));
+    query->setShortcut(Qt::Key_F8);
+    query->setEnabled(m_master.switcher().has(MainTarget::Query));
+    connect(query, &QAction::triggered, this, [this] { m_master.switcher().show(MainTarget::Query); });
+    QAction *edit = file->addAction(QStringLiteral("Data &Edit and Indexing"));
+    edit->setShortcut(Qt::Key_F11);
+    edit->setEnabled(m_master.switcher().has(MainTarget::DataEdit));
+    connect(edit, &QAction::triggered, this, [this] { m_master.switcher().show(MainTarget::DataEdit); });
+    QAction *imagingEntry = file->addAction(QStringLiteral("&Imaging"));
+    imagingEntry->setShortcut(Qt::Key_F12);
+    imagingEntry->setEnabled(m_master.switcher().has(MainTarget::DefaultImage));
+    connect(imagingEntry, &QAction::triggered, this, &Databaseform::imaging);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, [this] { m_state.exitProcess(0); });
+
+    auto *help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    connect(help->addAction(QStringLiteral("&TechInfo")), &QAction::triggered, &m_master, &MDIForm1::showTechInfo);
+    connect(help->addAction(QStringLiteral("Technical &Support")), &QAction::triggered, &m_master, &MDIForm1::showSupport);
+}
+
+void Databaseform::placeOnScreen()
+{
+    adjustSize();
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().x() + (s->geometry().width() - frameGeometry().width()) / 2,
+             s->geometry().y() + px(36));
+}
+
+void Databaseform::showError(const QString &text)
+{
+    // A warning box takes the focus; when it closes this window is activated again and would
+    // repeat the same failing steps, so activation does not tell the last failure twice.
+    if (m_activating && text == m_lastActivationError)
+        return;
+    m_lastActivationError = text;
+    m_state.prompter->warning(text);
+}
+
+void Databaseform::activate()
+{
+    if (m_state.DatabasePath.isEmpty())
+        return;
+    m_activating = true;
+    const QString path = m_state.DatabasePath;
+    const int cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QString directory = path.left(cut + 1);
+    const QString fileName = path.mid(cut + 1);
+    m_state.DatabaseDirectory = directory;
+    if (!m_dirlist->setPath(directory.isEmpty() ? QStringLiteral("/") : directory)) {
+        showError(QStringLiteral("Path not found: ") + directory);
+    } else {
+        for (int i = 0; i < m_filelist->count(); ++i) {
+            if (m_filelist->item(i)->text().toUpper() == fileName.toUpper())
+                m_filelist->setCurrentRow(i); // runs the database click
+        }
+    }
+    m_activating = false;
+}
+
+void Databaseform::directoryChange()
+{
+    m_tablelist->clear();
+    m_filelist->setPath(m_dirlist->path());
+    m_drivelist->showDriveOf(m_dirlist->path());
+}
+
+void Databaseform::directoryClick()
+{
+    m_state.DatabasePath.clear();
+    m_state.TableName.clear();
+}
+
+void Databaseform::databaseClick()
+{
+    m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
+    m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
+    try {
+        m_database = Database::open(m_state.DatabasePath);
+        const QStringList names = m_database->tableNames();
+        m_tablelist->clear();
+        for (const QString &name : names)
+            if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
+                m_tablelist->addItem(name);
+    } catch (const DbError &e) {
+        showError(e.text());
+        return;
+    }
+    if (m_tablelist->count() == 1)
+        m_tablelist->setCurrentRow(0); // runs the table click
+}
+
+void Databaseform::tableClick()
+{
+    const auto items = m_tablelist->selectedItems();
+    if (items.isEmpty())
+        return;
+    m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
+    if (!m_filelist->selectedName().isEmpty())
+        m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
+    m_state.TableName = items.first()->text();
+    setWindowTitle(QStringLiteral("Database Selection    Table: ") + m_state.TableName.toUpper());
+}
+
+void Databaseform::ok()
+{
+    if (m_tablelist->selectedItems().isEmpty()) {
+        m_state.prompter->warning(QStringLiteral("Please select a table."));
+        return;
+    }
+    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Database"), m_state.DatabasePath);
+    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Table"), m_state.TableName);
+    QApplication::processEvents();
+    // The entry and query windows rebuild themselves from the new table when shown again.
+    for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList()) {
+        const QString tag = sub->widget() ? sub->widget()->property("tag").toString() : QString();
+        if (tag == QLatin1String("Edit") || tag == QLatin1String("SQL2"))
+            sub->close();
+    }
+    m_master.setMasterCaption();
+    close();
+}
+
+void Databaseform::imaging()
+{
+    for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList())
+        if (sub->widget() && isImageWindowTag(sub->widget()->property("tag")))
+            return;
+    m_master.switcher().show(MainTarget::DefaultImage);
+}
+
+bool Databaseform::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        activate();
+    else if (e->type() == QEvent::MouseMove)
+        m_commentbox->clear();
+    return QWidget::event(e);
+}
+
+bool Databaseform::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseMove) {
+        if (watched == m_filelist || watched == m_filelist->viewport() || watched == m_tablelist ||
+            watched == m_tablelist->viewport())
+            m_commentbox->setText(clickHint);
+        else if (watched == m_dirlist || watched == m_dirlist->viewport())
+            m_commentbox->setText(doubleClickHint);
+        else if (m_headings.contains(static_cast<QLabel *>(watched)))
+            m_commentbox->clear();
+    }
+    return QWidget::eventFilter(watched, e);
+}
