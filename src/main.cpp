@@ -5,6 +5,7 @@
 #include "app/ui/startupenvironment.h"
 #include "app/ui/windowregistry.h"
 #include "data/sqlcommand.h"
+#include "imaging/enginecommandline.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,6 +24,11 @@ int main(int argc, char *argv[])
     // Command-line modes run without windows, so they need no display.
     if (args.size() >= 2 && args.at(1) == QLatin1String("--sql"))
         return RunSqlCommand(args.mid(2), stdout, stderr);
+    if (IsEngineCommandLine(args)) {
+        // A core application so that Qt's image format plugins (JPEG) load.
+        QCoreApplication core(argc, argv);
+        return RunEngineCommandLine(args);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Papyrion"));

@@ -3,6 +3,10 @@
 #include "imaging/imageformat.h"
 #include "imaging/pagecache.h"
 #include "imaging/pagereader.h"
+#include "imaging/dcxpagereader.h"
+#include "imaging/epspagereader.h"
+#include "imaging/gemimgpagereader.h"
+#include "imaging/magickpagereader.h"
 #include "imaging/qtpagereader.h"
 #include "imaging/tiffpagereader.h"
 
@@ -23,6 +27,17 @@ std::unique_ptr<PageReader> createReader(ImageFileFormat format)
     case ImageFileFormat::Bmp:
     case ImageFileFormat::Png:
         return std::make_unique<QtPageReader>();
+    case ImageFileFormat::Dcx:
+        return std::make_unique<DcxPageReader>();
+    case ImageFileFormat::Pcx:
+    case ImageFileFormat::Gif:
+    case ImageFileFormat::Tga:
+    case ImageFileFormat::Wmf:
+        return std::make_unique<MagickPageReader>(format);
+    case ImageFileFormat::Eps:
+        return std::make_unique<EpsPageReader>();
+    case ImageFileFormat::GemImg:
+        return std::make_unique<GemImgPageReader>();
     default:
         return nullptr;
     }

@@ -53,7 +53,7 @@ ImageFileFormat DetectImageFormat(const QByteArray &head, const QString &path)
         return ImageFileFormat::Eps;
     if (starts("\xD7\xCD\xC6\x9A", 4) || starts("\x01\x00\x09\x00", 4) || starts("\x02\x00\x09\x00", 4))
         return ImageFileFormat::Wmf;
-    if (n >= 4 && d[0] == 0x0A && d[1] <= 5 && d[2] == 1)
+    if (n >= 4 && d[0] == 0x0A && d[1] <= 5 && d[2] <= 1)
         return ImageFileFormat::Pcx;
     const ImageFileFormat byName = FormatFromExtension(path);
     if (byName == ImageFileFormat::Tga || byName == ImageFileFormat::GemImg)

@@ -164,9 +164,8 @@ TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
         if (resUnit == 3) {
             resX *= 2.54;
             resY *= 2.54;
-        } else if (resUnit == 1) {
-            resX = resY = 0; // only a proportion, not dots per inch
         }
+        // Unit "none" (1) still gives the proportion of the axes; scanners that write it mean inches.
         PageInfo &info = dir.info;
         info.ImageWidth = int(width);
         info.ImageHeight = int(height);

@@ -1,0 +1,110 @@
+#include "imaging/enginecommandline.h"
+
+#include "imaging/imagedocument.h"
+#include "imaging/imageops.h"
+#include "imaging/imagewriter.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "papyrion: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return 1;
+}
+
+QString number(double v) { return QString::number(v, 'g', 8); }
+
+const char *const usage = "usage: papyrion --info FILE\n"
+                          "       papyrion --convert SOURCE TARGET [--page N] [--append] [--height H]";
+
+int runInfo(const QStringList &rest)
+{
+    if (rest.size() != 1)
+        return fail(QString::fromLatin1(usage));
+    QString error;
+    const auto doc = ImageDocument::open(rest.first(), &error);
+    if (!doc)
+        return fail(error);
+    QByteArray out = "page\twidth\theight\tresolution_x\tresolution_y\tcolors\tkind\n";
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        const PageInfo &p = doc->pageInfo(i);
+        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+                   .arg(i + 1)
+                   .arg(p.ImageWidth)
+                   .arg(p.ImageHeight)
+                   .arg(number(p.ResolutionX), number(p.ResolutionY))
+                   .arg(p.ColorCount)
+                   .arg(p.ImageKind)
+                   .toUtf8();
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int runConvert(const QStringList &rest)
+{
+    QStringList files;
+    int page = 1, height = 0;
+    bool append = false;
+    for (int i = 0; i < rest.size(); ++i) {
+        const QString &a = rest.at(i);
+        auto value = [&](int *into) {
+            bool ok = false;
+            if (i + 1 < rest.size())
+                *into = rest.at(++i).toInt(&ok);
+            return ok && *into > 0;
+        };
+        if (a == u"--page") {
+            if (!value(&page))
+                return fail(QStringLiteral("--page needs a page number from 1 on."));
+        } else if (a == u"--height") {
+            if (!value(&height))
+                return fail(QStringLiteral("--height needs a number of pixels above 0."));
+        } else if (a == u"--append") {
+            append = true;
+        } else if (a.startsWith(u"--") && a.size() > 2) {
+            return fail(QStringLiteral("Unknown option %1.\n").arg(a) + QString::fromLatin1(usage));
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 2)
+        return fail(QString::fromLatin1(usage));
+    QString error;
+    const auto doc = ImageDocument::open(files.at(0), &error);
+    if (!doc)
+        return fail(error);
+    if (page > doc->pageCount())
+        return fail(QStringLiteral("%1 has %2 page(s); there is no page %3.")
+                        .arg(QFileInfo(files.at(0)).fileName()).arg(doc->pageCount()).arg(page));
+    QImage img = doc->page(page - 1, &error);
+    if (img.isNull())
+        return fail(error);
+    if (height > 0)
+        img = ScaleToHeight(img, height);
+    SaveSettings settings;
+    settings.AppendPage = append ? 1 : 0;
+    if (!SaveFile(img, files.at(1), settings, &error))
+        return fail(error);
+    return 0;
+}
+
+} // namespace
+
+bool IsEngineCommandLine(const QStringList &args)
+{
+    return args.size() >= 2 && (args.at(1) == u"--info" || args.at(1) == u"--convert");
+}
+
+int RunEngineCommandLine(const QStringList &args)
+{
+    if (!IsEngineCommandLine(args))
+        return fail(QString::fromLatin1(usage));
+    const QStringList rest = args.mid(2);
+    return args.at(1) == u"--info" ? runInfo(rest) : runConvert(rest);
+}

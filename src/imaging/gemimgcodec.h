@@ -1,0 +1,16 @@
+#pragma once
+
+#include "imaging/pageinfo.h"
+
+#include <QByteArray>
+#include <QImage>
+
+// GEM raster (IMG): a small big-endian header, then run-length coded scan lines with vertical
+// repeats. No library covers it, so the engine carries its own reader and writer.
+
+// The outline from the header; false with a reason when the header is bad or the size absurd.
+bool ReadGemImgHeader(const uchar *data, qint64 size, PageInfo *info, QString *error);
+// One plane gives a two-colour page (index 1 black); more planes give grey levels.
+QImage DecodeGemImg(const uchar *data, qint64 size, QString *error);
+// Writes one plane; pages with more colours are reduced to two first.
+QByteArray EncodeGemImg(const QImage &page);

@@ -1,0 +1,245 @@
+#include "imaging/imagewriter.h"
+
+#include "imaging/dcxtable.h"
+#include "imaging/documentcache.h"
+#include "imaging/gemimgcodec.h"
+#include "imaging/imageformat.h"
+#include "imaging/imageops.h"
+#include "imaging/magicksupport.h"
+#include "imaging/tiffpagewriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <unistd.h>
+
+namespace {
+
+ImageFileFormat targetFormat(const QString &target, const QString &saveOptions)
+{
+    static const QRegularExpression option(QStringLiteral("^\\s*EXTENSION\\s*=\\s*\\.?(\\w+)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = option.match(saveOptions);
+    if (m.hasMatch())
+        return FormatFromExtension(QStringLiteral("x.") + m.captured(1));
+    return FormatFromExtension(target);
+}
+
+void putLe32(uchar *p, quint32 v)
+{
+    p[0] = uchar(v);
+    p[1] = uchar(v >> 8);
+    p[2] = uchar(v >> 16);
+    p[3] = uchar(v >> 24);
+}
+
+QByteArray encodeQt(const QImage &page, const char *format, int quality, QString *error)
+{
+    QImage src = page;
+    if (qstrcmp(format, "jpg") == 0 && (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB
+                                        || page.format() == QImage::Format_Indexed8))
+        src = page.convertToFormat(page.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (!writer.write(src)) {
+        *error = writer.errorString();
+        return {};
+    }
+    return bytes;
+}
+
+QByteArray newDcx(const QList<QByteArray> &pcxPages)
+{
+    QByteArray out(DcxTable::TableBytes, 0);
+    auto *t = reinterpret_cast<uchar *>(out.data());
+    putLe32(t, DcxTable::Signature);
+    for (int i = 0; i < pcxPages.size(); ++i) {
+        putLe32(t + 4 + 4 * i, quint32(out.size()));
+        out.append(pcxPages.at(i));
+        t = reinterpret_cast<uchar *>(out.data());
+    }
+    return out;
+}
+
+bool writeWhole(const QString &target, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The DCX page table is updated in place: the page goes to the end of the file and the first
+// free slot of the table is pointed at it last, so a failure leaves the old pages reachable.
+bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
+{
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("Cannot open %1 to add a page: %2").arg(target, file.errorString());
+        return false;
+    }
+    const qint64 oldSize = file.size();
+    const QByteArray head = file.read(DcxTable::TableBytes);
+    // Only the table is needed to check the offsets, so the check runs on the head with the
+    // file's real size standing in for the rest.
+    QByteArray probe = head;
+    const DcxTable table = ReadDcxTable(reinterpret_cast<const uchar *>(probe.constData()), oldSize);
+    if (!table.error.isEmpty()) {
+        *error = QStringLiteral("Cannot add a page to %1: %2").arg(target, table.error);
+        return false;
+    }
+    const int slot = int(table.pages.size());
+    if (slot + 1 >= table.tableEntries) {
+        if (table.tableEntries >= DcxTable::MaxPages + 1) {
+            *error = QStringLiteral("Cannot add a page to %1: a DCX file holds at most %2 pages.")
+                         .arg(target).arg(DcxTable::MaxPages);
+            return false;
+        }
+        // A short page table has no free slot: the file is rebuilt with a full one.
+        file.seek(0);
+        const QByteArray all = file.readAll();
+        QList<QByteArray> pages;
+        for (const DcxTable::Page &p : table.pages)
+            pages.append(all.mid(p.offset, p.length));
+        pages.append(pcx);
+        file.close();
+        return writeWhole(target, newDcx(pages), error);
+    }
+    if (oldSize + pcx.size() > qint64(0xFFFFFFFF)) {
+        *error = QStringLiteral("Cannot add a page to %1: the file would grow beyond 4 GB.").arg(target);
+        return false;
+    }
+    bool ok = file.seek(oldSize) && file.write(pcx) == pcx.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (ok) {
+        uchar entry[4];
+        putLe32(entry, quint32(oldSize));
+        ok = file.seek(4 + 4 * slot) && file.write(reinterpret_cast<const char *>(entry), 4) == 4 && file.flush()
+            && ::fsync(file.handle()) == 0;
+    }
+    if (!ok) {
+        const QString why = file.errorString();
+        file.resize(oldSize);
+        *error = QStringLiteral("Cannot add a page to %1: %2").arg(target, why);
+        return false;
+    }
+    return true;
+}
+
+bool existsWithContent(const QString &path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isFile() && fi.size() > 0;
+}
+
+} // namespace
+
+bool FormatHoldsPages(const QString &target, const QString &saveOptions)
+{
+    const ImageFileFormat f = targetFormat(target, saveOptions);
+    return f == ImageFileFormat::Tiff || f == ImageFileFormat::Dcx;
+}
+
+bool SaveFile(const QImage &source, const QString &target, const SaveSettings &settings, QString *ErrString)
+{
+    QString dummy;
+    QString &err = ErrString ? *ErrString : dummy;
+    err.clear();
+    if (source.isNull()) {
+        err = QStringLiteral("There is no image to save.");
+        return false;
+    }
+    if (target.trimmed().isEmpty()) {
+        err = QStringLiteral("No file name was given.");
+        return false;
+    }
+    const ImageFileFormat format = targetFormat(target, settings.SaveOptions);
+    if (format == ImageFileFormat::Unknown || format == ImageFileFormat::Wmf) {
+        err = QStringLiteral("Cannot save in the format of %1: the file extension names no format that can be written.")
+                  .arg(QFileInfo(target).fileName());
+        return false;
+    }
+    const QFileInfo dir(QFileInfo(target).absolutePath());
+    if (!dir.isDir()) {
+        err = QStringLiteral("The directory %1 does not exist.").arg(dir.filePath());
+        return false;
+    }
+    QImage page = CopyPageRegion(source, settings.Region);
+    if (page.format() == QImage::Format_MonoLSB)
+        page = ToBlackOnWhiteMono(page);
+    const bool compress = settings.SaveSettingB >= 2;
+    const int quality = qBound(1, 25 + 10 * qBound(1, settings.SaveSettingA, 10), 100);
+    const bool append = settings.AppendPage == 1 && existsWithContent(target);
+
+    bool ok = false;
+    QByteArray bytes;
+    switch (format) {
+    case ImageFileFormat::Tiff:
+        if (append) {
+            ok = AppendTiffPage(target, page, compress, &err);
+        } else {
+            bytes = EncodeTiffPage(page, false, compress, &err);
+            ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        }
+        break;
+    case ImageFileFormat::Dcx: {
+        const QByteArray pcx = MagickEncode(page, "PCX", 0, &err);
+        if (pcx.isEmpty())
+            break;
+        ok = append ? appendDcxPage(target, pcx, &err) : writeWhole(target, newDcx({pcx}), &err);
+        break;
+    }
+    case ImageFileFormat::Jpeg:
+        bytes = encodeQt(page, "jpg", quality, &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::Bmp:
+        bytes = encodeQt(page, "bmp", -1, &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::Png:
+        bytes = encodeQt(page, "png", -1, &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::GemImg:
+        bytes = EncodeGemImg(page);
+        ok = writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::Gif:
+    case ImageFileFormat::Pcx:
+    case ImageFileFormat::Tga:
+    case ImageFileFormat::Eps: {
+        const char *magick = format == ImageFileFormat::Gif ? "GIF"
+            : format == ImageFileFormat::Pcx               ? "PCX"
+            : format == ImageFileFormat::Tga               ? "TGA"
+                                                           : "EPS3";
+        bytes = MagickEncode(page, magick, quality, &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok && err.isEmpty())
+        err = QStringLiteral("Cannot write %1.").arg(target);
+    if (ok)
+        DocumentCache::instance().invalidate(target);
+    return ok;
+}

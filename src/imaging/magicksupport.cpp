@@ -1,0 +1,140 @@
+#include "imaging/magicksupport.h"
+
+#include "imaging/imagelimits.h"
+#include "imaging/imageops.h"
+
+#include <Magick++.h>
+#include <magick/resource.h>
+#include <mutex>
+
+namespace {
+
+void ensureMagick()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, ImageLimits::MaxPixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, ImageLimits::MaxDimension);
+        MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, ImageLimits::MaxDimension);
+        MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, ImageLimits::MaxDecodedBytes);
+    });
+}
+
+QString reason(const std::exception &e)
+{
+    QString text = QString::fromLocal8Bit(e.what());
+    // The library prefixes its own name and a code; the reason follows the last colon pair.
+    const int at = text.indexOf(QStringLiteral("): "));
+    if (at >= 0)
+        text = text.mid(at + 3);
+    return text.trimmed();
+}
+
+double toDpi(const Magick::Image &img, double v)
+{
+    if (img.resolutionUnits() == Magick::PixelsPerCentimeterResolution)
+        return v * 2.54;
+    return v;
+}
+
+} // namespace
+
+bool MagickPing(const QByteArray &data, const char *magick, PageInfo *info, QString *error)
+{
+    ensureMagick();
+    try {
+        Magick::Image img;
+        img.magick(magick);
+        img.ping(Magick::Blob(data.constData(), size_t(data.size())));
+        const qint64 w = img.columns(), h = img.rows();
+        if (const char *why = ImageLimits::check(w, h, 32); *why) {
+            *error = QString::fromLatin1(why);
+            return false;
+        }
+        info->ImageWidth = int(w);
+        info->ImageHeight = int(h);
+        info->ResolutionX = toDpi(img, img.xResolution());
+        info->ResolutionY = toDpi(img, img.yResolution());
+        const unsigned depth = img.depth();
+        if (img.classType() == Magick::PseudoClass) {
+            const unsigned entries = img.colorMapSize();
+            info->ColorCount = entries <= 2 ? 2 : entries <= 16 ? 16 : 256;
+            info->PaletteInfo = int(qMax(2u, entries));
+            info->BitsPerPixel = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
+        } else if (depth <= 1) {
+            info->ColorCount = 2;
+            info->BitsPerPixel = 1;
+        } else {
+            info->ColorCount = 16777216;
+            info->BitsPerPixel = 24;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        *error = reason(e);
+        return false;
+    }
+}
+
+QImage MagickDecode(const QByteArray &data, const char *magick, QString *error)
+{
+    ensureMagick();
+    try {
+        Magick::Image img;
+        img.magick(magick);
+        img.read(Magick::Blob(data.constData(), size_t(data.size())));
+        const qint64 w = img.columns(), h = img.rows();
+        if (const char *why = ImageLimits::check(w, h, 32); *why) {
+            *error = QString::fromLatin1(why);
+            return {};
+        }
+        const bool twoColours = img.classType() == Magick::PseudoClass && img.colorMapSize() <= 2;
+        QImage out(int(w), int(h), QImage::Format_RGBA8888);
+        if (out.isNull()) {
+            *error = QStringLiteral("Not enough memory for the page.");
+            return {};
+        }
+        img.write(0, 0, unsigned(w), unsigned(h), "RGBA", Magick::CharPixel, out.bits());
+        const double rx = toDpi(img, img.xResolution()), ry = toDpi(img, img.yResolution());
+        if (rx > 0)
+            out.setDotsPerMeterX(qRound(rx / 0.0254));
+        if (ry > 0)
+            out.setDotsPerMeterY(qRound(ry / 0.0254));
+        if (twoColours)
+            return ToBlackOnWhiteMono(out);
+        return out.convertToFormat(img.matte() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    } catch (const std::exception &e) {
+        *error = reason(e);
+        return {};
+    }
+}
+
+QByteArray MagickEncode(const QImage &page, const char *magick, int quality, QString *error)
+{
+    ensureMagick();
+    try {
+        const QImage src = page.convertToFormat(QImage::Format_RGBA8888);
+        Magick::Image img(unsigned(src.width()), unsigned(src.height()), "RGBA", Magick::CharPixel, src.constBits());
+        if (!page.hasAlphaChannel())
+            img.matte(false);
+        img.magick(magick);
+        if (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB) {
+            img.type(Magick::BilevelType);
+        } else if (page.format() == QImage::Format_Indexed8 || page.format() == QImage::Format_Grayscale8) {
+            img.type(page.isGrayscale() ? Magick::GrayscaleType : Magick::PaletteType);
+        }
+        if (page.dotsPerMeterX() > 0 && page.dotsPerMeterY() > 0) {
+            img.resolutionUnits(Magick::PixelsPerInchResolution);
+            img.density(Magick::Geometry(unsigned(qRound(page.dotsPerMeterX() * 0.0254)),
+                                         unsigned(qRound(page.dotsPerMeterY() * 0.0254))));
+        }
+        if (quality > 0)
+            img.quality(unsigned(quality));
+        Magick::Blob blob;
+        img.write(&blob);
+        return QByteArray(static_cast<const char *>(blob.data()), qsizetype(blob.length()));
+    } catch (const std::exception &e) {
+        *error = reason(e);
+        return {};
+    }
+}

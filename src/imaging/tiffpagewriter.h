@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// A page as a complete one-page TIFF file in memory: G4 for two-colour pages, LZW otherwise
+// (or uncompressed when compress is false), in the byte order asked for.
+QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QString *error);
+
+// Adds a page to the end of an existing TIFF file without rewriting it: the new page's bytes go
+// after the last byte of the file, and only then is the last directory's link pointed at them.
+// A failure before the link leaves the file as it was (the tail is cut off again).
+bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QString *error);
