@@ -229,7 +229,7 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         const char *magick = format == ImageFileFormat::Gif ? "GIF"
             : format == ImageFileFormat::Pcx               ? "PCX"
             : format == ImageFileFormat::Tga               ? "TGA"
-                                                           : "EPS3";
+                                                           : "EPS2";
         bytes = MagickEncode(page, magick, quality, &err);
         ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
         break;
