@@ -79,6 +79,12 @@ QImage EpsPageReader::decode(int page, QString *error)
     const QString out = tmp.filePath(QStringLiteral("page.png"));
     QProcess proc;
     proc.setProcessChannelMode(QProcess::MergedChannels);
+    // Safe mode still lets a file delete and rename anything in the system's temporary directory
+    // (Ghostscript keeps its own scratch files there); point that at a private empty directory.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TMPDIR", "TEMP", "TMP"})
+        env.insert(QString::fromLatin1(name), tmp.path());
+    proc.setProcessEnvironment(env);
     // The path is absolute, so it can never be taken for an option.
     proc.start(gs, {QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
                     QStringLiteral("-dQUIET"), QStringLiteral("-dEPSCrop"), QStringLiteral("-sDEVICE=png16m"),
