@@ -242,6 +242,8 @@ void Databaseform::directoryClick()
 
 void Databaseform::databaseClick()
 {
+    const QString previousDirectory = m_state.DatabaseDirectory;
+    const QString previousPath = m_state.DatabasePath;
     m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
     m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
     try {
@@ -252,6 +254,10 @@ void Databaseform::databaseClick()
             if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
                 m_tablelist->addItem(name);
     } catch (const DbError &e) {
+        // A file that cannot be opened never becomes the choice, so the next activation
+        // shows the lists as they were rather than the failure again.
+        m_state.DatabaseDirectory = previousDirectory;
+        m_state.DatabasePath = previousPath;
         showError(e.text());
         return;
     }

@@ -136,8 +136,7 @@ void TestDatabaseform::directoryClickForgetsChoice()
     form.dirList()->setPath(home.dir.path());
     form.fileList()->setCurrentRow(0);
     QCOMPARE(home.state.TableName, QStringLiteral("Letters"));
-    DirListBox *dirs = form.dirList();
-    emit dirs->itemClicked(dirs->item(0));
+    QVERIFY(form.dirList()->clickEntry(QStringLiteral("/")));
     QVERIFY(home.state.DatabasePath.isEmpty());
     QVERIFY(home.state.TableName.isEmpty());
 }
@@ -163,10 +162,12 @@ void TestDatabaseform::notADatabaseKeepsLists()
     QVERIFY2(home.prompter.records().first().text.contains("fake.mdb"), qPrintable(home.prompter.records().first().text));
     QCOMPARE(items(form.tableList()), before);
 
-    // The activation that follows the warning box does not repeat the same failure.
-    form.activate();
+    QCOMPARE(home.state.DatabasePath, home.path("good.db"));
+    // The activation that follows the warning box shows the lists as they were.
     form.activate();
     QCOMPARE(home.prompter.records().size(), 1);
+    QCOMPARE(items(form.tableList()), before);
+    QCOMPARE(form.fileList()->selectedName(), QStringLiteral("good.db"));
 }
 
 void TestDatabaseform::okWritesSettingsAndClosesWindows()

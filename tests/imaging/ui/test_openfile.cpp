@@ -125,16 +125,11 @@ void TestOpenfile::directoryChangeRemembersDirectory()
     Openfile &open = Openfile::instance(home.state, &owner);
     // A plain click shows the directory but does not move the stored one.
     DirListBox *dirs = open.dirList();
-    QListWidgetItem *inbox = nullptr;
-    for (int i = 0; i < dirs->count(); ++i)
-        if (dirs->item(i)->text().trimmed() == "inbox")
-            inbox = dirs->item(i);
-    QVERIFY(inbox);
-    emit dirs->itemClicked(inbox);
+    QVERIFY(dirs->clickEntry(home.path("inbox")));
     QCOMPARE(names(open.fileList()), QStringList{"x.tif"});
     QCOMPARE(home.state.LastImageDirectory, home.dir.path());
-    emit dirs->itemDoubleClicked(inbox);
-    QCOMPARE(home.state.LastImageDirectory, home.path("inbox"));
+    QVERIFY(dirs->openEntry(home.path("inbox")));
+    QTRY_COMPARE(home.state.LastImageDirectory, home.path("inbox"));
     QCOMPARE(open.dirLabel()->text(), home.path("inbox"));
 }
 
