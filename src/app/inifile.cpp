@@ -151,9 +151,10 @@ bool IniFile::write(const QString &section, const QString &key, const QString &v
     }
 
     // Written beside the old file and renamed over it, so a failed write loses nothing.
-    // A read-only settings file stays read-only: renaming over it would defeat the protection.
+    // A read-only settings file stays read-only: renaming over it would defeat the protection,
+    // also for an administrator whom the permission bits do not stop.
     QFileInfo info(m_path);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
         return false;
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))

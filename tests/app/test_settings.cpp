@@ -230,9 +230,7 @@ void TestSettings::readOnlyFileIsLeftAlone()
 {
     TestHome home;
     home.writeIni("[Windows]\nInitDir=/old\n");
-    QFile::setPermissions(home.state.IniFilePath, QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(home.state.IniFilePath).isWritable())
-        QSKIP("running with privileges that ignore file permissions");
+    QVERIFY(QFile::setPermissions(home.state.IniFilePath, QFile::ReadOwner | QFile::ReadUser));
     QVERIFY(!WriteSetting(home.state, QStringLiteral("Windows"), QStringLiteral("InitDir"), QStringLiteral("/new")));
     QCOMPARE(home.readIni(), QByteArray("[Windows]\nInitDir=/old\n"));
 }
