@@ -56,6 +56,9 @@ struct AppState {
     QString DocumentDirectory;
     QString CommitFormat = QStringLiteral("TIF");
     double CommitFormatIndex = 99;
+    QString RememberedFileName;          // the commit file name box, kept across reloads
+    std::array<QString, 16> RepeatValues; // last values saved in the first 16 entries
+    QString LastActivatedImage;          // image of the entry window's last record lookup
 
     // Query
     int ImagefileColumn = -1;

@@ -1,0 +1,13 @@
+#include "indexing/activeimage.h"
+
+#include "app/appstate.h"
+
+ActiveImageProvider activeImageFromState(const AppState &state)
+{
+    return [&state] {
+        ActiveImageInfo info;
+        info.hasWindow = !state.CurrentImageFile.isEmpty();
+        info.fileName = state.CurrentImageFile;
+        return info;
+    };
+}

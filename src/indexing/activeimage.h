@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct AppState;
+
+// What the entry window needs to know of the image in the active image window.
+struct ActiveImageInfo {
+    bool hasWindow = false;
+    QString fileName; // the loaded file
+    QString tagText;  // the view's free tag: a committed path, or empty after a plain load
+};
+
+using ActiveImageProvider = std::function<ActiveImageInfo()>;
+
+// The shared state's view of it, for as long as nothing better is plugged in: an image counts
+// as shown while CurrentImageFile is set, and its tag is empty.
+ActiveImageProvider activeImageFromState(const AppState &state);
