@@ -59,7 +59,9 @@ std::optional<QDateTime> parseDateEntry(const QString &text, const QLocale &loca
         if (auto r = parseWithFormat(t, f, QLocale::c()))
             return r;
     }
-    const QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    // The C locale's own short form is month/day/year, as POSIX writes it.
+    const QString shortDate = locale.language() == QLocale::C ? QStringLiteral("M/d/yy")
+                                                               : locale.dateFormat(QLocale::ShortFormat);
     QStringList formats{shortDate};
     if (!shortDate.contains(QLatin1String("yyyy")))
         formats << QString(shortDate).replace(QLatin1String("yy"), QLatin1String("yyyy"));

@@ -147,6 +147,8 @@ void TestEditLayout::leavingEntry_data()
     QTest::newRow("ISO date and time") << Date << "2026-12-13 14:05:00" << "en_US" << accept;
     QTest::newRow("US short date") << Date << "12/13/2026" << "en_US" << accept;
     QTest::newRow("US short date two-digit year") << Date << "12/13/26" << "en_US" << accept;
+    QTest::newRow("C locale month/day/year") << Date << "12/13/2026" << "C" << accept;
+    QTest::newRow("C locale day/month refused") << Date << "13/12/2026" << "C" << refuse;
     QTest::newRow("German short date") << Date << "13.12.2026" << "de_DE" << accept;
     QTest::newRow("impossible date") << Date << "2026-02-30" << "en_US" << refuse;
     QTest::newRow("words in date") << Date << "soon" << "en_US" << refuse;

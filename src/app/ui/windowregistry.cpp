@@ -3,6 +3,7 @@
 #include "app/ui/mdiform1.h"
 #include "app/ui/windowswitcher.h"
 #include "data/ui/databaseform.h"
+#include "indexing/ui/editform.h"
 
 #include <QPointer>
 #include <memory>
@@ -27,4 +28,5 @@ void RegisterMainWindows(MDIForm1 &master)
     auto databaseform = std::make_shared<QPointer<Databaseform>>();
     master.switcher().setShower(MainTarget::DatabaseSelection,
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
+    master.switcher().setShower(MainTarget::DataEdit, [&master] { Editform::showIn(master); });
 }

@@ -1,0 +1,880 @@
+#include "indexing/ui/editform.h"
+
+#include "app/appstate.h"
+#include "app/prompter.h"
+#include "app/settings.h"
+#include "app/twips.h"
+#include "app/ui/toolbaricons.h"
+#include "app/ui/windowswitcher.h"
+#include "data/database.h"
+#include "data/dberror.h"
+#include "indexing/dubfilename.h"
+#include "indexing/entryrecordsource.h"
+#include "indexing/entryvalues.h"
+#include "indexing/ui/editbutton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace {
+
+const char *const hoverTexts[4] = {"Clear screen", "Confirm transaction", "Next record", "Prior record"};
+constexpr int ButtonWidth = 420;
+constexpr int ButtonHeight = 360;
+constexpr int TypeBinary = 11;
+const QColor FocusColour(255, 255, 128);
+
+double screenDpi()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+int px(double twipValue)
+{
+    return twips::toPixels(twipValue, screenDpi());
+}
+
+void setBase(QWidget *w, const QColor &c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, c);
+    w->setPalette(pal);
+}
+
+} // namespace
+
+Editform::Editform(MDIForm1 &master, QWidget *parent)
+    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state()))
+{
+    setObjectName(QStringLiteral("Editform"));
+    setProperty("tag", QStringLiteral("Edit"));
+    setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+    setAccessibleName(windowTitle());
+    setWindowIcon(QIcon(toolbarPicture(1, QSize(16, 16), false)));
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+
+    buildToolbar();
+    buildFrame();
+    buildEntries();
+    buildMenus();
+}
+
+Editform::~Editform()
+{
+    // The next activation after a reload must always look the image's records up again.
+    m_state.LastActivatedImage = QStringLiteral("xxxyyyzzz");
+}
+
+void Editform::buildToolbar()
+{
+    const QSize size(px(ButtonWidth), px(ButtonHeight));
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new EditButton(i, QString::fromLatin1(hoverTexts[i]), size, this);
+        connect(b, &EditButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
+        connect(b, &EditButton::activated, this, [this](int index) {
+            switch (index) {
+            case 0: clearScreen(); break;
+            case 1: updateRecord(); break;
+            case 2: nextRecord(); break;
+            case 3: priorRecord(); break;
+            }
+        });
+        m_buttons.append(b);
+    }
+    // Left to right: prior, next, clear screen, confirm.
+    int left = 60;
+    for (int i : {3, 2, 0, 1}) {
+        m_buttons[i]->move(px(left), px(30));
+        left += ButtonWidth;
+    }
+
+    m_actionbox = new QLabel(this);
+    m_actionbox->setObjectName(QStringLiteral("Actionbox"));
+    m_actionbox->setAccessibleName(QStringLiteral("Actionbox"));
+    m_actionbox->setMouseTracking(true);
+    m_actionbox->installEventFilter(this);
+    QFont bold = m_actionbox->font();
+    bold.setBold(true);
+    m_actionbox->setFont(bold);
+
+    m_utility = new QLineEdit(this);
+    m_utility->setObjectName(QStringLiteral("Utility"));
+    m_utility->setAccessibleName(QStringLiteral("Utility"));
+    m_utility->setFrame(false);
+    QPalette pal = m_utility->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    m_utility->setPalette(pal);
+    m_utility->installEventFilter(this);
+}
+
+void Editform::buildFrame()
+{
+    m_frame1 = new QGroupBox(QStringLiteral("Image File (optional)"), this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setAccessibleName(m_frame1->title());
+    m_frame1->setMouseTracking(true);
+    m_frame1->installEventFilter(this);
+    QFont small = m_frame1->font();
+    small.setPointSizeF(std::min<qreal>(small.pointSizeF(), 7.5));
+    m_frame1->setFont(small);
+
+    auto named = [](QWidget *w, const char *name, const QString &accessible) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setAccessibleName(accessible);
+    };
+    auto *dirCaption = new QLabel(QStringLiteral("Directory"), m_frame1);
+    dirCaption->setObjectName(QStringLiteral("Dirlabel"));
+    m_dirbox = new QLabel(m_frame1);
+    named(m_dirbox, "Dirbox", QStringLiteral("Directory"));
+    m_dirbox->setFrameShape(QFrame::Box);
+    m_dirbox->setFrameShadow(QFrame::Plain);
+    m_dirbox->setAutoFillBackground(true);
+    m_dirbox->setEnabled(false); // the document directory window is not built yet
+    m_browsebutton = new QPushButton(QStringLiteral("..."), m_frame1);
+    named(m_browsebutton, "Browsebutton", QStringLiteral("Browse directory"));
+    m_browsebutton->setEnabled(false);
+
+    m_fileboxlabel = new QLabel(QStringLiteral("File Name "), m_frame1);
+    named(m_fileboxlabel, "Fileboxlabel", QStringLiteral("File Name"));
+    m_filenamebox = new QLineEdit(m_frame1);
+    named(m_filenamebox, "Filenamebox", QStringLiteral("File Name"));
+    m_filenamebox->setMaxLength(8);
+    m_filenamebox->installEventFilter(this);
+    connect(m_filenamebox, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.RememberedFileName = t; });
+    m_fileboxlabel->setBuddy(m_filenamebox);
+
+    m_confirm[0] = new QPushButton(QStringLiteral("Commit &New"), m_frame1);
+    named(m_confirm[0], "Confirmbutton(0)", QStringLiteral("Commit New"));
+    m_confirm[1] = new QPushButton(QStringLiteral("Commit &Append"), m_frame1);
+    named(m_confirm[1], "Confirmbutton(1)", QStringLiteral("Commit Append"));
+    m_dubbutton = new QPushButton(QStringLiteral("&Dub"), m_frame1);
+    named(m_dubbutton, "Dubbutton", QStringLiteral("Dub"));
+    m_nextnumberbox = new QPushButton(QStringLiteral("&Incr"), m_frame1);
+    named(m_nextnumberbox, "Nextnumberbox", QStringLiteral("Incr"));
+    m_autodub = new QCheckBox(QStringLiteral("Auto-Dub"), m_frame1);
+    named(m_autodub, "Autodub", QStringLiteral("Auto-Dub"));
+    m_autodelete = new QCheckBox(QStringLiteral("Auto-Del"), m_frame1);
+    named(m_autodelete, "Autodelete", QStringLiteral("Auto-Del"));
+    // Committing, numbering and Auto-Del arrive with the commit commands.
+    for (QWidget *w : {static_cast<QWidget *>(m_confirm[0]), static_cast<QWidget *>(m_confirm[1]),
+                       static_cast<QWidget *>(m_nextnumberbox), static_cast<QWidget *>(m_autodelete)})
+        w->setEnabled(false);
+
+    connect(m_dubbutton, &QPushButton::clicked, this, [this] {
+        if (QLineEdit *e = imagefileEntry())
+            m_filenamebox->setText(DubFileName(e->text()));
+    });
+    connect(m_autodub, &QCheckBox::clicked, this, [this] {
+        QApplication::processEvents();
+        if (m_autodub->isChecked()) {
+            if (QLineEdit *e = imagefileEntry())
+                m_filenamebox->setText(DubFileName(e->text()));
+        } else {
+            m_filenamebox->clear();
+        }
+        WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
+                     m_autodub->isChecked() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+    });
+
+    // Two halves per row: directory and commit buttons left, file name and its aids right.
+    auto *rows = new QVBoxLayout(m_frame1);
+    rows->setContentsMargins(px(60), px(15), px(60), px(30));
+    rows->setSpacing(px(15));
+    auto row = [rows](std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(px(45));
+        auto *l = new QHBoxLayout;
+        l->setSpacing(px(30));
+        for (QWidget *w : left)
+            l->addWidget(w, w == nullptr ? 0 : 1);
+        auto *r = new QHBoxLayout;
+        r->setSpacing(px(30));
+        for (QWidget *w : right)
+            r->addWidget(w);
+        line->addLayout(l, 55);
+        line->addLayout(r, 45);
+        rows->addLayout(line);
+    };
+    m_browsebutton->setFixedWidth(px(330));
+    m_filenamebox->setMinimumWidth(px(900));
+    row({dirCaption}, {m_fileboxlabel});
+    row({m_dirbox, m_browsebutton}, {m_filenamebox, m_dubbutton, m_nextnumberbox});
+    row({m_confirm[0], m_confirm[1]}, {m_autodub, m_autodelete});
+    for (QWidget *w : {static_cast<QWidget *>(dirCaption), static_cast<QWidget *>(m_fileboxlabel)})
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    m_asciilist = new QListWidget(this);
+    m_asciilist->setObjectName(QStringLiteral("Asciilist"));
+    m_asciilist->setAccessibleName(QStringLiteral("ASCII Characters"));
+    m_asciilist->hide();
+}
+
+void Editform::buildEntries()
+{
+    m_picture2 = new QWidget(this);
+    m_picture2->setObjectName(QStringLiteral("Picture2"));
+    m_picture1 = new QWidget(m_picture2);
+    m_picture1->setObjectName(QStringLiteral("Picture1"));
+    m_picture1->setMouseTracking(true);
+    m_picture2->setMouseTracking(true);
+    for (int i = 0; i < editlayout::MaxEntries; ++i) {
+        auto *l = new QLabel(m_picture1);
+        l->setObjectName(QStringLiteral("Thelabel(%1)").arg(i));
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        l->setGeometry(px(editlayout::LabelLeft), px(editlayout::labelTop(i)), px(editlayout::LabelWidth),
+                       px(editlayout::EntryHeight));
+        l->installEventFilter(this);
+        m_labels.append(l);
+        auto *e = new QLineEdit(m_picture1);
+        e->setObjectName(QStringLiteral("Entry(%1)").arg(i));
+        e->hide();
+        e->installEventFilter(this);
+        connect(e, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+        m_entries.append(e);
+    }
+    m_vscroll = new QScrollBar(Qt::Vertical, this);
+    m_vscroll->setObjectName(QStringLiteral("VScroll1"));
+    m_vscroll->setAccessibleName(QStringLiteral("Scroll fields"));
+    m_vscroll->setRange(0, editlayout::ScrollMax);
+    m_vscroll->setPageStep(editlayout::ScrollLargeStep);
+    m_vscroll->setSingleStep(1);
+    m_vscroll->setFocusPolicy(Qt::NoFocus);
+    m_vscroll->hide();
+    connect(m_vscroll, &QScrollBar::valueChanged, this, &Editform::setScroll);
+}
+
+void Editform::buildMenus()
+{
+    auto *file = new QMenu(QStringLiteral("&File"), this);
+    file->setObjectName(QStringLiteral("mnuFile"));
+    auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
+        QAction *a = m->addAction(QString::fromLatin1(caption));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
+    add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
+    add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
+    file->addSeparator();
+    add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
+    add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
+    add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
+    add(file, "&Last Record", QKeySequence(), [this] { lastRecord(); });
+    file->addSeparator();
+    add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
+    file->addSeparator();
+    m_actDatabaseSelection = add(file, "Database &Selection", QKeySequence(Qt::Key_F9),
+                                 [this] { m_master.switcher().show(MainTarget::DatabaseSelection); });
+    m_actQuery = add(file, "&Query", QKeySequence(Qt::Key_F8), [this] { m_master.switcher().show(MainTarget::Query); });
+    // Opening the record's image needs the image windows' LocateImageFile.
+    m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [] {});
+    m_actImaging->setEnabled(false);
+    file->addSeparator();
+    add(file, "E&xit", QKeySequence(), [this] { exitProgram(); });
+
+    m_editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    m_editMenu->setObjectName(QStringLiteral("mnuEdit"));
+    m_actUndo = add(m_editMenu, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+        if (QLineEdit *e = activeEntry(); e && e->isUndoAvailable())
+            e->undo();
+    });
+    m_editMenu->addSeparator();
+    m_actCut = add(m_editMenu, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), [this] {
+        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+            QGuiApplication::clipboard()->clear();
+            e->cut();
+            m_dirty = true;
+        }
+    });
+    m_actCopy = add(m_editMenu, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
+        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+            QGuiApplication::clipboard()->clear();
+            e->copy();
+        }
+    });
+    m_actPaste = add(m_editMenu, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
+        if (QLineEdit *e = activeEntry()) {
+            e->paste();
+            m_dirty = true;
+        }
+    });
+    m_editMenu->addSeparator();
+    add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
+    add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
+    connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
+
+    m_windowsMenu = new QMenu(QStringLiteral("&Windows"), this);
+    m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
+    connect(m_windowsMenu, &QMenu::aboutToShow, this, &Editform::prepareWindowsMenu);
+
+    auto *help = new QMenu(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
+    add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
+
+    m_menus = {file, m_editMenu, m_windowsMenu, help};
+    connect(&m_master.switcher(), &WindowSwitcher::registrationsChanged, this, &Editform::updateSwitchEntries);
+    updateSwitchEntries();
+}
+
+QList<QMenu *> Editform::childMenus() const
+{
+    return m_menus;
+}
+
+QAction *Editform::menuAction(const QString &caption) const
+{
+    for (QMenu *m : m_menus)
+        for (QAction *a : m->actions())
+            if (a->text() == caption)
+                return a;
+    return nullptr;
+}
+
+void Editform::updateSwitchEntries()
+{
+    m_actDatabaseSelection->setEnabled(m_master.switcher().has(MainTarget::DatabaseSelection));
+    m_actQuery->setEnabled(m_master.switcher().has(MainTarget::Query));
+}
+
+void Editform::prepareEditMenu()
+{
+    QLineEdit *e = activeEntry();
+    const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+    m_actPaste->setEnabled(clip && clip->hasText());
+    m_actCut->setEnabled(e && e->hasSelectedText());
+    m_actCopy->setEnabled(e && e->hasSelectedText());
+    m_actUndo->setEnabled(e && e->isUndoAvailable());
+}
+
+void Editform::prepareWindowsMenu()
+{
+    m_windowsMenu->clear();
+    QMdiArea *mdi = m_master.mdiArea();
+    for (QMdiSubWindow *sub : mdi->subWindowList()) {
+        QAction *a = m_windowsMenu->addAction(sub->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(sub == mdi->activeSubWindow());
+        connect(a, &QAction::triggered, mdi, [mdi, sub] { mdi->setActiveSubWindow(sub); });
+    }
+}
+
+bool Editform::load()
+{
+    m_state.CurrentEntryIndex = -1;
+    auto refuse = [this] {
+        m_state.prompter->warning(QStringLiteral("Please select the database."));
+        m_master.switcher().show(MainTarget::DatabaseSelection);
+        return false;
+    };
+    if (m_state.DatabasePath.isEmpty() || m_state.TableName.isEmpty())
+        return refuse();
+    try {
+        m_db = Database::open(m_state.DatabasePath);
+        m_table = m_db->tableDef(m_state.TableName);
+    } catch (const DbError &) {
+        m_db.reset();
+        return refuse();
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QList<EntryField> fields;
+    for (const FieldDef &f : m_table.Fields)
+        fields.append({f.Name, f.Type, f.Size});
+    m_layout = computeEditLayout(fields);
+    const int count = m_layout.entryFieldCount;
+    m_source = std::make_unique<EntryRecordSource>(*m_db, m_table, count);
+
+    for (int i = 0; i < editlayout::MaxEntries; ++i) {
+        m_entries[i]->hide();
+        m_labels[i]->clear();
+    }
+    QApplication::processEvents();
+    int rightEdge = 0;
+    for (int i = 0; i < count; ++i) {
+        const FieldDef &f = m_table.field(i);
+        m_labels[i]->setText(f.Name);
+        QLineEdit *e = m_entries[i];
+        e->setAccessibleName(f.Name);
+        m_labels[i]->setAccessibleName(f.Name);
+        const EntryWidth w = m_layout.entries.at(i);
+        e->setMaxLength(w.maxLength > 0 ? w.maxLength : 32767);
+        e->setGeometry(px(editlayout::EntryLeft), px(editlayout::entryTop(i)), px(w.width), px(editlayout::EntryHeight));
+        // Binary contents cannot be typed; storing the entry's text would destroy them.
+        e->setReadOnly(f.Type == TypeBinary);
+        rightEdge = std::max(rightEdge, editlayout::EntryLeft + w.width);
+    }
+    if (m_layout.imagefileIndex < 0) {
+        m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.TableName.toUpper() +
+                                QStringLiteral(" database.  The database table MUST include a field called 'Imagefile'.  "
+                                               "That field will contain the image file path name."));
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    m_state.CurrentEntryIndex = m_layout.imagefileIndex;
+
+    for (int i = 0; i < count; ++i) {
+        m_labels[i]->show();
+        m_entries[i]->show();
+    }
+    const int w = m_layout.areaWidth;
+    const int top = editlayout::ViewportTop;
+    m_picture2->setGeometry(0, px(top), px(w), px(m_layout.viewportHeight));
+    m_picture1->setGeometry(0, 0, px(w), px(editlayout::AreaHeight));
+    if (m_layout.scrollBarVisible) {
+        m_vscroll->setGeometry(px(m_layout.scrollBarLeft), px(m_layout.scrollBarTop), m_vscroll->sizeHint().width(),
+                               px(m_layout.scrollBarHeight));
+        m_vscroll->show();
+    } else {
+        m_vscroll->hide();
+    }
+    // Toolbar strip and frame across the top, above the viewport.
+    m_actionbox->setGeometry(px(60 + 4 * ButtonWidth + 120), px(90), px(std::max(600, w - 2280)), px(288));
+    m_utility->setGeometry(px(w - 360), px(30), px(300), px(288));
+    m_frame1->setGeometry(px(60), px(ButtonHeight + 45), px(w - 120), px(top - ButtonHeight - 75));
+
+    try {
+        m_source->refresh();
+    } catch (const DbError &) {
+        // The window stays usable on a new record; the first store will report the problem.
+    }
+    m_source->addNew();
+    showRecord();
+    m_filenamebox->setText(m_state.RememberedFileName);
+    if (QLineEdit *e = imagefileEntry())
+        e->setText(m_activeImage().tagText);
+    applyCommitSettings();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void Editform::applyCommitSettings()
+{
+    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), 100);
+    if (!dir.trimmed().isEmpty()) {
+        if (dir.endsWith(u'\\') || dir.endsWith(u'/'))
+            dir.chop(1);
+        m_dirbox->setText(dir.toUpper());
+        m_state.DocumentDirectory = dir;
+    }
+    const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
+                                          QStringLiteral("99"), 5);
+    if (type != 99)
+        m_state.CommitFormatIndex = type;
+    int index = int(m_state.CommitFormatIndex);
+    if (index < 0 || index >= m_state.GraphicsFormats.size())
+        index = 0;
+    if (index < m_state.GraphicsFormats.size())
+        m_state.CommitFormat = m_state.GraphicsFormats.at(index);
+    m_fileboxlabel->setText(QStringLiteral("File Name (") + m_state.CommitFormat.toUpper() + u')');
+    m_autodub->setChecked(ReadIntSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
+                                         QStringLiteral("0"), 5) != 0);
+    m_autodelete->setChecked(false);
+    if (m_state.CommitFormat == QLatin1String("COPY")) {
+        m_confirm[0]->setText(m_autodelete->isChecked() ? QStringLiteral("&Move") : QStringLiteral("&Copy"));
+        m_confirm[1]->hide();
+    } else {
+        m_confirm[0]->setText(QStringLiteral("&Commit &New"));
+        m_confirm[1]->show();
+    }
+}
+
+void Editform::placeWindow()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!sub)
+        return;
+    const int width = px(m_layout.windowWidth);
+    const int height = px(m_layout.windowHeight);
+    sub->resize(width, height);
+    const int area = m_master.mdiArea()->viewport()->width();
+    sub->move(std::max(0, area - width - px(60)), px(15));
+}
+
+Editform *Editform::showIn(MDIForm1 &master)
+{
+    QMdiArea *mdi = master.mdiArea();
+    for (QMdiSubWindow *sub : mdi->subWindowList())
+        if (auto *form = qobject_cast<Editform *>(sub->widget())) {
+            sub->showNormal();
+            mdi->setActiveSubWindow(sub);
+            return form;
+        }
+    auto *form = new Editform(master);
+    if (!form->load()) {
+        delete form;
+        return nullptr;
+    }
+    QMdiSubWindow *sub = mdi->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setProperty("tag", QStringLiteral("Edit"));
+    sub->setWindowTitle(form->windowTitle());
+    form->placeWindow();
+    // At start-up the master is not laid out yet; place the window again once its area has a size.
+    if (!mdi->isVisible())
+        mdi->viewport()->installEventFilter(form);
+    connect(mdi, &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow *w) {
+        if (w == sub)
+            form->activate();
+    });
+    sub->show();
+    mdi->setActiveSubWindow(sub);
+    if (mdi->activeSubWindow() != sub)
+        form->activate();
+    return form;
+}
+
+QLineEdit *Editform::imagefileEntry() const
+{
+    return m_layout.imagefileIndex >= 0 ? m_entries.value(m_layout.imagefileIndex) : nullptr;
+}
+
+QLineEdit *Editform::activeEntry() const
+{
+    if (auto *e = qobject_cast<QLineEdit *>(QApplication::focusWidget()); e && m_entries.contains(e))
+        return e;
+    return m_entries.value(m_lastEntryIndex);
+}
+
+void Editform::activate()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()); sub && (sub->isMinimized() || sub->isMaximized()))
+        sub->showNormal();
+    m_picture1->update();
+    const ActiveImageInfo image = m_activeImage();
+    const QString f = image.hasWindow ? image.fileName : m_state.LastActivatedImage;
+    if (f == m_state.LastActivatedImage) {
+        if (m_state.LastActivatedImage.isEmpty())
+            focusFirstEntry();
+        return;
+    }
+    focusFirstEntry();
+    m_state.LastActivatedImage = f;
+    m_source->setRecordSource(imageRecordsSql(m_table.Name, m_table.field(m_layout.imagefileIndex).Name,
+                                              m_state.CurrentImageFile));
+    try {
+        m_source->refresh();
+        if (m_source->isEmpty())
+            m_source->addNew();
+        else
+            m_source->moveLast();
+    } catch (const DbError &) {
+        m_source->addNew();
+    }
+    showRecord();
+    if (QLineEdit *e = imagefileEntry())
+        e->setText(image.tagText.isEmpty() ? f : image.tagText);
+    if (m_autodub->isChecked())
+        if (QLineEdit *e = imagefileEntry())
+            m_filenamebox->setText(DubFileName(e->text()));
+}
+
+void Editform::showRecord()
+{
+    for (int i = 0; i < m_layout.entryFieldCount; ++i) {
+        QVariant v;
+        try {
+            v = m_source->value(i);
+        } catch (const DbError &) {
+        }
+        m_entries[i]->setText(entryTextForValue(v, m_table.field(i).Type));
+        // Narrow entries show the start of a long value, not its end.
+        m_entries[i]->setCursorPosition(0);
+    }
+    m_dirty = false;
+}
+
+bool Editform::storeEntries()
+{
+    QVector<std::optional<QVariant>> values;
+    for (int i = 0; i < m_layout.entryFieldCount; ++i) {
+        const int type = m_table.field(i).Type;
+        if (type == TypeBinary)
+            values.append(std::nullopt);
+        else
+            values.append(storedValueForEntry(type, m_entries[i]->text()));
+    }
+    try {
+        m_source->save(values);
+    } catch (const DbError &e) {
+        reportStoreFailure(e);
+        return false;
+    }
+    m_dirty = false;
+    return true;
+}
+
+bool Editform::storePendingEdits()
+{
+    return !m_dirty || storeEntries();
+}
+
+void Editform::reportStoreFailure(const DbError &e)
+{
+    m_state.ChainAborted = 1;
+    if (e.isTypeMismatch()) {
+        m_state.prompter->warning(QStringLiteral("Incorrect format."));
+        m_utility->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_state.prompter->warning(e.text());
+    }
+}
+
+void Editform::startNewRecord()
+{
+    try {
+        m_source->moveLast();
+    } catch (const DbError &) {
+    }
+    m_source->addNew();
+    showRecord();
+}
+
+void Editform::focusEntry(int i)
+{
+    if (QLineEdit *e = m_entries.value(i); e && i < m_layout.entryFieldCount)
+        e->setFocus(Qt::OtherFocusReason);
+}
+
+void Editform::focusFirstEntry()
+{
+    focusEntry(0);
+}
+
+void Editform::clearScreen()
+{
+    startNewRecord();
+    if (QLineEdit *e = imagefileEntry())
+        e->setText(m_state.CurrentImageFile);
+    focusFirstEntry();
+}
+
+bool Editform::updateRecord()
+{
+    for (int i = 0; i < editlayout::RepeatCount && i < m_layout.entryFieldCount; ++i)
+        if (!m_entries[i]->text().isEmpty())
+            m_state.RepeatValues[i] = m_entries[i]->text();
+    if (!storeEntries())
+        return false;
+    startNewRecord();
+    focusFirstEntry();
+    return true;
+}
+
+void Editform::updateAndNext()
+{
+    m_state.ChainAborted = 0;
+    updateRecord();
+    QApplication::processEvents();
+    if (m_state.ChainAborted == 1)
+        return;
+    if (!m_openNextImageFile)
+        return;
+    m_openNextImageFile();
+    QApplication::processEvents();
+    if (m_state.ChainAborted == 0)
+        showIn(m_master);
+}
+
+void Editform::restoreRecord()
+{
+    showRecord();
+}
+
+void Editform::runMove(void (EntryRecordSource::*move)())
+{
+    if (m_source->isEmpty()) {
+        focusFirstEntry();
+        return;
+    }
+    if (!storePendingEdits())
+        return;
+    try {
+        (m_source.get()->*move)();
+    } catch (const DbError &) {
+    }
+    showRecord();
+}
+
+void Editform::firstRecord() { runMove(&EntryRecordSource::moveFirst); }
+void Editform::nextRecord() { runMove(&EntryRecordSource::moveNext); }
+void Editform::priorRecord() { runMove(&EntryRecordSource::movePrevious); }
+void Editform::lastRecord() { runMove(&EntryRecordSource::moveLast); }
+
+void Editform::deleteRecord()
+{
+    if (m_state.prompter->question(QStringLiteral("Are you sure you want to delete this record?"),
+                                   PromptButtons::OkCancel) != PromptAnswer::Ok)
+        return;
+    try {
+        m_source->deleteCurrent();
+    } catch (const DbError &) {
+    }
+    m_source->addNew();
+    showRecord();
+}
+
+void Editform::cloneRecord()
+{
+    QStringList texts;
+    for (int i = 0; i < editlayout::RepeatCount && i < m_layout.entryFieldCount; ++i)
+        texts << m_entries[i]->text();
+    // A store that fails is reported and nothing moves, so the typing is not lost.
+    if (!storeEntries())
+        return;
+    startNewRecord();
+    for (int i = 0; i < texts.size(); ++i)
+        m_entries[i]->setText(texts.at(i));
+    m_dirty = true;
+    focusFirstEntry();
+}
+
+void Editform::exitProgram()
+{
+    m_state.exitProcess(0);
+}
+
+void Editform::entryFocusIn(int i)
+{
+    setBase(m_entries[i], FocusColour);
+    m_lastEntryIndex = i;
+}
+
+void Editform::entryFocusOut(int i, QWidget *newFocus)
+{
+    QLineEdit *e = m_entries[i];
+    // Leaving the window (a message box, another window) is not leaving the entry.
+    if (!newFocus || !isAncestorOf(newFocus))
+        return;
+    m_asciilist->hide();
+    setBase(e, Qt::white);
+    switch (checkLeavingEntry(m_table.field(i).Type, e->text())) {
+    case LeaveCheck::Accept:
+        break;
+    case LeaveCheck::Emptied:
+        e->clear();
+        break;
+    case LeaveCheck::Refuse:
+        m_state.prompter->beep();
+        QMetaObject::invokeMethod(e, [e] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        break;
+    }
+}
+
+void Editform::setScroll(int value)
+{
+    m_picture1->move(0, px(editlayout::scrolledAreaTop(value)));
+    focusEntry(m_lastEntryIndex);
+}
+
+bool Editform::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_master.mdiArea()->viewport()) {
+        if (e->type() == QEvent::Resize && m_master.mdiArea()->isVisible()) {
+            watched->removeEventFilter(this);
+            placeWindow();
+        }
+        return false;
+    }
+    if (watched == m_frame1 || watched == m_actionbox) {
+        if (e->type() == QEvent::MouseMove)
+            m_actionbox->clear();
+        return QWidget::eventFilter(watched, e);
+    }
+    if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched)) {
+        // Text boxes claim some keys of the window's menus for themselves (Ctrl+U deletes the
+        // line on X11); those keys belong to the menus, all but the editing ones.
+        auto *k = static_cast<QKeyEvent *>(e);
+        const QKeySequence pressed(k->keyCombination());
+        for (QMenu *m : m_menus)
+            for (QAction *a : m->actions())
+                if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a != m_actUndo && a != m_actCut &&
+                    a != m_actCopy && a != m_actPaste) {
+                    e->ignore();
+                    return true;
+                }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (auto *l = qobject_cast<QLabel *>(watched)) {
+        const int i = int(m_labels.indexOf(l));
+        if (i >= 0 && e->type() == QEvent::MouseButtonPress) {
+            focusEntry(i);
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    auto *entry = qobject_cast<QLineEdit *>(watched);
+    const int i = entry ? int(m_entries.indexOf(entry)) : -1;
+    if (i < 0)
+        return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            // Enter moves on like Tab instead of reaching the entry.
+            for (QWidget *w = entry->nextInFocusChain(); w && w != entry; w = w->nextInFocusChain())
+                if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                    w->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            return true;
+        }
+        if (k->key() == Qt::Key_Up && k->modifiers() == Qt::NoModifier) {
+            if (i > 0)
+                focusEntry(i - 1);
+            return true;
+        }
+        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier) {
+            if (i + 1 < m_layout.entryFieldCount)
+                focusEntry(i + 1);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (i == m_layout.imagefileIndex) {
+            const ActiveImageInfo image = m_activeImage();
+            if (image.hasWindow) {
+                entry->setText(image.fileName);
+                m_dirty = true;
+            }
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        entryFocusIn(i);
+        break;
+    case QEvent::FocusOut:
+        entryFocusOut(i, QApplication::focusWidget());
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Editform::mouseMoveEvent(QMouseEvent *e)
+{
+    m_actionbox->clear();
+    QWidget::mouseMoveEvent(e);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "app/ui/mdiform1.h"
+#include "data/tabledef.h"
+#include "indexing/activeimage.h"
+#include "indexing/editlayout.h"
+
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+struct AppState;
+class Database;
+class DbError;
+class EditButton;
+class EntryRecordSource;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+// The Data Edit and Indexing window: one record of the selected table in entries built from the
+// table's own fields, the toolbar of record commands, and the Image File frame.
+class Editform : public QWidget, public ChildMenuProvider {
+    Q_OBJECT
+public:
+    explicit Editform(MDIForm1 &master, QWidget *parent = nullptr);
+    ~Editform() override;
+
+    // Builds the entries from the selected table. Returns false when the window must not stay:
+    // the message has been shown then (and the database selection window, where that applies).
+    bool load();
+    // Links the current record to the image of the active image window when that changed.
+    void activate();
+
+    QList<QMenu *> childMenus() const override;
+
+    // Where the window learns about the active image; the shared state's view by default.
+    void setActiveImageProvider(ActiveImageProvider provider) { m_activeImage = std::move(provider); }
+    // The next-file step of Update + Next; nothing is opened while it is unset.
+    void setOpenNextImageFile(std::function<void()> step) { m_openNextImageFile = std::move(step); }
+
+    const EditLayout &layoutTwips() const { return m_layout; }
+    int entryFieldCount() const { return m_layout.entryFieldCount; }
+    int lastEntryIndex() const { return m_lastEntryIndex; }
+    QLineEdit *entry(int i) const { return m_entries.value(i); }
+    QLabel *label(int i) const { return m_labels.value(i); }
+    QLineEdit *imagefileEntry() const;
+    QScrollBar *vScroll1() const { return m_vscroll; }
+    QWidget *picture1() const { return m_picture1; }
+    QWidget *picture2() const { return m_picture2; }
+    QLabel *actionbox() const { return m_actionbox; }
+    EditButton *thebutton(int i) const { return m_buttons.value(i); }
+    QLineEdit *filenamebox() const { return m_filenamebox; }
+    QCheckBox *autodub() const { return m_autodub; }
+    EntryRecordSource *dataSource() const { return m_source.get(); }
+    // A menu entry by its caption, for the master's menu bar and for tests.
+    QAction *menuAction(const QString &caption) const;
+
+    // Shows the window inside the master, creating and loading it on first use.
+    static Editform *showIn(MDIForm1 &master);
+
+public slots:
+    void clearScreen();
+    // Returns false when the store failed (reported, ChainAborted set, entries kept).
+    bool updateRecord();
+    void updateAndNext();
+    void restoreRecord();
+    void firstRecord();
+    void nextRecord();
+    void priorRecord();
+    void lastRecord();
+    void deleteRecord();
+    void cloneRecord();
+    void exitProgram();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    void buildToolbar();
+    void buildFrame();
+    void buildEntries();
+    void buildMenus();
+    void updateSwitchEntries();
+    void prepareEditMenu();
+    void prepareWindowsMenu();
+    void applyCommitSettings();
+    void placeWindow();
+
+    void showRecord();            // entries from the current record, typing discarded
+    void startNewRecord();        // move to the last record and start a blank one
+    // Stores the entries into the current record; reports a failure and returns false.
+    bool storeEntries();
+    // Stores typed changes before a move; false when that failed.
+    bool storePendingEdits();
+    void reportStoreFailure(const DbError &e);
+    void focusEntry(int i);
+    void focusFirstEntry();
+    void runMove(void (EntryRecordSource::*move)());
+    void entryFocusIn(int i);
+    void entryFocusOut(int i, QWidget *newFocus);
+    void setScroll(int value);
+    QLineEdit *activeEntry() const;
+
+    MDIForm1 &m_master;
+    AppState &m_state;
+    ActiveImageProvider m_activeImage;
+    std::function<void()> m_openNextImageFile;
+
+    std::unique_ptr<Database> m_db;
+    TableDef m_table;
+    std::unique_ptr<EntryRecordSource> m_source;
+    EditLayout m_layout;
+    bool m_dirty = false;          // typed since the record was shown
+    int m_lastEntryIndex = 0;
+
+    QWidget *m_top = nullptr;
+    QVector<EditButton *> m_buttons;
+    QLabel *m_actionbox = nullptr;
+    QLineEdit *m_utility = nullptr;
+    QGroupBox *m_frame1 = nullptr;
+    QLabel *m_dirbox = nullptr;
+    QPushButton *m_browsebutton = nullptr;
+    QLineEdit *m_filenamebox = nullptr;
+    QLabel *m_fileboxlabel = nullptr;
+    QPushButton *m_confirm[2] = {nullptr, nullptr};
+    QPushButton *m_dubbutton = nullptr;
+    QPushButton *m_nextnumberbox = nullptr;
+    QCheckBox *m_autodub = nullptr;
+    QCheckBox *m_autodelete = nullptr;
+    QListWidget *m_asciilist = nullptr;
+    QWidget *m_picture2 = nullptr;
+    QWidget *m_picture1 = nullptr;
+    QScrollBar *m_vscroll = nullptr;
+    QVector<QLineEdit *> m_entries;
+    QVector<QLabel *> m_labels;
+
+    QList<QMenu *> m_menus;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_windowsMenu = nullptr;
+    QAction *m_actDatabaseSelection = nullptr;
+    QAction *m_actQuery = nullptr;
+    QAction *m_actImaging = nullptr;
+    QAction *m_actUndo = nullptr;
+    QAction *m_actCut = nullptr;
+    QAction *m_actCopy = nullptr;
+    QAction *m_actPaste = nullptr;
+};
