@@ -606,6 +606,12 @@ void TestEditform::menusAndShortcuts()
     for (QAction *a : fx.master.menuBar()->actions())
         bar << a->text();
     QCOMPARE(bar, titles);
+    // The Windows menu lists the open child windows, the active one ticked.
+    QMenu *windows = f->childMenus().at(2);
+    emit windows->aboutToShow();
+    QCOMPARE(windows->actions().size(), 1);
+    QCOMPARE(windows->actions().first()->text(), QStringLiteral("Data Edit and Indexing"));
+    QVERIFY(windows->actions().first()->isChecked());
     // Switch entries follow what is registered; imaging waits for the image windows.
     QVERIFY(f->menuAction("Database &Selection")->isEnabled());
     QVERIFY(!f->menuAction("&Query")->isEnabled());
