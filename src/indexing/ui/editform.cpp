@@ -462,7 +462,7 @@ bool Editform::load()
     showRecord();
     m_filenamebox->setText(m_state.RememberedFileName);
     if (QLineEdit *e = imagefileEntry())
-        e->setText(m_activeImage().tagText);
+        setEntryText(e, m_activeImage().tagText);
     applyCommitSettings();
     QApplication::restoreOverrideCursor();
     return true;
@@ -583,7 +583,7 @@ void Editform::activate()
     }
     showRecord();
     if (QLineEdit *e = imagefileEntry())
-        e->setText(image.tagText.isEmpty() ? f : image.tagText);
+        setEntryText(e, image.tagText.isEmpty() ? f : image.tagText);
     if (m_autodub->isChecked())
         if (QLineEdit *e = imagefileEntry())
             m_filenamebox->setText(DubFileName(e->text()));
@@ -597,6 +597,8 @@ void Editform::showRecord()
             v = m_source->value(i);
         } catch (const DbError &) {
         }
+        const int limit = m_layout.entries.at(i).maxLength;
+        m_entries[i]->setMaxLength(limit > 0 ? limit : 32767);
         m_entries[i]->setText(entryTextForValue(v, m_table.field(i).Type));
         // Narrow entries show the start of a long value, not its end.
         m_entries[i]->setCursorPosition(0);
@@ -650,6 +652,15 @@ void Editform::startNewRecord()
     showRecord();
 }
 
+void Editform::setEntryText(QLineEdit *e, const QString &text)
+{
+    // The length limit is for typing: a longer path put in by the program must not be cut
+    // silently, the store refuses it instead.
+    if (text.size() > e->maxLength())
+        e->setMaxLength(int(text.size()));
+    e->setText(text);
+}
+
 void Editform::focusEntry(int i)
 {
     if (QLineEdit *e = m_entries.value(i); e && i < m_layout.entryFieldCount)
@@ -665,7 +676,7 @@ void Editform::clearScreen()
 {
     startNewRecord();
     if (QLineEdit *e = imagefileEntry())
-        e->setText(m_state.CurrentImageFile);
+        setEntryText(e, m_state.CurrentImageFile);
     focusFirstEntry();
 }
 
@@ -855,7 +866,7 @@ bool Editform::eventFilter(QObject *watched, QEvent *e)
         if (i == m_layout.imagefileIndex) {
             const ActiveImageInfo image = m_activeImage();
             if (image.hasWindow) {
-                entry->setText(image.fileName);
+                setEntryText(entry, image.fileName);
                 m_dirty = true;
             }
             return true;

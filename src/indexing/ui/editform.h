@@ -104,6 +104,7 @@ private:
     // Stores typed changes before a move; false when that failed.
     bool storePendingEdits();
     void reportStoreFailure(const DbError &e);
+    void setEntryText(QLineEdit *e, const QString &text);
     void focusEntry(int i);
     void focusFirstEntry();
     void runMove(void (EntryRecordSource::*move)());

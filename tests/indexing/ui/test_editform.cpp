@@ -152,6 +152,7 @@ private slots:
     void badNumberBeepsAndKeepsFocus();
     void updateRecordStoresAndKeepsRepeatValues();
     void typeMismatchIsReportedAndKeepsTyping();
+    void longImagePathIsNotCut();
     void engineRefusalIsReportedAndKeepsTyping();
     void deleteCloneRestoreClear();
     void movesStoreTyping();
@@ -471,6 +472,25 @@ void TestEditform::typeMismatchIsReportedAndKeepsTyping()
     QVERIFY(f->updateRecord());
     QCOMPARE(fx.rowCount(), 1);
     QCOMPARE(fx.stored(0, "Name").toString(), QStringLiteral("Kept"));
+}
+
+void TestEditform::longImagePathIsNotCut()
+{
+    Fixture fx;
+    fx.makeDb({field("Imagefile", FieldType::Text, 20), field("Name", FieldType::Text, 10)});
+    const QString path = "/scans/a/rather/long/path/page0001.tif";
+    fx.home.state.CurrentImageFile = path;
+    Editform *f = fx.open();
+    QCOMPARE(f->entry(0)->text(), path);
+    fx.home.prompter.answer(PromptAnswer::Ok);
+    QVERIFY(!f->updateRecord());
+    QCOMPARE(fx.home.prompter.texts(), QStringList{"Incorrect format."});
+    QCOMPARE(f->entry(0)->text(), path);
+    QCOMPARE(fx.rowCount(), 0);
+    // The typing limit comes back with the next record.
+    f->entry(0)->setText("/s/a.tif");
+    QVERIFY(f->updateRecord());
+    QCOMPARE(f->entry(0)->maxLength(), 20);
 }
 
 void TestEditform::engineRefusalIsReportedAndKeepsTyping()
