@@ -45,11 +45,11 @@ DcxTable ReadDcxTable(const uchar *data, qint64 size)
     t.tableEntries = int(qMin<qint64>(DcxTable::MaxPages + 1, (qint64(firstPage) - 4) / 4));
     QVector<quint32> sorted = offsets;
     std::sort(sorted.begin(), sorted.end());
+    if (qint64(sorted.last()) + 128 > size) {
+        t.error = QStringLiteral("The page table of the DCX file points past the end of the file.");
+        return t;
+    }
     for (quint32 off : std::as_const(offsets)) {
-        if (qint64(off) + 128 > size) {
-            t.error = QStringLiteral("The page table of the DCX file points past the end of the file.");
-            return t;
-        }
         const auto next = std::upper_bound(sorted.cbegin(), sorted.cend(), off);
         const qint64 end = next == sorted.cend() ? size : qint64(*next);
         t.pages.append({off, quint32(end - off)});
