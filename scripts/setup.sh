@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libtiff-dev libgraphicsmagick++1-dev graphicsmagick ghostscript
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm
+  libvips-tools
 )
 
 missing=()
