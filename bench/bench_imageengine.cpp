@@ -64,7 +64,8 @@ bool writePages(const QString &path, int count)
     if (!tif)
         return false;
     for (int p = 0; p < count; ++p) {
-        const QImage img = makePage(p);
+        // The last page repeats the first, so that comparing them measures position, not content.
+        const QImage img = makePage(p == Pages - 1 ? 0 : p);
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
@@ -284,8 +285,17 @@ int main(int argc, char **argv)
     QFile::remove(bigCopy);
     QFile::copy(big, bigCopy);
     const QImage extra = makePage(4242);
+    // Both files start with nothing left to write back, so each append pays only for itself.
+    evict(small);
+    evict(bigCopy);
     SaveSettings append;
     append.AppendPage = 1;
+    const double walk1000 = medianMs(9, [&] {
+        TiffPageReader r;
+        if (!r.open(bigCopy, &err))
+            std::abort();
+    });
+    std::printf("%-44s %9.2f ms\n", "  (directory walk of the 1000-page file)", walk1000);
     const double app10 = medianMs(7, [&] {
         if (!SaveFile(extra, small, append, &err))
             std::abort();
@@ -303,17 +313,19 @@ int main(int argc, char **argv)
     PageCache::instance().setBudget(budget);
     auto pager = ImageDocument::open(big, &err);
     const long before = rssKb("VmRSS:");
-    long peak = before;
+    const long anonBefore = rssKb("RssAnon:");
+    long peak = before, anonPeak = anonBefore;
     qint64 peakCache = 0;
     const qint64 pageBytes = pager->page(0).sizeInBytes();
     for (int i = 0; i < Pages; ++i) {
         pager->page(i, &err);
         peak = qMax(peak, rssKb("VmRSS:"));
+        anonPeak = qMax(anonPeak, rssKb("RssAnon:"));
         peakCache = qMax(peakCache, PageCache::instance().usedBytes());
     }
     std::printf("\npaging through %d pages: page cache peak %.1f MB (budget %.1f MB, one page %.2f MB); "
-                "resident memory grew %.1f MB (allowed %.1f MB)\n",
+                "resident memory grew %.1f MB, of it heap %.1f MB (allowed %.1f MB)\n",
                 Pages, peakCache / 1048576.0, budget / 1048576.0, pageBytes / 1048576.0, (peak - before) / 1024.0,
-                (budget + pageBytes) / 1048576.0);
+                (anonPeak - anonBefore) / 1024.0, (budget + pageBytes) / 1048576.0);
     return 0;
 }

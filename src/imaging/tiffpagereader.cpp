@@ -83,7 +83,8 @@ bool TiffPageReader::ensureHandle(QString *error)
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, ImageLimits::MaxDecodedBytes);
     m_lastTiffError.clear();
     // "h": read the header only; every page is reached through its remembered directory offset.
-    m_tif = TIFFOpenExt(QFile::encodeName(m_path).constData(), "rh", opts);
+    // "m": no memory map, so paging through a large file does not keep all of it resident.
+    m_tif = TIFFOpenExt(QFile::encodeName(m_path).constData(), "rhm", opts);
     TIFFOpenOptionsFree(opts);
     if (!m_tif) {
         *error = withDetail(QStringLiteral("Cannot read the TIFF file."), m_lastTiffError);

@@ -147,8 +147,13 @@ QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QSt
             TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     }
     if (page.dotsPerMeterX() > 0 && page.dotsPerMeterY() > 0) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(qRound(page.dotsPerMeterX() * 0.0254 * 100) / 100.0));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(qRound(page.dotsPerMeterY() * 0.0254 * 100) / 100.0));
+        // QImage keeps dots per metre as whole numbers: 204 dpi comes back as 203.99 unless rounded.
+        auto dpi = [](int dotsPerMeter) {
+            const double v = dotsPerMeter * 0.0254;
+            return float(qAbs(v - qRound(v)) < 0.05 ? qRound(v) : qRound(v * 100) / 100.0);
+        };
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi(page.dotsPerMeterX()));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi(page.dotsPerMeterY()));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
     // Pages are written as a sequence: viewers that honour the page flag show them in order.

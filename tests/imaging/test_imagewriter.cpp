@@ -195,8 +195,10 @@ void TestImageWriter::faxResolutionSurvives()
         QVERIFY2(SaveFile(page, file, SaveSettings{}, &err), qPrintable(err));
         auto doc = ImageDocument::open(file, &err);
         QVERIFY2(doc, qPrintable(err));
-        // GEM IMG keeps microns per pixel, so its resolution comes back within rounding.
-        QVERIFY2(qAbs(doc->pageInfo(0).ResolutionX - 204) < 1 && qAbs(doc->pageInfo(0).ResolutionY - 98) < 1,
+        // GEM IMG keeps microns per pixel, so its resolution comes back within rounding; the
+        // others hold exact figures.
+        const double slack = QByteArray(ext) == "img" ? 1 : 0.001;
+        QVERIFY2(qAbs(doc->pageInfo(0).ResolutionX - 204) < slack && qAbs(doc->pageInfo(0).ResolutionY - 98) < slack,
                  qPrintable(QString("%1: %2 x %3").arg(ext).arg(doc->pageInfo(0).ResolutionX).arg(doc->pageInfo(0).ResolutionY)));
     }
 }
