@@ -240,12 +240,23 @@ int main(int argc, char **argv)
         };
     };
     auto dropCached = [] { PageCache::instance().clear(); };
-    const double warm1 = medianMs(9, decodeOnly(0), dropCached);
-    const double warm1000 = medianMs(9, decodeOnly(Pages - 1), dropCached);
+    // Alternating the two pages keeps drift in the machine's load from favouring either.
+    auto alternate = [&](int runs, const std::function<void()> &before, double *first, double *last) {
+        std::vector<double> a, b;
+        for (int i = 0; i < runs; ++i) {
+            before();
+            a.push_back(timeMs(decodeOnly(0)));
+            before();
+            b.push_back(timeMs(decodeOnly(Pages - 1)));
+        }
+        *first = median(a);
+        *last = median(b);
+    };
+    double warm1 = 0, warm1000 = 0, cold1 = 0, cold1000 = 0;
+    alternate(21, dropCached, &warm1, &warm1000);
     row("decode page 1000 (warm)", warm1000, warm1, "decode page 1", "<= 1.1");
     auto coldBefore = [&] { PageCache::instance().clear(); evict(big); };
-    const double cold1 = medianMs(7, decodeOnly(0), coldBefore);
-    const double cold1000 = medianMs(7, decodeOnly(Pages - 1), coldBefore);
+    alternate(11, coldBefore, &cold1, &cold1000);
     row("decode page 1000 (cold, file evicted)", cold1000, cold1, "decode page 1 (cold)", "<= 1.1");
 
     // 3. Decode plus scale-to-gray to 1000 pixels high.
@@ -305,6 +316,17 @@ int main(int argc, char **argv)
             std::abort();
     });
     row("append a page at 1000 pages", app1000, app10, "append at 10 pages", "<= 1.2");
+    // A file no one has walked yet: the first append follows the whole chain once.
+    const QString fresh = dir + QStringLiteral("/pages1000-fresh.tif");
+    QFile::remove(fresh);
+    QFile::copy(big, fresh);
+    evict(fresh);
+    const double firstAppend = timeMs([&] {
+        if (!SaveFile(extra, fresh, append, &err))
+            std::abort();
+    });
+    std::printf("%-44s %9.2f ms\n", "  (first append to an unwalked 1000-page file)", firstAppend);
+    QFile::remove(fresh);
     QFile::remove(bigCopy);
 
     // 5. Memory while paging through every page.

@@ -2,6 +2,7 @@
 
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
+#include "imaging/tiffpagewriter.h"
 
 #include <QFileInfo>
 #include <cstdarg>
@@ -65,6 +66,10 @@ bool TiffPageReader::open(const QString &path, QString *error)
     if (!walk.error.isEmpty()) {
         *error = walk.error;
         return false;
+    }
+    if (!walk.bigTiff) {
+        file.close();
+        RememberTiffTail(path, walk.lastNextPointerPos, walk.bigEndian);
     }
     m_dirs = std::move(walk.pages);
     m_pages.reserve(m_dirs.size());

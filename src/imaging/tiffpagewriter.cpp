@@ -4,7 +4,11 @@
 #include "imaging/imageops.h"
 #include "imaging/tiffdirectorywalk.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QVector>
 #include <cstdarg>
 #include <cstdio>
@@ -81,7 +85,50 @@ quint64 getValue(const uchar *p, int bytes, bool be)
     return v;
 }
 
+struct Tail {
+    qint64 size = -1;
+    QDateTime time;
+    quint64 linkPos = 0;
+    bool bigEndian = false;
+};
+
+QMutex tailMutex;
+QHash<QString, Tail> tails;
+
+QString tailKey(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+bool knownTail(const QString &path, QFile &file, Tail *tail)
+{
+    {
+        QMutexLocker lock(&tailMutex);
+        const auto it = tails.constFind(tailKey(path));
+        if (it == tails.constEnd())
+            return false;
+        *tail = it.value();
+    }
+    const QFileInfo fi(path);
+    if (fi.size() != tail->size || fi.lastModified() != tail->time || qint64(tail->linkPos) + 4 > tail->size)
+        return false;
+    // The remembered link must still end the chain.
+    char link[4];
+    return file.seek(qint64(tail->linkPos)) && file.read(link, 4) == 4 && std::memcmp(link, "\0\0\0\0", 4) == 0;
+}
+
 } // namespace
+
+void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian)
+{
+    const QFileInfo fi(path);
+    QMutexLocker lock(&tailMutex);
+    if (tails.size() > 256)
+        tails.clear();
+    tails.insert(tailKey(path), Tail{fi.size(), fi.lastModified(), lastLinkPos, bigEndian});
+}
 
 QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QString *error)
 {
@@ -185,15 +232,23 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
         return false;
     }
     const qint64 oldSize = file.size();
-    const uchar *map = oldSize > 0 ? file.map(0, oldSize) : nullptr;
-    QByteArray copy;
-    if (!map && oldSize > 0) {
-        copy = file.readAll();
-        map = reinterpret_cast<const uchar *>(copy.constData());
+    TiffWalkResult walk;
+    Tail tail;
+    if (knownTail(path, file, &tail)) {
+        walk.lastNextPointerPos = tail.linkPos;
+        walk.bigEndian = tail.bigEndian;
+    } else {
+        const uchar *map = oldSize > 0 ? file.map(0, oldSize) : nullptr;
+        QByteArray copy;
+        if (!map && oldSize > 0) {
+            file.seek(0);
+            copy = file.readAll();
+            map = reinterpret_cast<const uchar *>(copy.constData());
+        }
+        walk = WalkTiffDirectories(map, oldSize, ImageLimits::MaxPages - 1);
+        if (map && copy.isEmpty())
+            file.unmap(const_cast<uchar *>(map));
     }
-    const TiffWalkResult walk = WalkTiffDirectories(map, oldSize, ImageLimits::MaxPages - 1);
-    if (map && copy.isEmpty())
-        file.unmap(const_cast<uchar *>(map));
     if (!walk.error.isEmpty()) {
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, walk.error);
         return false;
@@ -250,5 +305,7 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, why);
         return false;
     }
+    file.close();
+    RememberTiffTail(path, quint64(base) + ifd + 2 + 12 * quint64(count), be);
     return true;
 }

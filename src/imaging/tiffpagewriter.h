@@ -12,3 +12,8 @@ QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QSt
 // after the last byte of the file, and only then is the last directory's link pointed at them.
 // A failure before the link leaves the file as it was (the tail is cut off again).
 bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QString *error);
+
+// Where the last page of a TIFF file links on, remembered by whoever last walked or appended to
+// it, so that the next append need not walk the whole chain of a long file again. Used only while
+// the file's size and time are as they were when it was remembered.
+void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian);

@@ -21,6 +21,7 @@ private slots:
     void appendAddsPagesWithoutRewriting_data();
     void appendAddsPagesWithoutRewriting();
     void appendToAMissingFileCreatesIt();
+    void appendAfterAnOutsideChange();
     void appendToNonPageFormatReplacesIt();
     void extensionTifOption();
     void faxResolutionSurvives();
@@ -151,6 +152,23 @@ void TestImageWriter::appendToAMissingFileCreatesIt()
     int count = 0;
     QVERIFY(!readPage(path("fresh.dcx"), 0, &count).isNull());
     QCOMPARE(count, 1);
+}
+
+void TestImageWriter::appendAfterAnOutsideChange()
+{
+    // The remembered end of the page chain must not be trusted once another program wrote the file.
+    const QString file = path("outside.tif");
+    SaveSettings settings;
+    settings.AppendPage = 1;
+    QString err;
+    QVERIFY(SaveFile(bilevelPage(50, 40, 1), file, settings, &err));
+    QVERIFY(SaveFile(bilevelPage(50, 40, 2), file, settings, &err));
+    QVERIFY(writeTiff(file, {{bilevelPage(70, 30, 7)}, {bilevelPage(70, 30, 8)}, {bilevelPage(70, 30, 9)}}));
+    QVERIFY2(SaveFile(bilevelPage(50, 40, 3), file, settings, &err), qPrintable(err));
+    int count = 0;
+    QVERIFY(samePixels(readPage(file, 3, &count), bilevelPage(50, 40, 3)));
+    QCOMPARE(count, 4);
+    QVERIFY(samePixels(readPage(file, 2), bilevelPage(70, 30, 9)));
 }
 
 void TestImageWriter::appendToNonPageFormatReplacesIt()
