@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace {
+constexpr int TypeDate = 8;
 constexpr int TypeText = 10;
 constexpr int TypeMemo = 12;
 }
@@ -13,6 +14,8 @@ EntryWidth entryWidthFor(int typeCode, int size)
         return {editlayout::MemoWidth, 0};
     if (typeCode == TypeText)
         return {size > 36 ? 4000 : size * 100 + 300, std::max(size, 0)};
+    if (typeCode == TypeDate)
+        return {editlayout::DateWidth, 0};
     return {editlayout::OtherWidth, 0};
 }
 

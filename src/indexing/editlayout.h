@@ -28,6 +28,8 @@ constexpr int MinAreaWidth = 4500;
 
 constexpr int MemoWidth = 4000;
 constexpr int OtherWidth = 900;
+// Dates are shown in ISO form with an optional time, which needs more room than a number.
+constexpr int DateWidth = 1900;
 
 inline int entryTop(int i) { return 90 + RowPitch * i; }
 inline int labelTop(int i) { return 120 + RowPitch * i; }

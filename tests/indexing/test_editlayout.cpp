@@ -54,7 +54,7 @@ void TestEditLayout::entryWidth_data()
     QTest::newRow("text 255") << Text << 255 << 4000 << 255;
     QTest::newRow("memo") << Memo << 0 << 4000 << 0;
     QTest::newRow("long") << Long << 4 << 900 << 0;
-    QTest::newRow("date") << Date << 8 << 900 << 0;
+    QTest::newRow("date") << Date << 8 << 1900 << 0;
 }
 
 void TestEditLayout::entryWidth()
