@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -65,16 +67,19 @@ struct AppState {
     QString LastQuerySql;
 
     // Image windows
-    QVector<void *> ImageWindowSlots;   // index 0 unused; slots are 1-based
-    QVector<int> ImageSlotState;        // -1 free
+    // Index 0 is unused: slots count from 1. A slot keeps its window after the window closes,
+    // so that the next allocation of the slot reuses it.
+    QVector<QPointer<QObject>> ImageWindowSlots = QVector<QPointer<QObject>>(2);
+    QVector<int> ImageSlotState{0, -1};  // -1 free, 0 in use
+    QPointer<QObject> ActiveImageWindow; // the image window activated last
     QString CurrentImageFile;
     QString PageStatusText;
     int CurrentMagnification = 48;
     bool FitToWindow = false;
     QString ImageFileToOpen;
     QString LastImageFile;
-    int PendingImageAction = 0;
-    QString LastSelection;
+    QString PendingImageAction;         // "copy", "zoom", "blankout" or empty
+    std::array<float, 4> LastSelection{}; // left, top, right, bottom in image pixels
 
     // Printing
     QString ChosenPrinter;

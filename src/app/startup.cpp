@@ -23,7 +23,7 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
     state.CommitFormat = QStringLiteral("TIF");
     state.ScreenColorBits = env.screenColorBits;
 
-    state.ImageWindowSlots = QVector<void *>(2, nullptr);
+    state.ImageWindowSlots = QVector<QPointer<QObject>>(2);
     state.ImageSlotState = QVector<int>(2, 0);
     state.ImageSlotState[1] = -1;
 

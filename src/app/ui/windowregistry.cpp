@@ -4,6 +4,8 @@
 #include "app/ui/windowswitcher.h"
 #include "data/ui/databaseform.h"
 #include "indexing/ui/editform.h"
+#include "imaging/ui/imagewindows.h"
+#include "imaging/ui/openfile.h"
 
 #include <QPointer>
 #include <memory>
@@ -29,4 +31,9 @@ void RegisterMainWindows(MDIForm1 &master)
     master.switcher().setShower(MainTarget::DatabaseSelection,
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
     master.switcher().setShower(MainTarget::DataEdit, [&master] { Editform::showIn(master); });
+
+    auto *images = new ImageWindows(master.state(), master);
+    images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };
+    master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
+    master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });
 }

@@ -1,0 +1,488 @@
+#include "imaging/ui/frmimage.h"
+
+#include "app/appstate.h"
+#include "app/prompter.h"
+#include "app/startup.h"
+#include "app/twips.h"
+#include "app/ui/windowswitcher.h"
+#include "imaging/imagewindowrules.h"
+#include "imaging/ui/imagewindows.h"
+#include "imaging/ui/imageview.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+QHash<QString, FrmImage::Command> &commands()
+{
+    static QHash<QString, FrmImage::Command> table;
+    return table;
+}
+
+double screenDpi()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+QString percentText(double v)
+{
+    return QString::number(v, 'g', 10) + u'%';
+}
+
+// Entries whose commands this window carries itself; every other entry needs a command.
+const QStringList ownEntries = {
+    QStringLiteral("mnuNewWindow"),   QStringLiteral("mnuCloseImage"), QStringLiteral("mnuPrintall"),
+    QStringLiteral("mnuExit"),        QStringLiteral("mnuFit"),        QStringLiteral("mnuStretch"),
+    QStringLiteral("mnuNextPage"),    QStringLiteral("mnuPrevPage"),   QStringLiteral("mnuFirstPage"),
+    QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
+    QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
+    QStringLiteral("mnuDatabaseSelection"), QStringLiteral("mnuQuery"), QStringLiteral("mnuDataEdit"),
+    QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
+};
+
+} // namespace
+
+FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
+    : QWidget(parent), m_state(state), m_windows(windows)
+{
+    setObjectName(QStringLiteral("frmImage"));
+    setProperty("tag", QStringLiteral("1"));
+    setWindowTitle(QStringLiteral("New"));
+    setAccessibleName(QStringLiteral("Image window"));
+
+    m_view = new ImageView(this);
+    m_view->setObjectName(QStringLiteral("ImageMan1"));
+    m_view->setAccessibleName(QStringLiteral("Image"));
+
+    m_overlay = new ImageView(m_view->viewport());
+    m_overlay->setObjectName(QStringLiteral("ImageMan2"));
+    m_overlay->setAccessibleName(QStringLiteral("Magnifier"));
+    m_overlay->setFrameShape(QFrame::Box);
+    m_overlay->hide();
+
+    m_pagelist = new QListWidget(this);
+    m_pagelist->setObjectName(QStringLiteral("Pagelist"));
+    m_pagelist->setAccessibleName(QStringLiteral("Page list"));
+    m_pagelist->hide();
+
+    connect(m_view, &ImageView::ViewKeyDown, this, &FrmImage::onViewKey);
+    connect(m_view, &ImageView::pageShown, this, [this] {
+        if (m_windows.ActiveImageWindow() == this)
+            emit m_windows.activeImageChanged();
+    });
+
+    buildMenus();
+    resize(640, 480);
+}
+
+QString FrmImage::tag() const
+{
+    return property("tag").toString();
+}
+
+void FrmImage::setTag(const QString &tag)
+{
+    setProperty("tag", tag);
+}
+
+QWidget *FrmImage::frame() const
+{
+    return parentWidget() ? parentWidget() : const_cast<FrmImage *>(this);
+}
+
+void FrmImage::setCommand(const QString &actionName, Command command)
+{
+    commands().insert(actionName, std::move(command));
+}
+
+void FrmImage::clearCommands()
+{
+    commands().clear();
+}
+
+QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    m_actions.insert(name, a);
+    if (!ownEntries.contains(name)) {
+        a->setEnabled(commands().contains(name));
+        connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+    }
+    return a;
+}
+
+void FrmImage::runCommand(const QString &name)
+{
+    const auto it = commands().constFind(name);
+    if (it != commands().constEnd() && *it)
+        (*it)(*this);
+}
+
+void FrmImage::buildMenus()
+{
+    WindowSwitcher &sw = m_windows.master().switcher();
+
+    auto *file = new QMenu(QStringLiteral("&File"), this);
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction *open = addEntry(file, QStringLiteral("mnuOpenFile"), QStringLiteral("&Open Image File"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, [this] { m_windows.OpenImageFile(); });
+    QAction *newWindow = addEntry(file, QStringLiteral("mnuNewWindow"), QStringLiteral("&New Image Window"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    connect(newWindow, &QAction::triggered, this, [this] { m_windows.NewImageWindow(); });
+    file->addSeparator();
+    QAction *next = addEntry(file, QStringLiteral("mnuOpenNext"), QStringLiteral("Open - Next Image File "), QKeySequence(Qt::Key_F5));
+    connect(next, &QAction::triggered, this, [this] {
+        if (m_windows.openNextImageFile)
+            m_windows.openNextImageFile();
+    });
+    addEntry(file, QStringLiteral("mnuOpenPrior"), QStringLiteral("Open - Prior Image File"), QKeySequence(Qt::Key_F4));
+    addEntry(file, QStringLiteral("mnuQueryNext"), QStringLiteral("Open - Next Image (Query) "), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    addEntry(file, QStringLiteral("mnuQueryPrior"), QStringLiteral("Open - Prior Image (Query)"), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    file->addSeparator();
+    QAction *close = addEntry(file, QStringLiteral("mnuCloseImage"), QStringLiteral("&Close Image"), QKeySequence(Qt::Key_Delete));
+    connect(close, &QAction::triggered, this, &FrmImage::closeImage);
+    addEntry(file, QStringLiteral("mnuSaveAs"), QStringLiteral("&Save Image As"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    addEntry(file, QStringLiteral("mnuPrint"), QStringLiteral("&Print Image"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QAction *printall = addEntry(file, QStringLiteral("mnuPrintall"), QStringLiteral("Printall.exe"));
+    connect(printall, &QAction::triggered, this, &FrmImage::printAll);
+    file->addSeparator();
+    addEntry(file, QStringLiteral("mnuRenumber"), QStringLiteral("Renumber/Delete Pages"));
+    addEntry(file, QStringLiteral("mnuDiskDrive"), QStringLiteral("&Disk Drive Substitution"));
+    file->addSeparator();
+    QAction *db = addEntry(file, QStringLiteral("mnuDatabaseSelection"), QStringLiteral("D&atabase Selection"), QKeySequence(Qt::Key_F9));
+    connect(db, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DatabaseSelection); });
+    QAction *query = addEntry(file, QStringLiteral("mnuQuery"), QStringLiteral("&Query"), QKeySequence(Qt::Key_F8));
+    connect(query, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::Query); });
+    QAction *edit = addEntry(file, QStringLiteral("mnuDataEdit"), QStringLiteral("Data &Edit and Indexing "), QKeySequence(Qt::Key_F11));
+    connect(edit, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DataEdit); });
+    file->addSeparator();
+    QAction *exit = addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, [this] { ExitWithSettingsSave(m_state); });
+    connect(file, &QMenu::aboutToShow, this, &FrmImage::fileMenuOpening);
+
+    auto updateSwitchEntries = [this, &sw] {
+        m_actions[QStringLiteral("mnuDatabaseSelection")]->setEnabled(sw.has(MainTarget::DatabaseSelection));
+        m_actions[QStringLiteral("mnuQuery")]->setEnabled(sw.has(MainTarget::Query));
+        m_actions[QStringLiteral("mnuDataEdit")]->setEnabled(sw.has(MainTarget::DataEdit));
+        m_actions[QStringLiteral("mnuOpenFile")]->setEnabled(bool(m_windows.runOpenWindow));
+        m_actions[QStringLiteral("mnuOpenNext")]->setEnabled(bool(m_windows.openNextImageFile));
+    };
+    updateSwitchEntries();
+    connect(&sw, &WindowSwitcher::registrationsChanged, this, updateSwitchEntries);
+    connect(file, &QMenu::aboutToShow, this, updateSwitchEntries);
+
+    auto *editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    editMenu->setObjectName(QStringLiteral("mnuEdit"));
+    addEntry(editMenu, QStringLiteral("mnuCopy"), QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    addEntry(editMenu, QStringLiteral("mnuPaste"), QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    addEntry(editMenu, QStringLiteral("mnuBlankout"), QStringLiteral("&Blankout"), QKeySequence(Qt::CTRL | Qt::Key_B))->setVisible(false);
+
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("mnuView"));
+    m_zoomSeparatorAnchor = m_viewMenu->addSeparator();
+    addEntry(m_viewMenu, QStringLiteral("mnuCustomize"), QStringLiteral("&Customize"))->setCheckable(true);
+    QAction *fit = addEntry(m_viewMenu, QStringLiteral("mnuFit"), QStringLiteral("&Fit in Window"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    fit->setCheckable(true);
+    connect(fit, &QAction::triggered, this, &FrmImage::fitInWindow);
+    m_viewMenu->addSeparator();
+    addEntry(m_viewMenu, QStringLiteral("mnuZoom"), QStringLiteral("&Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z))->setCheckable(true);
+    addEntry(m_viewMenu, QStringLiteral("mnuAutoZoom"), QStringLiteral("A&utoZoom"), QKeySequence(Qt::Key_F6));
+    addEntry(m_viewMenu, QStringLiteral("mnuInvert"), QStringLiteral("&Invert"));
+    QMenu *rotate = m_viewMenu->addMenu(QStringLiteral("&Rotate"));
+    rotate->setObjectName(QStringLiteral("mnuRotate"));
+    m_actions.insert(QStringLiteral("mnuRotate"), rotate->menuAction());
+    addEntry(rotate, QStringLiteral("mnuRotate90"), QStringLiteral("&90 Degrees"));
+    addEntry(rotate, QStringLiteral("mnuRotate180"), QStringLiteral("&180 Degrees"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    addEntry(rotate, QStringLiteral("mnuRotate270"), QStringLiteral("&270 Degrees"));
+    QAction *stretch = addEntry(m_viewMenu, QStringLiteral("mnuStretch"), QStringLiteral("&Stretch to Window"));
+    stretch->setCheckable(true);
+    stretch->setVisible(false);
+    connect(stretch, &QAction::triggered, this, &FrmImage::stretchToWindow);
+    m_viewMenu->addSeparator();
+    QAction *nextPage = addEntry(m_viewMenu, QStringLiteral("mnuNextPage"), QStringLiteral("&Next Page"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(nextPage, &QAction::triggered, this, [this] { movePage(m_view->CurrentPage() + 1); });
+    QAction *prevPage = addEntry(m_viewMenu, QStringLiteral("mnuPrevPage"), QStringLiteral("Pre&vious Page"));
+    connect(prevPage, &QAction::triggered, this, [this] { movePage(m_view->CurrentPage() - 1); });
+    QAction *firstPage = addEntry(m_viewMenu, QStringLiteral("mnuFirstPage"), QStringLiteral("&First Page"));
+    connect(firstPage, &QAction::triggered, this, [this] { movePage(0); });
+    QAction *lastPage = addEntry(m_viewMenu, QStringLiteral("mnuLastPage"), QStringLiteral("&Last Page"));
+    connect(lastPage, &QAction::triggered, this, [this] { movePage(m_view->PageCount() - 1); });
+    addEntry(m_viewMenu, QStringLiteral("mnuSelectPage"), QStringLiteral("Select &Page"), QKeySequence(Qt::Key_F3));
+    for (const char *n : {"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
+        m_actions[QLatin1String(n)]->setEnabled(false);
+    m_viewMenu->addSeparator();
+    QAction *setSize = addEntry(m_viewMenu, QStringLiteral("mnuSetSize"), QStringLiteral("Set Window Si&ze"), QKeySequence(Qt::Key_F7));
+    connect(setSize, &QAction::triggered, this, &FrmImage::setWindowSize);
+    addEntry(m_viewMenu, QStringLiteral("mnuInfo"), QStringLiteral("Info"));
+    connect(m_viewMenu, &QMenu::aboutToShow, this, &FrmImage::viewMenuOpening);
+
+    auto *setup = new QMenu(QStringLiteral("Set&up"), this);
+    setup->setObjectName(QStringLiteral("mnuSetup"));
+    addEntry(setup, QStringLiteral("mnuSetupPreferences"), QStringLiteral("Set&up, Preferences"));
+
+    m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
+    m_windowMenu->setObjectName(QStringLiteral("mnuWindow"));
+    QMdiArea *mdi = m_windows.master().mdiArea();
+    connect(addEntry(m_windowMenu, QStringLiteral("mnuCascade"), QStringLiteral("&Cascade")), &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
+    connect(addEntry(m_windowMenu, QStringLiteral("mnuTile"), QStringLiteral("&Tile")), &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
+    connect(addEntry(m_windowMenu, QStringLiteral("mnuArrange"), QStringLiteral("&Arrange Icons")), &QAction::triggered, this, [mdi] {
+        // Minimised children line up along the bottom, as icons do.
+        int x = 0;
+        for (QMdiSubWindow *sub : mdi->subWindowList())
+            if (sub->isMinimized() && !sub->isHidden()) {
+                sub->move(x, mdi->viewport()->height() - sub->height());
+                x += sub->width();
+            }
+    });
+    connect(addEntry(m_windowMenu, QStringLiteral("mnuClearScreen"), QStringLiteral("&Clear Screen")), &QAction::triggered, this, [this] { m_windows.ClearScreen(); });
+    m_windowMenu->addSeparator();
+    connect(m_windowMenu, &QMenu::aboutToShow, this, [this, mdi] {
+        // The list of open children follows the fixed entries.
+        const QList<QAction *> all = m_windowMenu->actions();
+        for (QAction *a : all)
+            if (a->property("windowListEntry").toBool())
+                m_windowMenu->removeAction(a), a->deleteLater();
+        int n = 1;
+        for (QMdiSubWindow *sub : mdi->subWindowList()) {
+            if (sub->isHidden())
+                continue;
+            const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+            QAction *a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(title));
+            a->setProperty("windowListEntry", true);
+            a->setCheckable(true);
+            a->setChecked(sub == mdi->activeSubWindow());
+            connect(a, &QAction::triggered, mdi, [mdi, sub] {
+                if (sub->isMinimized())
+                    sub->showNormal();
+                mdi->setActiveSubWindow(sub);
+            });
+        }
+    });
+
+    auto *help = new QMenu(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addEntry(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("Online &Help "));
+
+    m_menus = {file, editMenu, m_viewMenu, setup, m_windowMenu, help};
+}
+
+void FrmImage::rebuildMagnificationEntries()
+{
+    for (QAction *a : std::as_const(m_zoomEntries)) {
+        m_viewMenu->removeAction(a);
+        a->deleteLater();
+    }
+    m_zoomEntries.clear();
+    for (int i = 0; i < 10; ++i) {
+        const std::optional<double> &v = m_state.MagnificationList[size_t(i)];
+        if (i > 0 && !v)
+            break;
+        auto *a = new QAction(v ? percentText(*v) : QStringLiteral("%"), this);
+        a->setObjectName(QStringLiteral("mnuMagnification%1").arg(i));
+        a->setCheckable(true);
+        a->setChecked(!m_state.FitToWindow && v && *v == m_state.CurrentMagnification);
+        connect(a, &QAction::triggered, this, [this, i] { chooseMagnification(i); });
+        m_viewMenu->insertAction(m_zoomSeparatorAnchor, a);
+        m_zoomEntries << a;
+    }
+}
+
+void FrmImage::chooseMagnification(int index)
+{
+    for (int i = 0; i < m_zoomEntries.size(); ++i)
+        m_zoomEntries[i]->setChecked(i == index);
+    m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
+    m_actions[QStringLiteral("mnuFit")]->setChecked(false);
+    m_view->setFitMode(ViewGeometry::Zoom);
+    if (const std::optional<double> &v = m_state.MagnificationList[size_t(index)])
+        m_state.CurrentMagnification = int(std::lround(*v));
+    m_view->setZoomPercent(m_state.CurrentMagnification);
+    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->Display();
+    m_state.FitToWindow = false;
+}
+
+void FrmImage::fitInWindow()
+{
+    for (QAction *a : std::as_const(m_zoomEntries))
+        a->setChecked(false);
+    m_actions[QStringLiteral("mnuFit")]->setChecked(true);
+    m_actions[QStringLiteral("mnuStretch")]->setChecked(false);
+    m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
+    m_view->setFitMode(ViewGeometry::FitInWindow);
+    m_view->Display();
+    m_state.FitToWindow = true;
+}
+
+void FrmImage::stretchToWindow()
+{
+    m_view->setFitMode(ViewGeometry::Stretch);
+    m_view->Display();
+}
+
+void FrmImage::fileMenuOpening()
+{
+    QAction *saveAs = m_actions.value(QStringLiteral("mnuSaveAs"));
+    QAction *renumber = m_actions.value(QStringLiteral("mnuRenumber"));
+    const bool haveSave = commands().contains(QStringLiteral("mnuSaveAs"));
+    const bool haveRenumber = commands().contains(QStringLiteral("mnuRenumber"));
+    if (m_state.hasOption(QStringLiteral("nosave"))) {
+        saveAs->setEnabled(false);
+        renumber->setEnabled(false);
+    } else {
+        saveAs->setEnabled(haveSave);
+        if (m_view->PageCount() >= 2)
+            renumber->setEnabled(haveRenumber);
+    }
+}
+
+void FrmImage::viewMenuOpening()
+{
+    QAction *fit = m_actions[QStringLiteral("mnuFit")];
+    QAction *stretch = m_actions[QStringLiteral("mnuStretch")];
+    fit->setChecked(m_view->FitMode() == ViewGeometry::FitInWindow);
+    stretch->setChecked(m_view->FitMode() == ViewGeometry::Stretch);
+    const bool raster = m_view->ImageKind() != 1;
+    for (const char *n : {"mnuZoom", "mnuRotate", "mnuInvert"}) {
+        QAction *a = m_actions[QLatin1String(n)];
+        a->setEnabled(raster && (a->menu() || commands().contains(QLatin1String(n))));
+    }
+    const int count = m_view->PageCount();
+    const int page = m_view->CurrentPage();
+    const bool multi = count >= 2;
+    m_actions[QStringLiteral("mnuFirstPage")]->setEnabled(multi && page != 0);
+    m_actions[QStringLiteral("mnuPrevPage")]->setEnabled(multi && page != 0);
+    m_actions[QStringLiteral("mnuLastPage")]->setEnabled(multi && page + 1 != count);
+    m_actions[QStringLiteral("mnuNextPage")]->setEnabled(multi && page + 1 != count);
+    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && commands().contains(QStringLiteral("mnuSelectPage")));
+    m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
+}
+
+void FrmImage::showPageAfterMove()
+{
+    m_windows.UpdatePageStatus();
+    m_view->setZoomPercent(m_state.CurrentMagnification);
+    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->Display();
+    QCoreApplication::processEvents();
+    setWindowTitle(CaptionAfterPageMove(windowTitle(), m_state.PageStatusText));
+}
+
+void FrmImage::movePage(int page)
+{
+    // The engine refuses a page outside the file; the page then stays and the steps go on.
+    m_view->setCurrentPage(page);
+    showPageAfterMove();
+}
+
+void FrmImage::onViewKey(int key, int)
+{
+    constexpr int step = 50;
+    switch (key) {
+    case Qt::Key_Left:
+        if (m_view->ScrollX() >= 1) {
+            m_view->setScrollX(m_view->ScrollX() - step);
+            m_view->Display();
+        }
+        break;
+    case Qt::Key_Right:
+        m_view->setScrollX(m_view->ScrollX() + step);
+        m_view->Display();
+        break;
+    case Qt::Key_Up:
+        if (m_view->ScrollY() >= 1) {
+            m_view->setScrollY(m_view->ScrollY() - step);
+            m_view->Display();
+        }
+        break;
+    case Qt::Key_Down:
+        m_view->setScrollY(m_view->ScrollY() + step);
+        m_view->Display();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const bool down = key == Qt::Key_PageDown;
+        if (m_view->PageCount() == 1) {
+            if (down && m_windows.openNextImageFile)
+                m_windows.openNextImageFile();
+            else if (!down && m_windows.openPriorImageFile)
+                m_windows.openPriorImageFile();
+            break;
+        }
+        QString path;
+        int page = 0;
+        if (ParseRotationTag(m_view->tag(), &path, &page)) {
+            // A rotated page goes back to the file as it is before moving on.
+            m_view->setImagePath(path);
+            m_view->setCurrentPage(page);
+            m_view->setTag(QString());
+        }
+        movePage(m_view->CurrentPage() + (down ? 1 : -1));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void FrmImage::closeImage()
+{
+    if (m_overlay->isVisible()) {
+        m_overlay->hide();
+        return;
+    }
+    frame()->close();
+}
+
+void FrmImage::printAll()
+{
+    // The image path goes as one argument, never through a shell.
+    const QString program = m_state.AppDirectory + QStringLiteral("printall.exe");
+    if (!QProcess::startDetached(program, {m_view->ImagePath()}, m_state.AppDirectory))
+        m_state.prompter->warning(m_state.AppDirectory + QStringLiteral("Printall.exe  file not found."));
+}
+
+void FrmImage::setWindowSize()
+{
+    FrmImage *active = m_windows.ActiveImageWindow();
+    QWidget *f = (active ? active : this)->frame();
+    const double dpi = screenDpi();
+    m_state.ImageWindowWidth = int(std::lround(twips::fromPixels(f->width(), dpi)));
+    m_state.ImageWindowHeight = int(std::lround(twips::fromPixels(f->height(), dpi)));
+}
+
+bool FrmImage::event(QEvent *e)
+{
+    if (e->type() == QEvent::Show)
+        setTag(tag());
+    return QWidget::event(e);
+}
+
+void FrmImage::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    m_view->setGeometry(0, 0, width(), height());
+    m_view->Display();
+}
+
+void FrmImage::closeEvent(QCloseEvent *e)
+{
+    m_windows.closed(this);
+    m_overlay->hide();
+    m_pagelist->hide();
+    e->accept();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/ui/mdiform1.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+struct AppState;
+class ImageView;
+class ImageWindows;
+class QAction;
+class QListWidget;
+class QMenu;
+
+// An image window: one image file, one page at a time, in the view ImageMan1, with the
+// magnifier overlay ImageMan2 and the page list Pagelist. Its tag is its slot number.
+//
+// Menu entries whose commands live elsewhere are found by objectName and wired through
+// setCommand(); an entry without a command stays disabled.
+class FrmImage : public QWidget, public ChildMenuProvider {
+    Q_OBJECT
+public:
+    FrmImage(AppState &state, ImageWindows &windows, QWidget *parent = nullptr);
+
+    QList<QMenu *> childMenus() const override { return m_menus; }
+
+    ImageView *ImageMan1() const { return m_view; }
+    ImageView *ImageMan2() const { return m_overlay; }
+    QListWidget *Pagelist() const { return m_pagelist; }
+
+    QString tag() const;
+    void setTag(const QString &tag);
+    int slot() const { return tag().toInt(); }
+
+    // The window's own menu entries by objectName (mnuNewWindow, mnuSaveAs, mnuRenumber, ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QList<QAction *> magnificationEntries() const { return m_zoomEntries; }
+
+    // Commands that other parts of the program provide for every image window.
+    using Command = std::function<void(FrmImage &)>;
+    static void setCommand(const QString &actionName, Command command);
+    static void clearCommands();
+
+    // The View menu's magnification entries from MagnificationList, checked as the window opens.
+    void rebuildMagnificationEntries();
+
+    // File menu rules, run whenever the File menu opens.
+    void fileMenuOpening();
+    // View menu check marks and page entries, run whenever the View menu opens.
+    void viewMenuOpening();
+
+    // Page moves of the View menu, the keyboard and the toolbar end with these steps.
+    void showPageAfterMove();
+    void movePage(int page);
+
+    int DragOffsetX = 0;
+    int DragOffsetY = 0;
+
+    // The subwindow around this window in the master's MDI area.
+    QWidget *frame() const;
+
+signals:
+    void activatedAsImageWindow(FrmImage *window);
+
+protected:
+    bool event(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    QAction *addEntry(QMenu *menu, const QString &name, const QString &caption,
+                      const QKeySequence &shortcut = QKeySequence());
+    void runCommand(const QString &name);
+    void chooseMagnification(int index);
+    void fitInWindow();
+    void stretchToWindow();
+    void closeImage();
+    void printAll();
+    void setWindowSize();
+    void onViewKey(int key, int modifiers);
+
+    AppState &m_state;
+    ImageWindows &m_windows;
+    ImageView *m_view = nullptr;
+    ImageView *m_overlay = nullptr;
+    QListWidget *m_pagelist = nullptr;
+    QList<QMenu *> m_menus;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QList<QAction *> m_zoomEntries;
+    QAction *m_zoomSeparatorAnchor = nullptr;
+};

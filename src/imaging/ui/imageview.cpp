@@ -1,0 +1,606 @@
+#include "imaging/ui/imageview.h"
+
+#include "imaging/documentcache.h"
+#include "imaging/imagedocument.h"
+#include "imaging/imageops.h"
+#include "imaging/pagecache.h"
+#include "imaging/viewrender.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+qint64 colorsOf(const QImage &img)
+{
+    switch (img.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: return 2;
+    case QImage::Format_Indexed8: return img.colorCount() <= 16 ? 16 : 256;
+    case QImage::Format_Grayscale8: return 256;
+    default: return 16777216;
+    }
+}
+
+double dpiOf(int dotsPerMeter)
+{
+    return dotsPerMeter > 0 ? std::round(dotsPerMeter * 0.0254) : 0;
+}
+
+} // namespace
+
+ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(true);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    viewport()->setPalette(pal);
+    viewport()->setMouseTracking(false);
+    horizontalScrollBar()->setSingleStep(50);
+    verticalScrollBar()->setSingleStep(50);
+    m_band = new QRubberBand(QRubberBand::Rectangle, viewport());
+    m_band->hide();
+}
+
+ImageView::~ImageView()
+{
+    if (m_watcher) {
+        // The worker only touches the shared document; let it finish without us.
+        m_watcher->disconnect(this);
+    }
+}
+
+void ImageView::unload()
+{
+    m_path.clear();
+    m_failedPath.clear();
+    m_doc.reset();
+    m_page = 0;
+    m_source = QImage();
+    m_shown = QImage();
+    m_pasted = false;
+    m_edits.clear();
+    m_failure.clear();
+    m_aspect = 1;
+    m_wantedPage = -1;
+    ++m_generation;
+    m_rendered = QImage();
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+}
+
+bool ImageView::setImagePath(const QString &path)
+{
+    unload();
+    m_error.clear();
+    if (path.isEmpty()) {
+        viewport()->update();
+        return true;
+    }
+    m_path = path;
+    QString error;
+    // The same path set again is a reload: a file changed on disk is read afresh.
+    DocumentCache &cache = DocumentCache::instance();
+    std::shared_ptr<ImageDocument> doc = cache.open(path, &error);
+    if (doc && doc->isStale()) {
+        cache.invalidate(path);
+        doc = cache.open(path, &error);
+    }
+    if (!doc || doc->pageCount() < 1) {
+        m_path.clear();
+        m_failedPath = path;
+        showFailure(error.isEmpty() ? QStringLiteral("The file holds no page.") : error);
+        return false;
+    }
+    m_doc = std::move(doc);
+    requestPage();
+    return true;
+}
+
+void ImageView::showFailure(const QString &reason)
+{
+    m_error = reason;
+    m_failure = reason;
+    viewport()->update();
+}
+
+int ImageView::PageCount() const
+{
+    if (m_pasted)
+        return 1;
+    return m_doc ? m_doc->pageCount() : 0;
+}
+
+bool ImageView::setCurrentPage(int page)
+{
+    if (!m_doc || page < 0 || page >= m_doc->pageCount()) {
+        m_error = QStringLiteral("Page %1 is not in the image.").arg(page + 1);
+        return false;
+    }
+    m_error.clear();
+    if (page == m_page && !m_pasted && m_edits.isEmpty() && (!m_shown.isNull() || isBusy()))
+        return true;
+    m_page = page;
+    m_pasted = false;
+    m_edits.clear();
+    m_source = QImage();
+    m_shown = QImage();
+    m_rendered = QImage();
+    requestPage();
+    return true;
+}
+
+void ImageView::requestPage()
+{
+    if (!m_doc)
+        return;
+    // A page already decoded (by this window or another one on the file) shows at once.
+    const QImage cached = PageCache::instance().find(m_doc->id(), m_page);
+    if (!cached.isNull()) {
+        m_wantedPage = -1;
+        m_source = cached;
+        applyEdits();
+        updateScrollBars();
+        viewport()->update();
+        emit pageShown();
+        return;
+    }
+    if (m_watcher && m_watcher->isRunning()) {
+        if (m_decodingDoc == m_doc->id() && m_decodingPage == m_page)
+            m_wantedPage = -1;
+        else
+            m_wantedPage = m_page;
+    } else {
+        startDecode(m_page);
+    }
+    updatePointer();
+    updateScrollBars();
+    viewport()->update();
+}
+
+void ImageView::startDecode(int page)
+{
+    if (!m_watcher) {
+        m_watcher = new QFutureWatcher<PageResult>(this);
+        connect(m_watcher, &QFutureWatcherBase::finished, this, &ImageView::decodeFinished);
+    }
+    m_wantedPage = -1;
+    m_decodingPage = page;
+    m_decodingDoc = m_doc->id();
+    m_watcher->setFuture(m_doc->pageAsync(page));
+}
+
+void ImageView::decodeFinished()
+{
+    const PageResult r = m_watcher->result();
+    const quint64 doneDoc = m_decodingDoc;
+    m_decodingPage = -1;
+    m_decodingDoc = 0;
+    if (m_doc && doneDoc == m_doc->id() && r.page == m_page && m_source.isNull() && !m_pasted) {
+        if (r.image.isNull()) {
+            showFailure(r.error.isEmpty() ? QStringLiteral("The page cannot be read.") : r.error);
+        } else {
+            m_source = r.image;
+            applyEdits();
+        }
+        updatePointer();
+        updateScrollBars();
+        viewport()->update();
+        emit pageShown();
+        return;
+    }
+    // The result is stale: decode the page that is wanted now, if it still has to be.
+    if (m_doc && m_source.isNull() && !m_pasted)
+        requestPage();
+    else
+        updatePointer();
+}
+
+bool ImageView::isBusy() const
+{
+    return m_doc && !m_pasted && m_source.isNull() && m_failure.isEmpty();
+}
+
+void ImageView::applyEdits()
+{
+    QImage img = m_source;
+    for (Edit e : m_edits) {
+        switch (e) {
+        case Edit::Rotate90: img = RotatePage(img, 90); break;
+        case Edit::Rotate180: img = RotatePage(img, 180); break;
+        case Edit::Rotate270: img = RotatePage(img, 270); break;
+        case Edit::Invert: img = InvertPage(img); break;
+        case Edit::Reduce: img = ReduceToColors(img, 256); break;
+        }
+    }
+    m_shown = img;
+    m_rendered = QImage();
+}
+
+PageInfo ImageView::shownInfo() const
+{
+    PageInfo info;
+    if (m_doc && !m_pasted)
+        info = m_doc->pageInfo(m_page);
+    if (!m_shown.isNull()) {
+        const bool swapped = m_shown.width() != info.ImageWidth && m_shown.width() == info.ImageHeight
+                             && info.ImageWidth != info.ImageHeight;
+        if (m_pasted) {
+            info.ImageWidth = m_shown.width();
+            info.ImageHeight = m_shown.height();
+            info.ResolutionX = dpiOf(m_shown.dotsPerMeterX());
+            info.ResolutionY = dpiOf(m_shown.dotsPerMeterY());
+            info.ColorCount = colorsOf(m_shown);
+            info.PaletteInfo = m_shown.colorCount();
+        } else if (swapped) {
+            std::swap(info.ImageWidth, info.ImageHeight);
+            std::swap(info.ResolutionX, info.ResolutionY);
+        }
+        if (m_edits.contains(Edit::Reduce)) {
+            info.ColorCount = colorsOf(m_shown);
+            info.PaletteInfo = m_shown.colorCount();
+        }
+    }
+    return info;
+}
+
+int ImageView::ImageWidth() const { return shownInfo().ImageWidth; }
+int ImageView::ImageHeight() const { return shownInfo().ImageHeight; }
+double ImageView::ResolutionX() const { return shownInfo().ResolutionX; }
+double ImageView::ResolutionY() const { return shownInfo().ResolutionY; }
+qint64 ImageView::ColorCount() const { return shownInfo().ColorCount; }
+int ImageView::PaletteInfo() const { return shownInfo().PaletteInfo; }
+int ImageView::ImageKind() const { return shownInfo().ImageKind; }
+
+QSize ImageView::pageSize() const
+{
+    if (!m_shown.isNull())
+        return m_shown.size();
+    const PageInfo info = shownInfo();
+    return QSize(info.ImageWidth, info.ImageHeight);
+}
+
+void ImageView::setZoomPercent(double percent)
+{
+    if (percent > 0 && std::isfinite(percent))
+        m_zoom = percent;
+}
+
+ViewGeometry ImageView::geometryNow() const
+{
+    return ViewGeometry::compute(pageSize(), m_zoom, m_fitMode, m_aspect, viewport()->size());
+}
+
+int ImageView::ScrollX() const { return horizontalScrollBar()->value(); }
+int ImageView::ScrollY() const { return verticalScrollBar()->value(); }
+
+void ImageView::setScrollX(int x)
+{
+    updateScrollBars();
+    horizontalScrollBar()->setValue(x);
+}
+
+void ImageView::setScrollY(int y)
+{
+    updateScrollBars();
+    verticalScrollBar()->setValue(y);
+}
+
+void ImageView::updateScrollBars()
+{
+    const ViewGeometry g = geometryNow();
+    horizontalScrollBar()->setRange(0, g.maxScrollX);
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    verticalScrollBar()->setRange(0, g.maxScrollY);
+    verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
+}
+
+void ImageView::setSelectionEnabled(bool on)
+{
+    m_selectionEnabled = on;
+    if (!on) {
+        m_dragging = false;
+        m_band->hide();
+    }
+}
+
+void ImageView::setViewPointer(int pointer)
+{
+    m_viewPointer = pointer;
+    updatePointer();
+}
+
+void ImageView::updatePointer()
+{
+    switch (m_viewPointer) {
+    case 2: viewport()->setCursor(Qt::CrossCursor); break;
+    case 11: viewport()->setCursor(Qt::WaitCursor); break;
+    default:
+        if (isBusy())
+            viewport()->setCursor(Qt::BusyCursor);
+        else
+            viewport()->setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void ImageView::setRegion(int left, int top, int right, int bottom)
+{
+    RegionLeft = left;
+    RegionTop = top;
+    RegionRight = right;
+    RegionBottom = bottom;
+}
+
+void ImageView::Display()
+{
+    if (m_path.isEmpty() && !m_pasted) {
+        m_failure.clear();
+    }
+    updateScrollBars();
+    updatePointer();
+    viewport()->update();
+}
+
+bool ImageView::CopyRegion()
+{
+    if (m_shown.isNull()) {
+        m_error = QStringLiteral("No image to copy.");
+        return false;
+    }
+    const QRect region(QPoint(RegionLeft, RegionTop), QPoint(RegionRight, RegionBottom));
+    QImage part = CopyPageRegion(m_shown, region);
+    if (part.format() == QImage::Format_Mono || part.format() == QImage::Format_MonoLSB)
+        part = part.convertToFormat(QImage::Format_RGB32);
+    QGuiApplication::clipboard()->setImage(part);
+    return true;
+}
+
+bool ImageView::PasteClipboard()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasImage()) {
+        m_error = QStringLiteral("The clipboard holds no picture.");
+        return false;
+    }
+    const QImage img = qvariant_cast<QImage>(mime->imageData());
+    if (img.isNull()) {
+        m_error = QStringLiteral("The clipboard holds no picture.");
+        return false;
+    }
+    ++m_generation;
+    m_pasted = true;
+    m_edits.clear();
+    m_failure.clear();
+    m_source = img;
+    m_shown = img;
+    m_rendered = QImage();
+    updateScrollBars();
+    viewport()->update();
+    return true;
+}
+
+bool ImageView::Rotate(const QColor &, int degrees)
+{
+    Edit e;
+    switch (((degrees % 360) + 360) % 360) {
+    case 90: e = Edit::Rotate90; break;
+    case 180: e = Edit::Rotate180; break;
+    case 270: e = Edit::Rotate270; break;
+    default:
+        m_error = QStringLiteral("Rotation by %1 degrees is not supported.").arg(degrees);
+        return false;
+    }
+    if (!m_doc && !m_pasted) {
+        m_error = QStringLiteral("No image to rotate.");
+        return false;
+    }
+    m_edits.append(e);
+    if (!m_source.isNull())
+        applyEdits();
+    return true;
+}
+
+bool ImageView::Invert()
+{
+    if (!m_doc && !m_pasted) {
+        m_error = QStringLiteral("No image to invert.");
+        return false;
+    }
+    m_edits.append(Edit::Invert);
+    if (!m_source.isNull())
+        applyEdits();
+    return true;
+}
+
+bool ImageView::ReduceColors(bool, bool, int colors)
+{
+    if (!m_doc && !m_pasted) {
+        m_error = QStringLiteral("No image to reduce.");
+        return false;
+    }
+    if (colors != 256) {
+        m_error = QStringLiteral("Only a reduction to 256 colours is supported.");
+        return false;
+    }
+    if (!m_edits.contains(Edit::Reduce))
+        m_edits.append(Edit::Reduce);
+    if (!m_source.isNull())
+        applyEdits();
+    return true;
+}
+
+bool ImageView::PrintPage(QPainter &painter, const QRectF &rect)
+{
+    QImage img = m_shown;
+    if (img.isNull() && m_doc) {
+        QString error;
+        m_source = m_doc->page(m_page, &error);
+        if (m_source.isNull()) {
+            m_error = error;
+            return false;
+        }
+        applyEdits();
+        img = m_shown;
+        viewport()->update();
+    }
+    if (img.isNull()) {
+        m_error = QStringLiteral("No image to print.");
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(rect, img);
+    painter.restore();
+    return true;
+}
+
+bool ImageView::PrintPage(QPaintDevice *device, const QRectF &rect)
+{
+    if (!device) {
+        m_error = QStringLiteral("No print device.");
+        return false;
+    }
+    QPainter painter(device);
+    if (!painter.isActive()) {
+        m_error = QStringLiteral("The print device cannot be drawn on.");
+        return false;
+    }
+    return PrintPage(painter, rect);
+}
+
+void ImageView::setTag(const QString &text)
+{
+    m_tag = text;
+    setProperty("tag", text);
+}
+
+QImage ImageView::renderVisible(const ViewGeometry &g, QRect *target)
+{
+    const QSize page = m_shown.size();
+    const QRect src = g.visibleImageRect(page, viewport()->size(), ScrollX(), ScrollY());
+    if (src.isEmpty())
+        return QImage();
+    const QRectF t = g.imageToView(QRectF(src), ScrollX(), ScrollY());
+    *target = QRect(QPoint(int(std::lround(t.left())), int(std::lround(t.top()))),
+                    QPoint(int(std::lround(t.right())) - 1, int(std::lround(t.bottom())) - 1));
+    if (target->isEmpty())
+        return QImage();
+    if (m_rendered.isNull() || m_renderedKey != m_shown.cacheKey() || m_renderedSource != src
+        || m_renderedTarget != target->size() || m_renderedMethod != m_scalingMethod) {
+        m_rendered = RenderPageArea(m_shown, src, target->size(), m_scalingMethod);
+        m_renderedKey = m_shown.cacheKey();
+        m_renderedSource = src;
+        m_renderedTarget = target->size();
+        m_renderedMethod = m_scalingMethod;
+    }
+    return m_rendered;
+}
+
+void ImageView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    const QRect area = viewport()->rect();
+    if (!m_failure.isEmpty()) {
+        // A file that cannot be shown says so in place of the image, without a box, so that
+        // browsing through a directory goes on.
+        p.fillRect(area, Qt::white);
+        p.setPen(Qt::black);
+        const QString name = QFileInfo(m_path.isEmpty() ? m_failedPath : m_path).fileName();
+        p.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                   name + QStringLiteral("\n\n") + m_failure);
+        return;
+    }
+    if (m_shown.isNull()) {
+        if (isBusy()) {
+            const ViewGeometry g = geometryNow();
+            const QRectF pageRect = g.imageToView(QRectF(QPointF(0, 0), QSizeF(pageSize())), ScrollX(), ScrollY());
+            p.fillRect(pageRect.intersected(QRectF(area)), QColor(0xf0, 0xf0, 0xf0));
+            p.setPen(Qt::darkGray);
+            p.drawText(area, Qt::AlignCenter, QStringLiteral("Loading page %1 ...").arg(m_page + 1));
+        }
+        return;
+    }
+    const ViewGeometry g = geometryNow();
+    QRect target;
+    const QImage img = renderVisible(g, &target);
+    if (!img.isNull())
+        p.drawImage(target, img);
+}
+
+void ImageView::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    updateScrollBars();
+}
+
+void ImageView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void ImageView::mousePressEvent(QMouseEvent *e)
+{
+    m_pressPos = e->position().toPoint();
+    m_dragging = false;
+    if (m_selectionEnabled && e->button() == Qt::LeftButton) {
+        m_dragging = true;
+        m_band->setGeometry(QRect(m_pressPos, QSize()));
+        m_band->show();
+    }
+    emit ViewMouseDown(int(e->button()), int(e->modifiers() >> 25), m_pressPos.x(), m_pressPos.y());
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_dragging)
+        m_band->setGeometry(QRect(m_pressPos, e->position().toPoint()).normalized());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        m_band->hide();
+        const ViewGeometry g = geometryNow();
+        const QPointF a = g.viewToImage(QPointF(m_pressPos), ScrollX(), ScrollY());
+        const QPointF b = g.viewToImage(e->position(), ScrollX(), ScrollY());
+        const QSize page = pageSize();
+        auto clampX = [&](double x) { return std::clamp(int(std::floor(x)), 0, std::max(0, page.width() - 1)); };
+        auto clampY = [&](double y) { return std::clamp(int(std::floor(y)), 0, std::max(0, page.height() - 1)); };
+        const int left = clampX(std::min(a.x(), b.x()));
+        const int right = clampX(std::max(a.x(), b.x()));
+        const int top = clampY(std::min(a.y(), b.y()));
+        const int bottom = clampY(std::max(a.y(), b.y()));
+        emit SelectionFinished(left, top, right, bottom);
+        return;
+    }
+    if (e->button() == Qt::LeftButton && viewport()->rect().contains(e->position().toPoint()))
+        emit ViewClick();
+}
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit ViewDoubleClick();
+}
+
+void ImageView::keyPressEvent(QKeyEvent *e)
+{
+    // The window decides what keys do; the view only reports them.
+    emit ViewKeyDown(e->key(), int(e->modifiers() >> 25));
+    e->accept();
+}

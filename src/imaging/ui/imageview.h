@@ -1,0 +1,179 @@
+#pragma once
+
+#include "imaging/pageinfo.h"
+#include "imaging/viewgeometry.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QVector>
+#include <memory>
+
+class ImageDocument;
+class QPainter;
+class QPaintDevice;
+class QRubberBand;
+struct PageResult;
+
+// The image view of the image windows (ImageMan1, and the magnifier ImageMan2): shows one page
+// of a document at a time. Setting a property only records it; Display() shows the result.
+// Pages decode on a worker thread, so painting never waits for a decode: a page still being
+// decoded shows as busy, and a file that cannot be shown shows its name and the reason.
+// Page numbers are 0-based here.
+class ImageView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ImageView(QWidget *parent = nullptr);
+    ~ImageView() override;
+
+    // Loads the file at its first page; an empty path unloads, the same path reloads.
+    // False on failure, with the reason in ErrString; the view then shows that reason.
+    bool setImagePath(const QString &path);
+    QString ImagePath() const { return m_path; }
+
+    int PageCount() const;
+    int CurrentPage() const { return m_page; }
+    // Refuses a page outside the document: the page stays and ErrString says why.
+    bool setCurrentPage(int page);
+
+    // Outline of the page shown (after rotation and paste, of what is shown).
+    int ImageWidth() const;
+    int ImageHeight() const;
+    double ResolutionX() const;
+    double ResolutionY() const;
+    qint64 ColorCount() const;
+    int PaletteInfo() const;
+    int ImageKind() const;
+
+    double ZoomPercent() const { return m_zoom; }
+    void setZoomPercent(double percent);
+    int FitMode() const { return m_fitMode; }
+    void setFitMode(int mode) { m_fitMode = mode; }
+    int ScalingMethod() const { return m_scalingMethod; }
+    void setScalingMethod(int method) { m_scalingMethod = method; }
+    // Horizontal scale over vertical scale; 1 unless a load corrected it. Reset by every load.
+    double AspectCorrection() const { return m_aspect; }
+    void setAspectCorrection(double aspect) { m_aspect = aspect; }
+
+    // Scroll offsets in screen pixels of the shown page.
+    int ScrollX() const;
+    int ScrollY() const;
+    void setScrollX(int x);
+    void setScrollY(int y);
+
+    bool SelectionEnabled() const { return m_selectionEnabled; }
+    void setSelectionEnabled(bool on);
+    // 0 arrow, 2 cross-hair, 11 hourglass.
+    int ViewPointer() const { return m_viewPointer; }
+    void setViewPointer(int pointer);
+
+    // Image pixels, inclusive bounds. A region of nothing (right < left) means the whole page.
+    int RegionLeft = 0;
+    int RegionTop = 0;
+    int RegionRight = -1;
+    int RegionBottom = -1;
+    void setRegion(int left, int top, int right, int bottom);
+
+    bool OverlayOption = false;
+
+    // Redraws from file, page and settings.
+    void Display();
+    // The region (or the whole page) to the system clipboard as a picture.
+    bool CopyRegion();
+    // Shows the clipboard's picture in place of the page; false when it holds none.
+    bool PasteClipboard();
+    bool Rotate(const QColor &fill, int degrees);
+    bool Invert();
+    bool ReduceColors(bool dither, bool optimisedPalette, int colors);
+    // The current page into rect of a painter already open on a printer or other device. This
+    // decodes on the calling thread: printing waits for its page.
+    bool PrintPage(QPainter &painter, const QRectF &rect);
+    bool PrintPage(QPaintDevice *device, const QRectF &rect);
+
+    QString ErrString() const { return m_error; }
+
+    // A free text the view keeps for its window (rotation marks, committed paths).
+    QString tag() const { return m_tag; }
+    void setTag(const QString &text);
+
+    // True while the shown page is still being decoded.
+    bool isBusy() const;
+    // The page as shown (after rotation, inversion, reduction or paste); null while busy.
+    QImage shownImage() const { return m_shown; }
+    // The reason shown in place of the image when a file cannot be shown.
+    QString failureText() const { return m_failure; }
+    ViewGeometry geometryNow() const;
+
+signals:
+    void ViewClick();
+    void ViewDoubleClick();
+    void ViewMouseDown(int button, int modifiers, int x, int y);
+    void ViewKeyDown(int key, int modifiers);
+    void SelectionFinished(int left, int top, int right, int bottom);
+    // A decode finished (or failed) and the page is on screen.
+    void pageShown();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    enum class Edit { Rotate90, Rotate180, Rotate270, Invert, Reduce };
+
+    void unload();
+    void requestPage();
+    void startDecode(int page);
+    void decodeFinished();
+    void applyEdits();
+    void updateScrollBars();
+    void updatePointer();
+    void showFailure(const QString &reason);
+    QSize pageSize() const;
+    PageInfo shownInfo() const;
+    QImage renderVisible(const ViewGeometry &g, QRect *target);
+
+    QString m_path;
+    QString m_failedPath;       // a file that could not be shown, named in the view
+    std::shared_ptr<ImageDocument> m_doc;
+    int m_page = 0;
+    QImage m_source;            // decoded page as read
+    QImage m_shown;             // after edits
+    bool m_pasted = false;
+    QVector<Edit> m_edits;      // applied again whenever the page arrives
+    QString m_error;
+    QString m_failure;
+    QString m_tag;
+
+    double m_zoom = 100;
+    int m_fitMode = 0;
+    int m_scalingMethod = 3;
+    double m_aspect = 1;
+    bool m_selectionEnabled = false;
+    int m_viewPointer = 0;
+
+    // One decode at a time; a page asked for meanwhile waits, and only the last one asked for.
+    QFutureWatcher<PageResult> *m_watcher = nullptr;
+    int m_decodingPage = -1;
+    quint64 m_decodingDoc = 0;
+    int m_wantedPage = -1;
+    quint64 m_generation = 0;
+
+    // The last drawing of the visible part, reused while nothing changes.
+    QImage m_rendered;
+    QRect m_renderedSource;
+    QSize m_renderedTarget;
+    qint64 m_renderedKey = 0;
+    int m_renderedMethod = -1;
+
+    QRubberBand *m_band = nullptr;
+    QPoint m_pressPos;
+    bool m_dragging = false;
+};

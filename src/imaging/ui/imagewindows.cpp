@@ -1,0 +1,341 @@
+#include "imaging/ui/imagewindows.h"
+
+#include "app/appstate.h"
+#include "app/prompter.h"
+#include "app/twips.h"
+#include "app/ui/mdiform1.h"
+#include "app/ui/toolbarbutton.h"
+#include "imaging/imageslots.h"
+#include "imaging/imagewindowrules.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imageview.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+namespace {
+
+double screenDpi()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInch() : 96.0;
+}
+
+int px(double twipValue)
+{
+    return twips::toPixels(twipValue, screenDpi());
+}
+
+QSizeF screenTwips()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    const QSize size = s ? s->size() : QSize(1024, 768);
+    return QSizeF(twips::fromPixels(size.width(), screenDpi()), twips::fromPixels(size.height(), screenDpi()));
+}
+
+} // namespace
+
+ImageWindows::ImageWindows(AppState &state, MDIForm1 &master) : QObject(&master), m_state(state), m_master(master)
+{
+    setObjectName(QStringLiteral("ImageWindows"));
+    connect(master.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (sub)
+            if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
+                activate(w);
+    });
+}
+
+ImageWindows *ImageWindows::of(const QObject *master)
+{
+    return master ? master->findChild<ImageWindows *>(QStringLiteral("ImageWindows"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+FrmImage *ImageWindows::ActiveImageWindow() const
+{
+    return qobject_cast<FrmImage *>(m_state.ActiveImageWindow.data());
+}
+
+QList<FrmImage *> ImageWindows::openWindows() const
+{
+    QList<FrmImage *> out;
+    for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList())
+        if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
+            if (!sub->isHidden())
+                out << w;
+    return out;
+}
+
+int ImageWindows::AllocateImageSlot()
+{
+    return ::AllocateImageSlot(m_state);
+}
+
+FrmImage *ImageWindows::createWindow()
+{
+    auto *w = new FrmImage(m_state, *this);
+    QMdiSubWindow *sub = m_master.mdiArea()->addSubWindow(w);
+    // Closed windows stay in their slot and are shown again by the next allocation.
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setObjectName(QStringLiteral("frmImageFrame"));
+    sub->hide();
+    return w;
+}
+
+FrmImage *ImageWindows::windowOfSlot(int slot)
+{
+    QPointer<QObject> &ref = m_state.ImageWindowSlots[slot];
+    auto *w = qobject_cast<FrmImage *>(ref.data());
+    if (!w) {
+        w = createWindow();
+        ref = w;
+    }
+    return w;
+}
+
+void ImageWindows::openWindow(FrmImage *w)
+{
+    w->setTag(w->tag());
+    QWidget *frame = w->frame();
+    if (!frame->isHidden()) {
+        frame->raise();
+        return;
+    }
+    if (m_state.CurrentMagnification == 0)
+        m_state.CurrentMagnification = 48;
+    // A window shown again is a fresh window: no image, no overlay, caption "New".
+    w->ImageMan1()->setImagePath(QString());
+    w->ImageMan1()->setTag(QString());
+    w->ImageMan2()->hide();
+    w->setWindowTitle(QStringLiteral("New"));
+
+    const QSizeF screen = screenTwips();
+    const ImageWindowPlacement p =
+        NewImageWindowPlacement(m_state.ImageWindowWidth, m_state.ImageWindowHeight, screen.width(), screen.height());
+    auto *sub = static_cast<QMdiSubWindow *>(frame);
+    sub->showNormal();
+    sub->setGeometry(0, px(15), std::max(px(p.widthTwips), 120), std::max(px(p.heightTwips), 80));
+    w->show();
+    if (p.state == ImageWindowPlacement::Maximised)
+        sub->showMaximized();
+    else if (p.state == ImageWindowPlacement::Minimised)
+        sub->showMinimized();
+    else
+        sub->show();
+
+    m_state.FitToWindow = m_state.hasOption(QStringLiteral("fit"));
+    w->rebuildMagnificationEntries();
+    for (int i = 4; i <= 9; ++i)
+        if (ToolbarButton *b = m_master.toolbarButton(i))
+            b->setVisible(true);
+}
+
+FrmImage *ImageWindows::ShowDefaultImageWindow()
+{
+    if (!m_default)
+        m_default = createWindow();
+    FrmImage *w = m_default;
+    // The default window takes a slot of its own, so that closing it never frees the slot of
+    // another window.
+    if (w->frame()->isHidden())
+        w->setTag(QString::number(AllocateImageSlot()));
+    openWindow(w);
+    m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
+    activate(w);
+    return w;
+}
+
+void ImageWindows::OpenNewImageWindow()
+{
+    const int slot = AllocateImageSlot();
+    FrmImage *w = windowOfSlot(slot);
+    w->setTag(QString::number(slot));
+    openWindow(w);
+    m_state.ActiveImageWindow = w;
+    m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
+    m_state.ActiveImageWindow = w;
+    UpdatePageStatus();
+    ImageView *v = w->ImageMan1();
+    v->setZoomPercent(m_state.CurrentMagnification);
+    v->setImagePath(QString());
+    v->Display();
+    QCoreApplication::processEvents();
+    w->setWindowTitle(QStringLiteral("New"));
+}
+
+void ImageWindows::setPageButtonsVisible(bool visible)
+{
+    for (int i = 10; i <= 13; ++i)
+        if (ToolbarButton *b = m_master.toolbarButton(i))
+            b->setVisible(visible);
+}
+
+void ImageWindows::UpdatePageStatus()
+{
+    m_state.PageStatusText.clear();
+    FrmImage *w = ActiveImageWindow();
+    ImageView *v = w ? w->ImageMan1() : nullptr;
+    m_state.CurrentImageFile = v ? v->ImagePath() : QString();
+    const int count = v ? v->PageCount() : 0;
+    if (count < 2) {
+        setPageButtonsVisible(false);
+    } else {
+        setPageButtonsVisible(true);
+        m_state.PageStatusText = MakePageStatusText(v->CurrentPage(), count);
+    }
+    if (v)
+        v->setFocus();
+    emit activeImageChanged();
+}
+
+void ImageWindows::LoadImageIntoWindow()
+{
+    FrmImage *w = ActiveImageWindow();
+    if (!w) {
+        m_state.ImageFileToOpen.clear();
+        return;
+    }
+    ImageView *v = w->ImageMan1();
+    // The scroll offsets are remembered but, as before, nothing asks for them back.
+    const int scrollX = v->ScrollX();
+    const int scrollY = v->ScrollY();
+    (void)scrollX;
+    (void)scrollY;
+    v->setImagePath(QString());
+    v->Display();
+    const QString attempted = m_state.ImageFileToOpen;
+    const bool loaded = v->setImagePath(attempted);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    w->ImageMan2()->hide();
+    UpdatePageStatus();
+    // A file that failed to load keeps its name in the caption, beside the reason in the view.
+    w->setWindowTitle((loaded ? v->ImagePath() : attempted) + m_state.PageStatusText);
+    if (v->ImageKind() == 1) {
+        v->setFitMode(ViewGeometry::FitInWindow);
+    } else {
+        v->setFitMode(m_state.FitToWindow ? ViewGeometry::FitInWindow : ViewGeometry::Zoom);
+        if (loaded && NeedsColorReduction(m_state.ScreenColorBits, v->ColorCount(), v->ImageKind()))
+            v->ReduceColors(true, false, 256);
+    }
+    v->setZoomPercent(m_state.CurrentMagnification);
+    v->setScalingMethod(m_state.ScaleMethod);
+    if (loaded)
+        v->setAspectCorrection(CorrectedAspect(v->AspectCorrection(), v->ImagePath(), v->ResolutionX(), v->ResolutionY()));
+    v->Display();
+    QApplication::restoreOverrideCursor();
+    v->setTag(QString());
+    QCoreApplication::processEvents();
+    m_state.LastImageFile = v->ImagePath();
+    m_state.ImageFileToOpen.clear();
+}
+
+void ImageWindows::LocateImageFile(const QString &name)
+{
+    const QString path = LocatedImagePath(m_state.FixedPath, m_state.SubstituteDrive, name);
+    FrmImage *found = nullptr;
+    for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList())
+        if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
+            if (!sub->isHidden() && !sub->isMinimized() && w->slot() != 0 && !found)
+                found = w;
+    // The active window may have been closed since it was activated; an image must not go
+    // into a window nobody can see.
+    if (found && (!ActiveImageWindow() || ActiveImageWindow()->frame()->isHidden()))
+        m_state.ActiveImageWindow = found;
+    if (!found) {
+        const int slot = AllocateImageSlot();
+        FrmImage *w = windowOfSlot(slot);
+        w->setTag(QString::number(slot));
+        openWindow(w);
+        m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
+        m_state.ActiveImageWindow = w;
+        UpdatePageStatus();
+    }
+    FrmImage *w = ActiveImageWindow();
+    ImageView *v = w->ImageMan1();
+    if (!v->ImagePath().isEmpty() && v->ImagePath() == path) {
+        // A minimised window that shows the file is not the one that comes forward.
+        auto *sub = static_cast<QMdiSubWindow *>(w->frame());
+        if (sub->isMinimized())
+            sub->showNormal();
+        m_master.mdiArea()->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    for (;;) {
+        const bool loaded = v->setImagePath(path);
+        v->setTag(QString());
+        if (loaded)
+            break;
+        const PromptAnswer a = m_state.prompter->message(path + QStringLiteral(" file not found. "),
+                                                         PromptIcon::Warning, PromptButtons::RetryCancel,
+                                                         QStringLiteral("Insert Disk"));
+        if (a != PromptAnswer::Retry)
+            return;
+    }
+    UpdatePageStatus();
+    v->setZoomPercent(m_state.CurrentMagnification);
+    w->ImageMan2()->hide();
+    v->setScalingMethod(m_state.ScaleMethod);
+    v->Display();
+    QCoreApplication::processEvents();
+    w->setWindowTitle(path + m_state.PageStatusText);
+    v->setFocus();
+    m_state.LastImageFile = v->ImagePath();
+}
+
+void ImageWindows::ImagingFromMaster()
+{
+    ShowDefaultImageWindow();
+    if (runOpenWindow)
+        runOpenWindow();
+    LoadImageIntoWindow();
+}
+
+void ImageWindows::NewImageWindow()
+{
+    OpenNewImageWindow();
+    if (runOpenWindow)
+        runOpenWindow();
+    LoadImageIntoWindow();
+}
+
+void ImageWindows::OpenImageFile()
+{
+    if (runOpenWindow)
+        runOpenWindow();
+    LoadImageIntoWindow();
+}
+
+void ImageWindows::ClearScreen()
+{
+    for (int i = 1; i < m_state.ImageWindowSlots.size(); ++i)
+        if (auto *w = qobject_cast<FrmImage *>(m_state.ImageWindowSlots[i].data()))
+            if (!w->frame()->isHidden())
+                w->frame()->close();
+    if (m_default && !m_default->frame()->isHidden())
+        m_default->frame()->close();
+    QCoreApplication::processEvents();
+    const int slot = AllocateImageSlot();
+    FrmImage *w = windowOfSlot(slot);
+    w->setTag(QString::number(slot));
+    openWindow(w);
+    m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
+    m_state.ActiveImageWindow = w;
+    UpdatePageStatus();
+}
+
+void ImageWindows::activate(FrmImage *window)
+{
+    if (!window)
+        return;
+    m_state.ActiveImageWindow = window;
+    UpdatePageStatus();
+}
+
+void ImageWindows::closed(FrmImage *window)
+{
+    FreeImageSlot(m_state, window->slot());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+struct AppState;
+class FrmImage;
+class MDIForm1;
+
+// The image windows of the master window and the shared procedures that act on the active
+// one. Every imaging command of the other windows reaches them through this object:
+//
+//     ImageWindows *w = ImageWindows::of(master);
+//     w->LocateImageFile(recordPath);
+class ImageWindows : public QObject {
+    Q_OBJECT
+public:
+    ImageWindows(AppState &state, MDIForm1 &master);
+
+    static ImageWindows *of(const QObject *master);
+
+    AppState &state() const { return m_state; }
+    MDIForm1 &master() const { return m_master; }
+
+    FrmImage *ActiveImageWindow() const;
+    // The pre-declared image window that the master's imaging command shows; null until shown.
+    FrmImage *defaultWindow() const { return m_default; }
+    // The image windows that are open (shown, minimised or not).
+    QList<FrmImage *> openWindows() const;
+
+    int AllocateImageSlot();
+    // Shows the default image window, creating it on first use, and brings it forward.
+    FrmImage *ShowDefaultImageWindow();
+    void OpenNewImageWindow();
+    void UpdatePageStatus();
+    void LoadImageIntoWindow();
+    void LocateImageFile(const QString &name);
+    // The master's imaging command: default image window, the Open window, load.
+    void ImagingFromMaster();
+    // "&New Image Window": new window, the Open window, load.
+    void NewImageWindow();
+    // "&Open Image File": the Open window, then load into the active window.
+    void OpenImageFile();
+    void ClearScreen();
+
+    // Provided by the Open window: shows it modally and leaves the chosen path in
+    // ImageFileToOpen (empty after Cancel). Without it the Open window counts as cancelled.
+    std::function<void()> runOpenWindow;
+    // Provided by file browsing: the next or prior file of the directory listing.
+    std::function<void()> openNextImageFile;
+    std::function<void()> openPriorImageFile;
+
+    // Makes a window the active image window (its activation).
+    void activate(FrmImage *window);
+    // A window closed: its slot becomes free.
+    void closed(FrmImage *window);
+
+signals:
+    void activeImageChanged();
+
+private:
+    FrmImage *windowOfSlot(int slot);
+    FrmImage *createWindow();
+    // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.
+    void openWindow(FrmImage *window);
+    void setPageButtonsVisible(bool visible);
+
+    AppState &m_state;
+    MDIForm1 &m_master;
+    QPointer<FrmImage> m_default;
+};
