@@ -87,7 +87,7 @@ void TestImageWindowRules::locatedPath_data()
     QTest::newRow("drive substituted") << "" << "e:" << "d:\\docs\\a.tif" << "e:\\docs\\a.tif";
     QTest::newRow("fixed path first") << "/srv/scans/" << "" << "a.tif" << "/srv/scans/a.tif";
     QTest::newRow("fixed then drive") << "d:\\arc\\" << "f:" << "a.tif" << "f:\\arc\\a.tif";
-    QTest::newRow("longer substitute") << "" << "/mnt/e" << "d:/docs/a.tif" << "/mnt/e/a.tif";
+    QTest::newRow("forward slashes") << "" << "e:" << "d:/docs/a.tif" << "e:/docs/a.tif";
 }
 
 void TestImageWindowRules::locatedPath()

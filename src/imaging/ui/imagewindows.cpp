@@ -48,6 +48,13 @@ ImageWindows::ImageWindows(AppState &state, MDIForm1 &master) : QObject(&master)
     });
 }
 
+ImageWindows::~ImageWindows() = default;
+
+FrmImage *ImageWindows::defaultWindow() const
+{
+    return m_default;
+}
+
 ImageWindows *ImageWindows::of(const QObject *master)
 {
     return master ? master->findChild<ImageWindows *>(QStringLiteral("ImageWindows"), Qt::FindDirectChildrenOnly)

@@ -17,6 +17,7 @@ class ImageWindows : public QObject {
     Q_OBJECT
 public:
     ImageWindows(AppState &state, MDIForm1 &master);
+    ~ImageWindows() override;
 
     static ImageWindows *of(const QObject *master);
 
@@ -25,7 +26,7 @@ public:
 
     FrmImage *ActiveImageWindow() const;
     // The pre-declared image window that the master's imaging command shows; null until shown.
-    FrmImage *defaultWindow() const { return m_default; }
+    FrmImage *defaultWindow() const;
     // The image windows that are open (shown, minimised or not).
     QList<FrmImage *> openWindows() const;
 
