@@ -73,6 +73,12 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     updateSwitchEntries();
 }
 
+MDIForm1::~MDIForm1()
+{
+    // Closing the frame deactivates its children after the menu bar has gone.
+    m_mdi->disconnect(this);
+}
+
 void MDIForm1::buildToolbar()
 {
     m_toolbar = new QWidget(this);

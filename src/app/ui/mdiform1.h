@@ -29,6 +29,7 @@ class MDIForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit MDIForm1(AppState &state, QWidget *parent = nullptr);
+    ~MDIForm1() override;
 
     AppState &state() const { return m_state; }
     QMdiArea *mdiArea() const { return m_mdi; }

@@ -347,9 +347,6 @@ void ImageView::setRegion(int left, int top, int right, int bottom)
 
 void ImageView::Display()
 {
-    if (m_path.isEmpty() && !m_pasted) {
-        m_failure.clear();
-    }
     updateScrollBars();
     updatePointer();
     viewport()->update();

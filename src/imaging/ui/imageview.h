@@ -98,6 +98,8 @@ public:
     QString tag() const { return m_tag; }
     void setTag(const QString &text);
 
+    // True when ReduceColors applies to the page shown.
+    bool colorsReduced() const { return m_edits.contains(Edit::Reduce); }
     // True while the shown page is still being decoded.
     bool isBusy() const;
     // The page as shown (after rotation, inversion, reduction or paste); null while busy.

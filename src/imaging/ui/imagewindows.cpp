@@ -41,6 +41,8 @@ QSizeF screenTwips()
 ImageWindows::ImageWindows(AppState &state, MDIForm1 &master) : QObject(&master), m_state(state), m_master(master)
 {
     setObjectName(QStringLiteral("ImageWindows"));
+    // A maximised image window must not make every window activated after it maximised too.
+    master.mdiArea()->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     connect(master.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         if (sub)
             if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
