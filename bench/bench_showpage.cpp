@@ -1,0 +1,147 @@
+// What an image window pays to show page N of a 1000-page 2550 x 3300 G4 TIFF made here: the
+// page decoded (not held by the page cache) and the part the view shows drawn, fitted to a
+// 1000 x 760 view with scale-to-gray and at 100%. Prints a table; not part of the test run.
+//
+//   bench_showpage [work directory]     (default: a directory under the system temp dir)
+
+#include "imaging/documentcache.h"
+#include "imaging/imagedocument.h"
+#include "imaging/pagecache.h"
+#include "imaging/viewgeometry.h"
+#include "imaging/viewrender.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <tiffio.h>
+
+namespace {
+
+constexpr int W = 2550, H = 3300, Pages = 1000;
+const QSize viewport(1000, 760);
+
+QImage makePage(int seed)
+{
+    QImage img(W, H, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    std::mt19937 rng(unsigned(seed) * 7919u + 1);
+    // Lines of word-like blocks of strokes, as text on a scanned page.
+    for (int y = 250; y < H - 300; y += 60 + int(rng() % 20)) {
+        for (int x = 200; x < W - 300;) {
+            const int word = 40 + int(rng() % 200);
+            for (int gx = x; gx < x + word; gx += 7 + int(rng() % 5))
+                for (int yy = y; yy < y + 30; ++yy) {
+                    uchar *row = img.scanLine(yy);
+                    for (int xx = gx; xx < gx + 3; ++xx)
+                        row[xx >> 3] |= uchar(0x80 >> (xx & 7));
+                }
+            x += word + 25;
+        }
+    }
+    return img;
+}
+
+bool writeFile(const QString &path)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    QList<QImage> layouts;
+    for (int i = 0; i < 8; ++i)
+        layouts << makePage(i);
+    for (int p = 0; p < Pages; ++p) {
+        const QImage &img = layouts[p % layouts.size()];
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(W));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(H));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(H));
+        for (int y = 0; y < H; ++y)
+            TIFFWriteScanline(tif, const_cast<uchar *>(img.constScanLine(y)), uint32_t(y), 0);
+        TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Decode page n afresh and draw what the view shows at the given fit mode and zoom.
+double showPage(ImageDocument &doc, int n, int fitMode, double zoom)
+{
+    PageCache::instance().clear();
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    const QImage page = doc.page(n, &error);
+    const ViewGeometry g = ViewGeometry::compute(page.size(), zoom, fitMode, 1.0, viewport);
+    const QRect src = g.visibleImageRect(page.size(), viewport, 0, 0);
+    const QRectF target = g.imageToView(QRectF(src), 0, 0);
+    const QImage shown = RenderPageArea(page, src, target.size().toSize(), ScaleBest);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (page.isNull() || shown.isNull())
+        std::fprintf(stderr, "page %d not shown: %s\n", n, qPrintable(error));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                 : QDir::temp().filePath(QStringLiteral("papyrion-bench-showpage"));
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath(QStringLiteral("thousand.tif"));
+    if (!QFile::exists(path) && !writeFile(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    std::printf("file: %s, %lld bytes, %d pages of %d x %d G4\n", qPrintable(path),
+                static_cast<long long>(QFile(path).size()), Pages, W, H);
+
+    QElapsedTimer t;
+    t.start();
+    QString error;
+    std::shared_ptr<ImageDocument> doc = DocumentCache::instance().open(path, &error);
+    if (!doc) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("open (page outlines of all pages): %.2f ms\n", t.nsecsElapsed() / 1e6);
+
+    std::printf("\n%-28s %12s %12s\n", "showing page N (median ms)", "fitted", "100%");
+    for (int n : {0, 499, 999}) {
+        std::vector<double> fit, full;
+        for (int r = 0; r < 9; ++r) {
+            fit.push_back(showPage(*doc, n, ViewGeometry::FitInWindow, 100));
+            full.push_back(showPage(*doc, n, ViewGeometry::Zoom, 100));
+        }
+        std::printf("page %-23d %12.2f %12.2f\n", n + 1, median(fit), median(full));
+    }
+
+    // Page Down through 200 pages: what each press costs on the UI side once the worker has
+    // the page, and in total with the decode.
+    std::vector<double> each;
+    for (int n = 300; n < 500; ++n)
+        each.push_back(showPage(*doc, n, ViewGeometry::Zoom, 48));
+    std::printf("\nPage Down x200 at 48%%: median %.2f ms, worst %.2f ms per page\n", median(each),
+                *std::max_element(each.begin(), each.end()));
+    return 0;
+}
