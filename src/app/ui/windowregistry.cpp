@@ -5,7 +5,10 @@
 #include "data/ui/databaseform.h"
 #include "indexing/ui/editform.h"
 #include "imaging/ui/imagewindows.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imageview.h"
 #include "imaging/ui/openfile.h"
+#include "imaging/ui/saveasform.h"
 
 #include <QPointer>
 #include <memory>
@@ -36,4 +39,31 @@ void RegisterMainWindows(MDIForm1 &master)
     images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };
     master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
     master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });
+
+    // One Save As window for the run, shown modeless; it writes whatever window is active then.
+    auto saveAs = std::make_shared<QPointer<Saveasform>>();
+    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&master, images, saveAs](FrmImage &) {
+        if (!*saveAs) {
+            *saveAs = new Saveasform(master.state(), &master);
+            (*saveAs)->setSaver([images](const QString &target, bool append, QString *error) {
+                FrmImage *window = images->ActiveImageWindow();
+                if (!window) {
+                    *error = QStringLiteral("There is no image to save.");
+                    return false;
+                }
+                ImageView *view = window->ImageMan1();
+                view->AppendPage = append ? 1 : 0;
+                view->SaveSettingB = 2;
+                view->SaveSettingA = 5;
+                if (!view->SaveFile(target)) {
+                    *error = view->ErrString();
+                    return false;
+                }
+                return true;
+            });
+        }
+        (*saveAs)->show();
+        (*saveAs)->raise();
+        (*saveAs)->activateWindow();
+    });
 }

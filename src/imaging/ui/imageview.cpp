@@ -1,5 +1,7 @@
 #include "imaging/ui/imageview.h"
 
+#include "imaging/imagewriter.h"
+
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
 #include "imaging/imageops.h"
@@ -440,28 +442,56 @@ bool ImageView::ReduceColors(bool, bool, int colors)
     return true;
 }
 
-bool ImageView::PrintPage(QPainter &painter, const QRectF &rect)
+QImage ImageView::shownImageNow()
 {
-    QImage img = m_shown;
-    if (img.isNull() && m_doc) {
+    if (m_shown.isNull() && m_doc) {
         QString error;
         m_source = m_doc->page(m_page, &error);
         if (m_source.isNull()) {
             m_error = error;
-            return false;
+            return {};
         }
         applyEdits();
-        img = m_shown;
         viewport()->update();
     }
+    return m_shown;
+}
+
+bool ImageView::PrintPage(QPainter &painter, const QRectF &rect)
+{
+    const QImage img = shownImageNow();
     if (img.isNull()) {
-        m_error = QStringLiteral("No image to print.");
+        if (!m_doc)
+            m_error = QStringLiteral("No image to print.");
         return false;
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(rect, img);
     painter.restore();
+    return true;
+}
+
+bool ImageView::SaveFile(const QString &target)
+{
+    const QImage img = shownImageNow();
+    if (img.isNull()) {
+        if (!m_doc)
+            m_error = QStringLiteral("No image to save.");
+        return false;
+    }
+    SaveSettings settings;
+    settings.SaveOptions = SaveOptions;
+    settings.SaveSettingA = SaveSettingA;
+    settings.SaveSettingB = SaveSettingB;
+    settings.AppendPage = AppendPage;
+    if (RegionRight >= RegionLeft && RegionBottom >= RegionTop)
+        settings.Region = QRect(QPoint(RegionLeft, RegionTop), QPoint(RegionRight, RegionBottom));
+    QString error;
+    if (!::SaveFile(img, target, settings, &error)) {
+        m_error = error;
+        return false;
+    }
     return true;
 }
 

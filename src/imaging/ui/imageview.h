@@ -94,6 +94,15 @@ public:
 
     QString ErrString() const { return m_error; }
 
+    // How SaveFile writes: see SaveSettings in imagewriter.h.
+    QString SaveOptions;
+    int SaveSettingA = 5;
+    int SaveSettingB = 2;
+    int AppendPage = 0;
+    // Writes the page as shown (the region when one is set) to target, converting to the format
+    // of its extension or adding it as a new page; false with the reason in ErrString.
+    bool SaveFile(const QString &target);
+
     // A free text the view keeps for its window (rotation marks, committed paths).
     QString tag() const { return m_tag; }
     void setTag(const QString &text);
@@ -130,6 +139,8 @@ protected:
 private:
     enum class Edit { Rotate90, Rotate180, Rotate270, Invert, Reduce };
 
+    // The page as shown, decoded on the calling thread when it is still on its way.
+    QImage shownImageNow();
     void unload();
     void requestPage();
     void startDecode(int page);
