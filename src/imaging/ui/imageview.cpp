@@ -48,7 +48,9 @@ ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(true);
     QPalette pal = viewport()->palette();
+    // Grey around the page, so that a fitted white page shows where it ends.
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Base, QColor(0x80, 0x80, 0x80));
     viewport()->setPalette(pal);
     viewport()->setMouseTracking(false);
     horizontalScrollBar()->setSingleStep(50);
