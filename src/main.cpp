@@ -1,4 +1,5 @@
 #include "app/appstate.h"
+#include "app/democommandline.h"
 #include "app/programpaths.h"
 #include "app/ui/mdiform1.h"
 #include "app/ui/qtprompter.h"
@@ -8,6 +9,7 @@
 #include "imaging/enginecommandline.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -28,6 +30,17 @@ int main(int argc, char *argv[])
         // A core application so that Qt's image format plugins (JPEG) load.
         QCoreApplication core(argc, argv);
         return RunEngineCommandLine(args);
+    }
+
+    if (IsDemoCommandLine(args)) {
+        // Letters are drawn with fonts, which need a GUI application but no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication gui(argc, argv);
+        AppState state;
+        SetProgramPaths(state, QCoreApplication::applicationDirPath(),
+                        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(), home);
+        return RunDemoCommandLine(args, state);
     }
 
     QApplication app(argc, argv);
