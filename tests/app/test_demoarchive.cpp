@@ -1,5 +1,6 @@
 #include "app/demoarchive.h"
 #include "app/demoletters.h"
+#include "app/letterpagepainter.h"
 #include "app/settings.h"
 #include "data/database.h"
 #include "imaging/imagedocument.h"
@@ -80,6 +81,7 @@ void TestDemoArchive::everyRecordOpensWithItsPages()
     QMap<ImageFileFormat, int> formats;
     int multiPage = 0;
     int fax = 0;
+    int lowResolution = 0;
     QSet<QString> files;
     for (const Row &row : rows) {
         QVERIFY2(QFileInfo(row.Imagefile).isAbsolute(), qPrintable(row.Imagefile));
@@ -92,17 +94,21 @@ void TestDemoArchive::everyRecordOpensWithItsPages()
         multiPage += row.Pages > 1;
         files.insert(row.Imagefile);
 
-        const PageInfo &info = doc->pageInfo(0);
-        if (info.ImageWidth == 1728) {
-            ++fax;
-            QVERIFY(qAbs(info.ResolutionX - 204) < 0.5);
-            QVERIFY(qAbs(info.ResolutionY - 98) < 0.5);
-            QCOMPARE(info.ColorCount, 2);
-        } else {
-            QCOMPARE(info.ImageWidth, 2550);
-            QCOMPARE(info.ImageHeight, 3300);
-            QVERIFY2(qAbs(info.ResolutionX - 300) < 0.5, qPrintable(row.Imagefile));
+        // Every page has the size and resolution of the way it came in.
+        const DemoLetter &planned = DemoLetterPlan().at(row.LetterNo - 1);
+        QCOMPARE(planned.LetterNo, row.LetterNo);
+        const LetterPagePainter::Geometry g = LetterPagePainter::geometryFor(planned.fileKind);
+        for (int page = 0; page < doc->pageCount(); ++page) {
+            const PageInfo &info = doc->pageInfo(page);
+            QVERIFY2(info.ImageWidth == g.width && info.ImageHeight == g.height, qPrintable(row.Imagefile));
+            QVERIFY2(qAbs(info.ResolutionX - g.dpiX) < 0.05 && qAbs(info.ResolutionY - g.dpiY) < 0.05,
+                     qPrintable(row.Imagefile));
         }
+        const PageInfo &info = doc->pageInfo(0);
+        if (info.ResolutionX < 250)
+            ++lowResolution;
+        if (qRound(info.ResolutionX) == 204 && qRound(info.ResolutionY) == 98 && doc->format() == ImageFileFormat::Tiff)
+            ++fax;
         if (doc->format() == ImageFileFormat::Tiff)
             QVERIFY2(info.isBilevel(), qPrintable(row.Imagefile));
         // Serial names: three letters and five digits.
@@ -115,6 +121,7 @@ void TestDemoArchive::everyRecordOpensWithItsPages()
     QVERIFY(formats.value(ImageFileFormat::Jpeg) >= 1);
     QVERIFY(multiPage >= 10);
     QVERIFY(fax >= 1);
+    QVERIFY(lowResolution < rows.size() / 10);
 }
 
 void TestDemoArchive::pagesAreDrawnLetters()
