@@ -33,9 +33,20 @@ void RegisterMainWindows(MDIForm1 &master)
     auto databaseform = std::make_shared<QPointer<Databaseform>>();
     master.switcher().setShower(MainTarget::DatabaseSelection,
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
-    master.switcher().setShower(MainTarget::DataEdit, [&master] { Editform::showIn(master); });
-
     auto *images = new ImageWindows(master.state(), master);
+    Editform::ImageHooks editHooks;
+    editHooks.activeImage = [images] {
+        ActiveImageInfo info;
+        if (FrmImage *window = images->ActiveImageWindow()) {
+            info.hasWindow = true;
+            info.fileName = window->ImageMan1()->ImagePath();
+            info.tagText = window->ImageMan1()->tag();
+        }
+        return info;
+    };
+    editHooks.locateImageFile = [images](const QString &name) { images->LocateImageFile(name); };
+    master.switcher().setShower(MainTarget::DataEdit, [&master, editHooks] { Editform::showIn(master, editHooks); });
+
     images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };
     master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
     master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });

@@ -286,8 +286,10 @@ void Editform::buildMenus()
     m_actDatabaseSelection = add(file, "Database &Selection", QKeySequence(Qt::Key_F9),
                                  [this] { m_master.switcher().show(MainTarget::DatabaseSelection); });
     m_actQuery = add(file, "&Query", QKeySequence(Qt::Key_F8), [this] { m_master.switcher().show(MainTarget::Query); });
-    // Opening the record's image needs the image windows' LocateImageFile.
-    m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [] {});
+    m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [this] {
+        if (m_locateImageFile && imagefileEntry())
+            m_locateImageFile(imagefileEntry()->text());
+    });
     m_actImaging->setEnabled(false);
     file->addSeparator();
     add(file, "E&xit", QKeySequence(), [this] { exitProgram(); });
@@ -511,7 +513,13 @@ void Editform::placeWindow()
     sub->move(std::max(0, area - width - px(60)), px(15));
 }
 
-Editform *Editform::showIn(MDIForm1 &master)
+void Editform::setLocateImageFile(std::function<void(const QString &)> locate)
+{
+    m_locateImageFile = std::move(locate);
+    m_actImaging->setEnabled(bool(m_locateImageFile));
+}
+
+Editform *Editform::showIn(MDIForm1 &master, const ImageHooks &hooks)
 {
     QMdiArea *mdi = master.mdiArea();
     for (QMdiSubWindow *sub : mdi->subWindowList())
@@ -521,6 +529,12 @@ Editform *Editform::showIn(MDIForm1 &master)
             return form;
         }
     auto *form = new Editform(master);
+    if (hooks.activeImage)
+        form->setActiveImageProvider(hooks.activeImage);
+    if (hooks.locateImageFile)
+        form->setLocateImageFile(hooks.locateImageFile);
+    if (hooks.openNextImageFile)
+        form->setOpenNextImageFile(hooks.openNextImageFile);
     if (!form->load()) {
         delete form;
         return nullptr;

@@ -66,7 +66,14 @@ public:
     QAction *menuAction(const QString &caption) const;
 
     // Shows the window inside the master, creating and loading it on first use.
-    static Editform *showIn(MDIForm1 &master);
+    // What the window asks of the image windows; an empty hook leaves its command without effect.
+    struct ImageHooks {
+        ActiveImageProvider activeImage;                       // empty: the shared state's view
+        std::function<void(const QString &)> locateImageFile; // F12: show the record's image
+        std::function<void()> openNextImageFile;               // the next-file step of Update + Next
+    };
+    static Editform *showIn(MDIForm1 &master, const ImageHooks &hooks = {});
+    void setLocateImageFile(std::function<void(const QString &)> locate);
 
 public slots:
     void clearScreen();
@@ -116,6 +123,7 @@ private:
     MDIForm1 &m_master;
     AppState &m_state;
     ActiveImageProvider m_activeImage;
+    std::function<void(const QString &)> m_locateImageFile;
     std::function<void()> m_openNextImageFile;
 
     std::unique_ptr<Database> m_db;
