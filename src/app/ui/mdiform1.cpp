@@ -4,7 +4,8 @@
 #include "app/prompter.h"
 #include "app/twips.h"
 #include "app/ui/support.h"
-#include "app/ui/toolbarbutton.h"
+#include "app/ui/picturebutton.h"
+#include "app/ui/toolbaricons.h"
 #include "app/ui/windowswitcher.h"
 
 #include <QCloseEvent>
@@ -96,13 +97,13 @@ void MDIForm1::buildToolbar()
 
     const QSize buttonSize(px(buttonWidthTwips), px(buttonHeightTwips));
     for (int i = 0; i < 17; ++i) {
-        auto *b = new ToolbarButton(i, QString::fromLatin1(hoverTexts[i]), buttonSize, m_toolbar);
-        connect(b, &ToolbarButton::hovered, this, [this](int index) {
+        auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), buttonSize, toolbarPicture, m_toolbar);
+        connect(b, &PictureButton::hovered, this, [this](int index) {
             m_timer->stop();
             m_timer->start();
             m_helpbox->setText(m_buttons[index]->hoverText());
         });
-        connect(b, &ToolbarButton::activated, this, &MDIForm1::runToolbarAction);
+        connect(b, &PictureButton::activated, this, &MDIForm1::runToolbarAction);
         m_buttons.append(b);
     }
     // Buttons for image windows, query browsing and page moves appear when those exist.

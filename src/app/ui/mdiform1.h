@@ -12,7 +12,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTimer;
-class ToolbarButton;
+class PictureButton;
 class WindowSwitcher;
 
 // MDI children that bring their own menus: while such a child is active, its menus take the
@@ -34,7 +34,7 @@ public:
     AppState &state() const { return m_state; }
     QMdiArea *mdiArea() const { return m_mdi; }
     WindowSwitcher &switcher() const { return *m_switcher; }
-    ToolbarButton *toolbarButton(int i) const { return m_buttons.value(i); }
+    PictureButton *toolbarButton(int i) const { return m_buttons.value(i); }
     QLabel *helpbox() const { return m_helpbox; }
     QTimer *timer1() const { return m_timer; }
 
@@ -68,7 +68,7 @@ private:
     QMdiArea *m_mdi = nullptr;
     WindowSwitcher *m_switcher = nullptr;
     QWidget *m_toolbar = nullptr;
-    QVector<ToolbarButton *> m_buttons;
+    QVector<PictureButton *> m_buttons;
     QLabel *m_helpbox = nullptr;
     QTimer *m_timer = nullptr;
     QLabel *m_commentbox = nullptr;

@@ -4,7 +4,7 @@
 #include "app/prompter.h"
 #include "app/twips.h"
 #include "app/ui/mdiform1.h"
-#include "app/ui/toolbarbutton.h"
+#include "app/ui/picturebutton.h"
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
@@ -138,7 +138,7 @@ void ImageWindows::openWindow(FrmImage *w)
     m_state.FitToWindow = m_state.hasOption(QStringLiteral("fit"));
     w->rebuildMagnificationEntries();
     for (int i = 4; i <= 9; ++i)
-        if (ToolbarButton *b = m_master.toolbarButton(i))
+        if (PictureButton *b = m_master.toolbarButton(i))
             b->setVisible(true);
 }
 
@@ -178,7 +178,7 @@ void ImageWindows::OpenNewImageWindow()
 void ImageWindows::setPageButtonsVisible(bool visible)
 {
     for (int i = 10; i <= 13; ++i)
-        if (ToolbarButton *b = m_master.toolbarButton(i))
+        if (PictureButton *b = m_master.toolbarButton(i))
             b->setVisible(visible);
 }
 

@@ -11,7 +11,8 @@
 #include "indexing/dubfilename.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
-#include "indexing/ui/editbutton.h"
+#include "app/ui/picturebutton.h"
+#include "indexing/ui/editbuttonpictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,9 +88,9 @@ void Editform::buildToolbar()
 {
     const QSize size(px(ButtonWidth), px(ButtonHeight));
     for (int i = 0; i < 4; ++i) {
-        auto *b = new EditButton(i, QString::fromLatin1(hoverTexts[i]), size, this);
-        connect(b, &EditButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
-        connect(b, &EditButton::activated, this, [this](int index) {
+        auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), size, editButtonPicture, this);
+        connect(b, &PictureButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
+        connect(b, &PictureButton::activated, this, [this](int index) {
             switch (index) {
             case 0: clearScreen(); break;
             case 1: updateRecord(); break;

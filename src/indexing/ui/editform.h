@@ -14,7 +14,7 @@
 struct AppState;
 class Database;
 class DbError;
-class EditButton;
+class PictureButton;
 class EntryRecordSource;
 class QAction;
 class QCheckBox;
@@ -58,7 +58,7 @@ public:
     QWidget *picture1() const { return m_picture1; }
     QWidget *picture2() const { return m_picture2; }
     QLabel *actionbox() const { return m_actionbox; }
-    EditButton *thebutton(int i) const { return m_buttons.value(i); }
+    PictureButton *thebutton(int i) const { return m_buttons.value(i); }
     QLineEdit *filenamebox() const { return m_filenamebox; }
     QCheckBox *autodub() const { return m_autodub; }
     EntryRecordSource *dataSource() const { return m_source.get(); }
@@ -134,7 +134,7 @@ private:
     int m_lastEntryIndex = 0;
 
     QWidget *m_top = nullptr;
-    QVector<EditButton *> m_buttons;
+    QVector<PictureButton *> m_buttons;
     QLabel *m_actionbox = nullptr;
     QLineEdit *m_utility = nullptr;
     QGroupBox *m_frame1 = nullptr;

@@ -1,7 +1,7 @@
 #include "app/appdirectory.h"
 #include "app/settings.h"
 #include "app/ui/mdiform1.h"
-#include "app/ui/toolbarbutton.h"
+#include "app/ui/picturebutton.h"
 #include "app/ui/windowswitcher.h"
 #include "support/testsupport.h"
 
@@ -169,7 +169,7 @@ void TestMdiForm1::hoverTextAndTimer()
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
     master.show();
-    ToolbarButton *b = master.toolbarButton(15);
+    PictureButton *b = master.toolbarButton(15);
     QTest::mouseMove(b, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &move);
@@ -196,7 +196,7 @@ void TestMdiForm1::pressReleasedOutsideKeepsPressedLook()
     master.show();
     int shown = 0;
     master.switcher().setShower(MainTarget::Query, [&] { ++shown; });
-    ToolbarButton *b = master.toolbarButton(2);
+    PictureButton *b = master.toolbarButton(2);
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(b->showsPressedPicture());
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-50, -50));

@@ -1,5 +1,5 @@
 #include "app/ui/mdiform1.h"
-#include "app/ui/toolbarbutton.h"
+#include "app/ui/picturebutton.h"
 #include "app/ui/windowswitcher.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagingfixtures.h"

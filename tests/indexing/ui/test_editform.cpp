@@ -4,7 +4,8 @@
 #include "app/ui/windowswitcher.h"
 #include "data/database.h"
 #include "indexing/entryrecordsource.h"
-#include "indexing/ui/editbutton.h"
+#include "app/ui/picturebutton.h"
+#include "indexing/ui/editbuttonpictures.h"
 #include "indexing/ui/editform.h"
 #include "support/testsupport.h"
 

@@ -1,29 +1,10 @@
-#include "indexing/ui/editbutton.h"
+#include "indexing/ui/editbuttonpictures.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
-EditButton::EditButton(int index, const QString &hoverText, QSize size, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_hoverText(hoverText), m_size(size)
-{
-    setObjectName(QStringLiteral("Thebutton(%1)").arg(index));
-    setAccessibleName(hoverText);
-    setToolTip(QString());
-    setFixedSize(size);
-    setMouseTracking(true);
-    // Picture buttons never take the focus, so pressing one leaves the entry being typed in.
-    setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        m_pressedLook = false;
-        repaint();
-        QApplication::processEvents();
-        emit activated(m_index);
-    });
-}
-
-QPixmap EditButton::picture(int index, QSize size, bool pressed)
+QPixmap editButtonPicture(int index, QSize size, bool pressed)
 {
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pm(size * dpr);
@@ -85,26 +66,4 @@ QPixmap EditButton::picture(int index, QSize size, bool pressed)
         break;
     }
     return pm;
-}
-
-void EditButton::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.drawPixmap(0, 0, picture(m_index, size(), m_pressedLook));
-}
-
-void EditButton::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton) {
-        m_pressedLook = true;
-        update();
-    }
-    QAbstractButton::mousePressEvent(e);
-}
-
-void EditButton::mouseMoveEvent(QMouseEvent *e)
-{
-    emit hovered(m_index);
-    QAbstractButton::mouseMoveEvent(e);
-    e->accept();
 }

@@ -1,13 +1,11 @@
-#include "app/ui/toolbarbutton.h"
-
-#include "app/ui/toolbaricons.h"
+#include "app/ui/picturebutton.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
-ToolbarButton::ToolbarButton(int index, const QString &hoverText, QSize size, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_hoverText(hoverText), m_size(size)
+PictureButton::PictureButton(int index, const QString &hoverText, QSize size, Painter painter, QWidget *parent)
+    : QAbstractButton(parent), m_index(index), m_painter(painter), m_hoverText(hoverText), m_size(size)
 {
     setObjectName(QStringLiteral("Thebutton(%1)").arg(index));
     setAccessibleName(hoverText);
@@ -23,13 +21,13 @@ ToolbarButton::ToolbarButton(int index, const QString &hoverText, QSize size, QW
     });
 }
 
-void ToolbarButton::paintEvent(QPaintEvent *)
+void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, toolbarPicture(m_index, size(), m_pressedLook));
+    p.drawPixmap(0, 0, m_painter(m_index, size(), m_pressedLook));
 }
 
-void ToolbarButton::mousePressEvent(QMouseEvent *e)
+void PictureButton::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
         m_pressedLook = true;
@@ -38,7 +36,7 @@ void ToolbarButton::mousePressEvent(QMouseEvent *e)
     QAbstractButton::mousePressEvent(e);
 }
 
-void ToolbarButton::mouseMoveEvent(QMouseEvent *e)
+void PictureButton::mouseMoveEvent(QMouseEvent *e)
 {
     emit hovered(m_index);
     QAbstractButton::mouseMoveEvent(e);

@@ -2,20 +2,20 @@
 
 #include <QAbstractButton>
 
-// A picture button of the entry window's toolbar (0 clear screen, 1 confirm, 2 next record,
-// 3 prior record). A press shows the pressed picture; the completed click shows the normal one
-// again before the action runs.
-class EditButton : public QAbstractButton {
+// A picture button of a toolbar. A press shows the pressed picture; only a completed click
+// restores the normal one, so a press released elsewhere leaves it looking pressed. Buttons
+// never take the focus, so pressing one leaves the entry being typed in.
+class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
-    EditButton(int index, const QString &hoverText, QSize size, QWidget *parent);
+    using Painter = QPixmap (*)(int index, QSize size, bool pressed);
+
+    PictureButton(int index, const QString &hoverText, QSize size, Painter painter, QWidget *parent);
 
     int index() const { return m_index; }
     const QString &hoverText() const { return m_hoverText; }
     bool showsPressedPicture() const { return m_pressedLook; }
     QSize sizeHint() const override { return m_size; }
-
-    static QPixmap picture(int index, QSize size, bool pressed);
 
 signals:
     void hovered(int index);
@@ -28,6 +28,7 @@ protected:
 
 private:
     int m_index;
+    Painter m_painter;
     QString m_hoverText;
     QSize m_size;
     bool m_pressedLook = false;
