@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/ui/filedialogparts.h"
+
 #include <QDialog>
 
 struct AppState;
@@ -37,9 +39,9 @@ public slots:
 
 private:
     void directoryChange(const QString &path);
-    void directoryClick(const QString &path);
 
     AppState &m_state;
+    FileDialogParts m_parts;
     QLineEdit *m_filebox = nullptr;
     FileListBox *m_file1 = nullptr;
     QComboBox *m_typebox = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/ui/filedialogparts.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -37,6 +39,7 @@ public slots:
 
 private:
     AppState &m_state;
+    FileDialogParts m_parts;
     Saver m_saver;
     QComboBox *m_typelist = nullptr;
     QLineEdit *m_filenamebox = nullptr;
