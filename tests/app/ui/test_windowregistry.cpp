@@ -4,7 +4,9 @@
 #include "app/ui/windowswitcher.h"
 #include "data/database.h"
 #include "imaging/imagewriter.h"
+#include "imaging/imagedocument.h"
 #include "imaging/ui/frmimage.h"
+#include "imaging/ui/saveasform.h"
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/imagewindows.h"
 #include "indexing/ui/editform.h"
@@ -23,6 +25,7 @@ class TestWindowRegistry : public QObject {
 private slots:
     void cleanup() { FrmImage::clearCommands(); }
     void entryWindowShowsRecordImageAndLinksShownImage();
+    void saveImageAsWritesTheActiveView();
 };
 
 namespace {
@@ -93,6 +96,42 @@ void TestWindowRegistry::entryWindowShowsRecordImageAndLinksShownImage()
     QVERIFY(master.switcher().show(MainTarget::DataEdit));
     form->activate();
     QCOMPARE(form->imagefileEntry()->text(), inbox);
+    QVERIFY(home.prompter.records().isEmpty());
+}
+
+void TestWindowRegistry::saveImageAsWritesTheActiveView()
+{
+    TestHome home;
+    const QString source = home.path("scan.tif");
+    QCOMPARE(writePage(source), QString());
+    home.writeIni(QStringLiteral("[Windows]\nInitDir=%1\n").arg(home.dir.path()).toUtf8());
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    RegisterMainWindows(master);
+    master.load(StartupEnvironment{});
+    master.show();
+    ImageWindows *images = ImageWindows::of(&master);
+    images->LocateImageFile(source);
+    FrmImage *window = images->ActiveImageWindow();
+    QVERIFY(window);
+    QAction *saveAs = window->action("mnuSaveAs");
+    QVERIFY(saveAs && saveAs->isEnabled());
+    saveAs->trigger();
+    auto *form = master.findChild<Saveasform *>();
+    QVERIFY(form && form->isVisible());
+    form->fileNameBox()->setText("copy.pcx");
+    form->save(false);
+    QVERIFY(!form->isVisible());
+    form->show();
+    form->fileNameBox()->setText("scan.tif");
+    form->save(true); // a second page appended to the shown file itself
+    QString error;
+    auto copy = ImageDocument::open(home.path("copy.pcx"), &error);
+    QVERIFY2(copy, qPrintable(error));
+    QCOMPARE(copy->pageInfo(0).ImageWidth, 850);
+    auto book = ImageDocument::open(source, &error);
+    QVERIFY2(book, qPrintable(error));
+    QCOMPARE(book->pageCount(), 2);
     QVERIFY(home.prompter.records().isEmpty());
 }
 
