@@ -8,6 +8,7 @@
 #include "imaging/imagewriter.h"
 #include "imaging/pagecache.h"
 #include "imaging/tiffpagereader.h"
+#include "g4fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,29 +61,8 @@ QImage makePage(int seed)
 
 bool writePages(const QString &path, int count)
 {
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif)
-        return false;
-    for (int p = 0; p < count; ++p) {
-        // The last page repeats the first, so that comparing them measures position, not content.
-        const QImage img = makePage(p == Pages - 1 ? 0 : p);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, W);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, H);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, H);
-        for (int y = 0; y < H; ++y)
-            TIFFWriteScanline(tif, const_cast<uchar *>(img.constScanLine(y)), uint32_t(y), 0);
-        TIFFWriteDirectory(tif);
-    }
-    TIFFClose(tif);
-    return true;
+    // The last page repeats the first, so that comparing them measures position, not content.
+    return writeG4Pages(path, count, [](int p) { return makePage(p == Pages - 1 ? 0 : p); });
 }
 
 void evict(const QString &path)

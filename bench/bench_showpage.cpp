@@ -9,6 +9,7 @@
 #include "imaging/pagecache.h"
 #include "imaging/viewgeometry.h"
 #include "imaging/viewrender.h"
+#include "g4fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,31 +50,10 @@ QImage makePage(int seed)
 
 bool writeFile(const QString &path)
 {
-    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif)
-        return false;
     QList<QImage> layouts;
     for (int i = 0; i < 8; ++i)
         layouts << makePage(i);
-    for (int p = 0; p < Pages; ++p) {
-        const QImage &img = layouts[p % layouts.size()];
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(W));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(H));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(H));
-        for (int y = 0; y < H; ++y)
-            TIFFWriteScanline(tif, const_cast<uchar *>(img.constScanLine(y)), uint32_t(y), 0);
-        TIFFWriteDirectory(tif);
-    }
-    TIFFClose(tif);
-    return true;
+    return writeG4Pages(path, Pages, [&layouts](int p) { return layouts[p % layouts.size()]; });
 }
 
 double median(std::vector<double> v)
