@@ -7,6 +7,7 @@
 #include "app/ui/picturebutton.h"
 #include "app/ui/toolbaricons.h"
 #include "app/ui/windowswitcher.h"
+#include "app/ui/screentwips.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -29,17 +30,6 @@ const char *const hoverTexts[17] = {
 
 constexpr int buttonWidthTwips = 360;
 constexpr int buttonHeightTwips = 330;
-
-double screenDpi()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInch() : 96.0;
-}
-
-int px(double twipValue)
-{
-    return twips::toPixels(twipValue, screenDpi());
-}
 
 } // namespace
 
@@ -95,7 +85,7 @@ void MDIForm1::buildToolbar()
     m_toolbar->setMouseTracking(true);
     m_toolbar->installEventFilter(this);
 
-    const QSize buttonSize(px(buttonWidthTwips), px(buttonHeightTwips));
+    const QSize buttonSize(screenPx(buttonWidthTwips), screenPx(buttonHeightTwips));
     for (int i = 0; i < 17; ++i) {
         auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), buttonSize, toolbarPicture, m_toolbar);
         connect(b, &PictureButton::hovered, this, [this](int index) {
@@ -113,7 +103,7 @@ void MDIForm1::buildToolbar()
     m_helpbox = new QLabel(m_toolbar);
     m_helpbox->setObjectName(QStringLiteral("helpbox"));
     m_helpbox->setAttribute(Qt::WA_TranslucentBackground);
-    m_helpbox->setMinimumWidth(px(3000));
+    m_helpbox->setMinimumWidth(screenPx(3000));
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("Timer1"));
@@ -130,28 +120,28 @@ void MDIForm1::buildStatusStrip()
     QPalette pal = strip->palette();
     pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
     strip->setPalette(pal);
-    strip->setFixedHeight(px(270));
+    strip->setFixedHeight(screenPx(270));
     auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(px(60), 0, 0, 0);
-    row->setSpacing(px(60));
+    row->setContentsMargins(screenPx(60), 0, 0, 0);
+    row->setSpacing(screenPx(60));
 
     m_commentbox = new QLabel(strip);
     m_commentbox->setObjectName(QStringLiteral("Commentbox"));
     QFont bold = m_commentbox->font();
     bold.setBold(true);
     m_commentbox->setFont(bold);
-    m_commentbox->setFixedWidth(px(7515));
+    m_commentbox->setFixedWidth(screenPx(7515));
 
     QPalette darkRed = strip->palette();
     darkRed.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
     m_diskdrivebox = new QLabel(strip);
     m_diskdrivebox->setObjectName(QStringLiteral("Diskdrivebox"));
     m_diskdrivebox->setPalette(darkRed);
-    m_diskdrivebox->setFixedWidth(px(255));
+    m_diskdrivebox->setFixedWidth(screenPx(255));
     m_diskdrivealert = new QLabel(strip);
     m_diskdrivealert->setObjectName(QStringLiteral("Diskdrivealert"));
     m_diskdrivealert->setPalette(darkRed);
-    m_diskdrivealert->setFixedWidth(px(2535));
+    m_diskdrivealert->setFixedWidth(screenPx(2535));
 
     row->addWidget(m_commentbox);
     row->addWidget(m_diskdrivebox);
@@ -242,9 +232,9 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 
     const ToolbarLayout layout = layoutToolbar(17, buttonWidthTwips, buttonHeightTwips);
     for (int i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->move(px(layout.buttonLeft[i]), px(30));
-    m_toolbar->setFixedHeight(px(layout.stripHeight));
-    m_helpbox->setGeometry(px(layout.helpboxLeft), px(30), px(6000), px(buttonHeightTwips));
+        m_buttons[i]->move(screenPx(layout.buttonLeft[i]), screenPx(30));
+    m_toolbar->setFixedHeight(screenPx(layout.stripHeight));
+    m_helpbox->setGeometry(screenPx(layout.helpboxLeft), screenPx(30), screenPx(6000), screenPx(buttonHeightTwips));
 
     switch (out.startWindow) {
     case StartWindow::DefaultImage: m_switcher->show(MainTarget::DefaultImage); break;

@@ -1,6 +1,7 @@
 #include "app/ui/startupenvironment.h"
 
 #include "app/twips.h"
+#include "app/ui/screentwips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,7 +11,7 @@ StartupEnvironment currentStartupEnvironment()
     StartupEnvironment env;
     if (QScreen *s = QGuiApplication::primaryScreen()) {
         env.screenColorBits = s->depth();
-        const double dpi = s->logicalDotsPerInch();
+        const double dpi = screenDpi();
         env.screenWidthTwips = twips::fromPixels(s->geometry().width(), dpi);
         env.screenHeightTwips = twips::fromPixels(s->geometry().height(), dpi);
     }

@@ -11,6 +11,7 @@
 #include "app/ui/mdiform1.h"
 #include "app/ui/windowswitcher.h"
 #include "data/database.h"
+#include "app/ui/screentwips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +30,6 @@ namespace {
 
 const QString clickHint = QStringLiteral("Click ou your selection");
 const QString doubleClickHint = QStringLiteral("Double-click ou your selection");
-
-int px(double twipValue)
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return twips::toPixels(twipValue, s ? s->logicalDotsPerInch() : 96.0);
-}
 
 bool isImageWindowTag(const QVariant &tag)
 {
@@ -104,7 +99,7 @@ Databaseform::Databaseform(AppState &state, MDIForm1 &master)
     m_tablelist->setObjectName(QStringLiteral("Tablelist"));
     m_tablelist->setAccessibleName(QStringLiteral("Tables"));
 
-    const QSize listSize(px(3000), px(3600));
+    const QSize listSize(screenPx(3000), screenPx(3600));
     for (QWidget *w : {static_cast<QWidget *>(m_dirlist), static_cast<QWidget *>(m_filelist),
                        static_cast<QWidget *>(m_tablelist)}) {
         w->setFixedSize(listSize);
@@ -193,7 +188,7 @@ void Databaseform::placeOnScreen()
     adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().x() + (s->geometry().width() - frameGeometry().width()) / 2,
-             s->geometry().y() + px(36));
+             s->geometry().y() + screenPx(36));
 }
 
 void Databaseform::showError(const QString &text)

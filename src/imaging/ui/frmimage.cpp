@@ -8,6 +8,7 @@
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
+#include "app/ui/screentwips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ QHash<QString, FrmImage::Command> &commands()
 {
     static QHash<QString, FrmImage::Command> table;
     return table;
-}
-
-double screenDpi()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInch() : 96.0;
 }
 
 QString percentText(double v)

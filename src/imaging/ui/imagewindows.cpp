@@ -9,6 +9,7 @@
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imageview.h"
+#include "app/ui/screentwips.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,17 +18,6 @@
 #include <QScreen>
 
 namespace {
-
-double screenDpi()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInch() : 96.0;
-}
-
-int px(double twipValue)
-{
-    return twips::toPixels(twipValue, screenDpi());
-}
 
 QSizeF screenTwips()
 {
@@ -126,7 +116,7 @@ void ImageWindows::openWindow(FrmImage *w)
         NewImageWindowPlacement(m_state.ImageWindowWidth, m_state.ImageWindowHeight, screen.width(), screen.height());
     auto *sub = static_cast<QMdiSubWindow *>(frame);
     sub->showNormal();
-    sub->setGeometry(0, px(15), std::max(px(p.widthTwips), 120), std::max(px(p.heightTwips), 80));
+    sub->setGeometry(0, screenPx(15), std::max(screenPx(p.widthTwips), 120), std::max(screenPx(p.heightTwips), 80));
     w->show();
     if (p.state == ImageWindowPlacement::Maximised)
         sub->showMaximized();

@@ -13,6 +13,7 @@
 #include "indexing/entryvalues.h"
 #include "app/ui/picturebutton.h"
 #include "indexing/ui/editbuttonpictures.h"
+#include "app/ui/screentwips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,17 +41,6 @@ constexpr int ButtonWidth = 420;
 constexpr int ButtonHeight = 360;
 constexpr int TypeBinary = 11;
 const QColor FocusColour(255, 255, 128);
-
-double screenDpi()
-{
-    QScreen *s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInch() : 96.0;
-}
-
-int px(double twipValue)
-{
-    return twips::toPixels(twipValue, screenDpi());
-}
 
 void setBase(QWidget *w, const QColor &c)
 {
@@ -86,7 +76,7 @@ Editform::~Editform()
 
 void Editform::buildToolbar()
 {
-    const QSize size(px(ButtonWidth), px(ButtonHeight));
+    const QSize size(screenPx(ButtonWidth), screenPx(ButtonHeight));
     for (int i = 0; i < 4; ++i) {
         auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), size, editButtonPicture, this);
         connect(b, &PictureButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
@@ -103,7 +93,7 @@ void Editform::buildToolbar()
     // Left to right: prior, next, clear screen, confirm.
     int left = 60;
     for (int i : {3, 2, 0, 1}) {
-        m_buttons[i]->move(px(left), px(30));
+        m_buttons[i]->move(screenPx(left), screenPx(30));
         left += ButtonWidth;
     }
 
@@ -197,25 +187,25 @@ void Editform::buildFrame()
 
     // Two halves per row: directory and commit buttons left, file name and its aids right.
     auto *rows = new QVBoxLayout(m_frame1);
-    rows->setContentsMargins(px(60), px(15), px(60), px(30));
-    rows->setSpacing(px(15));
+    rows->setContentsMargins(screenPx(60), screenPx(15), screenPx(60), screenPx(30));
+    rows->setSpacing(screenPx(15));
     auto row = [rows](std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right) {
         auto *line = new QHBoxLayout;
-        line->setSpacing(px(45));
+        line->setSpacing(screenPx(45));
         auto *l = new QHBoxLayout;
-        l->setSpacing(px(30));
+        l->setSpacing(screenPx(30));
         for (QWidget *w : left)
             l->addWidget(w, w == nullptr ? 0 : 1);
         auto *r = new QHBoxLayout;
-        r->setSpacing(px(30));
+        r->setSpacing(screenPx(30));
         for (QWidget *w : right)
             r->addWidget(w);
         line->addLayout(l, 55);
         line->addLayout(r, 45);
         rows->addLayout(line);
     };
-    m_browsebutton->setFixedWidth(px(330));
-    m_filenamebox->setMinimumWidth(px(900));
+    m_browsebutton->setFixedWidth(screenPx(330));
+    m_filenamebox->setMinimumWidth(screenPx(900));
     row({dirCaption}, {m_fileboxlabel});
     row({m_dirbox, m_browsebutton}, {m_filenamebox, m_dubbutton, m_nextnumberbox});
     row({m_confirm[0], m_confirm[1]}, {m_autodub, m_autodelete});
@@ -240,8 +230,8 @@ void Editform::buildEntries()
         auto *l = new QLabel(m_picture1);
         l->setObjectName(QStringLiteral("Thelabel(%1)").arg(i));
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        l->setGeometry(px(editlayout::LabelLeft), px(editlayout::labelTop(i)), px(editlayout::LabelWidth),
-                       px(editlayout::EntryHeight));
+        l->setGeometry(screenPx(editlayout::LabelLeft), screenPx(editlayout::labelTop(i)), screenPx(editlayout::LabelWidth),
+                       screenPx(editlayout::EntryHeight));
         l->installEventFilter(this);
         m_labels.append(l);
         auto *e = new QLineEdit(m_picture1);
@@ -422,7 +412,7 @@ bool Editform::load()
         m_labels[i]->setAccessibleName(f.Name);
         const EntryWidth w = m_layout.entries.at(i);
         e->setMaxLength(w.maxLength > 0 ? w.maxLength : 32767);
-        e->setGeometry(px(editlayout::EntryLeft), px(editlayout::entryTop(i)), px(w.width), px(editlayout::EntryHeight));
+        e->setGeometry(screenPx(editlayout::EntryLeft), screenPx(editlayout::entryTop(i)), screenPx(w.width), screenPx(editlayout::EntryHeight));
         // Binary contents cannot be typed; storing the entry's text would destroy them.
         e->setReadOnly(f.Type == TypeBinary);
         rightEdge = std::max(rightEdge, editlayout::EntryLeft + w.width);
@@ -442,19 +432,19 @@ bool Editform::load()
     }
     const int w = m_layout.areaWidth;
     const int top = editlayout::ViewportTop;
-    m_picture2->setGeometry(0, px(top), px(w), px(m_layout.viewportHeight));
-    m_picture1->setGeometry(0, 0, px(w), px(editlayout::AreaHeight));
+    m_picture2->setGeometry(0, screenPx(top), screenPx(w), screenPx(m_layout.viewportHeight));
+    m_picture1->setGeometry(0, 0, screenPx(w), screenPx(editlayout::AreaHeight));
     if (m_layout.scrollBarVisible) {
-        m_vscroll->setGeometry(px(m_layout.scrollBarLeft), px(m_layout.scrollBarTop), m_vscroll->sizeHint().width(),
-                               px(m_layout.scrollBarHeight));
+        m_vscroll->setGeometry(screenPx(m_layout.scrollBarLeft), screenPx(m_layout.scrollBarTop), m_vscroll->sizeHint().width(),
+                               screenPx(m_layout.scrollBarHeight));
         m_vscroll->show();
     } else {
         m_vscroll->hide();
     }
     // Toolbar strip and frame across the top, above the viewport.
-    m_actionbox->setGeometry(px(60 + 4 * ButtonWidth + 120), px(90), px(std::max(600, w - 2280)), px(288));
-    m_utility->setGeometry(px(w - 360), px(30), px(300), px(288));
-    m_frame1->setGeometry(px(60), px(ButtonHeight + 45), px(w - 120), px(top - ButtonHeight - 75));
+    m_actionbox->setGeometry(screenPx(60 + 4 * ButtonWidth + 120), screenPx(90), screenPx(std::max(600, w - 2280)), screenPx(288));
+    m_utility->setGeometry(screenPx(w - 360), screenPx(30), screenPx(300), screenPx(288));
+    m_frame1->setGeometry(screenPx(60), screenPx(ButtonHeight + 45), screenPx(w - 120), screenPx(top - ButtonHeight - 75));
 
     try {
         m_source->refresh();
@@ -507,11 +497,11 @@ void Editform::placeWindow()
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!sub)
         return;
-    const int width = px(m_layout.windowWidth);
-    const int height = px(m_layout.windowHeight);
+    const int width = screenPx(m_layout.windowWidth);
+    const int height = screenPx(m_layout.windowHeight);
     sub->resize(width, height);
     const int area = m_master.mdiArea()->viewport()->width();
-    sub->move(std::max(0, area - width - px(60)), px(15));
+    sub->move(std::max(0, area - width - screenPx(60)), screenPx(15));
 }
 
 void Editform::setLocateImageFile(std::function<void(const QString &)> locate)
@@ -809,7 +799,7 @@ void Editform::entryFocusOut(int i, QWidget *newFocus)
 
 void Editform::setScroll(int value)
 {
-    m_picture1->move(0, px(editlayout::scrolledAreaTop(value)));
+    m_picture1->move(0, screenPx(editlayout::scrolledAreaTop(value)));
     focusEntry(m_lastEntryIndex);
 }
 
