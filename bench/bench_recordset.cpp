@@ -139,6 +139,27 @@ void BM_RecordsetText(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Reading each value as UTF-8 text, as the command-line export does: the record set's own cost
+// on top of the bare loop's work, with no string built per value.
+void BM_RecordsetUtf8(benchmark::State &state)
+{
+    auto db = Database::open(fixture().path, false, true);
+    QByteArray scratch;
+    for (auto _ : state) {
+        auto rs = db->openRecordset(kStatement);
+        qint64 rows = 0, bytes = 0;
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            for (int c = 0; c < 4; ++c)
+                bytes += rs->Utf8(c, scratch).size();
+            ++rows;
+        }
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 // The same walk without converting the values, to show the cost of movement alone.
 void BM_RecordsetMoveOnly(benchmark::State &state)
 {
@@ -160,5 +181,6 @@ BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareStepToQString)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Recordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecordsetText)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecordsetUtf8)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecordsetMoveOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

@@ -76,6 +76,9 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
     auto conn = std::make_shared<DbConnection>();
     conn->path = path;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // A connection and its record sets are used by one thread at a time (the thread that opened
+    // it), so the per-call connection mutex would only cost time on every value read.
+    flags |= SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn->db, flags, nullptr);

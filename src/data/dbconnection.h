@@ -7,7 +7,8 @@
 #include <sqlite3.h>
 
 // One open SQLite connection, shared by a Database and the record sets opened from it so that
-// a record set outliving its Database object stays valid.
+// a record set outliving its Database object stays valid. The connection is opened without
+// SQLite's own locking: it and its record sets belong to one thread at a time.
 struct DbConnection {
     sqlite3 *db = nullptr;
     QString path;

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -540,23 +541,56 @@ QString Recordset::Text(int i) const
     if (m_editMode != EditMode::None || i < 0 || i >= m_fields.size())
         return ValueText(Value(i), i >= 0 && i < m_fields.size() ? m_fields.at(i).Type : FieldType::Memo);
     requireCurrent();
-    const int c = i + m_valueOffset;
-    switch (sqlite3_column_type(m_cursor, c)) {
+    // One column look-up, then the value's own accessors: the connection is confined to this
+    // thread, which is all that reading an unprotected value needs.
+    sqlite3_value *v = sqlite3_column_value(m_cursor, i + m_valueOffset);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return QString();
     case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(m_cursor, c));
+        return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(m_cursor, c), 'g', QLocale::FloatingPointShortest);
+        return QString::number(sqlite3_value_double(v), 'g', QLocale::FloatingPointShortest);
     case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_cursor, c));
-        const int n = sqlite3_column_bytes(m_cursor, c);
+        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
         // Dates stored by this layer are ISO already; only other spellings need parsing.
         if (m_fields.at(i).Type == FieldType::Date && !(n >= 10 && p[4] == '-' && p[7] == '-'))
             return ValueText(QString::fromUtf8(p, n), FieldType::Date);
         return QString::fromUtf8(p, n);
     }
     default:
-        return ValueText(ColumnValue(m_cursor, c));
+        return ValueText(ColumnValue(m_cursor, i + m_valueOffset));
     }
+}
+
+QByteArrayView Recordset::Utf8(int i, QByteArray &scratch) const
+{
+    if (m_editMode == EditMode::None && i >= 0 && i < m_fields.size()) {
+        requireCurrent();
+        sqlite3_value *v = sqlite3_column_value(m_cursor, i + m_valueOffset);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER: {
+            // Written into the scratch buffer in place: reading an integer value as text would
+            // change what SQLite reports as its type afterwards.
+            scratch.resize(24);
+            const auto r = std::to_chars(scratch.data(), scratch.data() + scratch.size(), sqlite3_value_int64(v));
+            scratch.resize(r.ptr - scratch.constData());
+            return scratch;
+        }
+        case SQLITE_TEXT: {
+            const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int n = sqlite3_value_bytes(v);
+            if (m_fields.at(i).Type != FieldType::Date || (n >= 10 && p[4] == '-' && p[7] == '-'))
+                return QByteArrayView(p, n);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    scratch = Text(i).toUtf8();
+    return scratch;
 }

@@ -56,6 +56,10 @@ public:
     // The value as text, the fast way for grids and exports: empty for null, numbers in their
     // shortest form, a date/time field's dates in ISO form.
     QString Text(int i) const;
+    // The same text as Text(i), as UTF-8, for exports: a view straight into the current row
+    // where the stored form is already the text (no string is built), otherwise the text put
+    // into `scratch`. Valid until the next move, change, or reuse of `scratch`.
+    QByteArrayView Utf8(int i, QByteArray &scratch) const;
 
     bool isUpdatable() const { return m_updatable; }
     EditMode editMode() const { return m_editMode; }

@@ -6,13 +6,16 @@
 
 namespace {
 
-QByteArray cell(const QString &text)
+// Tabs and line breaks inside a value would break the row apart; they become spaces. These
+// bytes never occur inside a multi-byte UTF-8 sequence, so the text itself is untouched.
+void appendCell(QByteArray &buffer, QByteArrayView text)
 {
-    QString t = text;
-    for (QChar &c : t)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-    return t.toUtf8();
+    const qsizetype start = buffer.size();
+    buffer.append(text);
+    char *p = buffer.data();
+    for (qsizetype i = start; i < buffer.size(); ++i)
+        if (p[i] == '\t' || p[i] == '\n' || p[i] == '\r')
+            p[i] = ' ';
 }
 
 } // namespace
@@ -34,14 +37,15 @@ int RunSqlCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
         for (int i = 0; i < rs->fieldCount(); ++i) {
             if (i)
                 buffer += '\t';
-            buffer += cell(rs->field(i).Name);
+            appendCell(buffer, rs->field(i).Name.toUtf8());
         }
         buffer += '\n';
+        QByteArray scratch;
         for (; !rs->isEOF(); rs->MoveNext()) {
             for (int i = 0; i < rs->fieldCount(); ++i) {
                 if (i)
                     buffer += '\t';
-                buffer += cell(rs->Text(i));
+                appendCell(buffer, rs->Utf8(i, scratch));
             }
             buffer += '\n';
             if (buffer.size() > 1 << 16) {

@@ -23,6 +23,7 @@ private slots:
     void emptySetIsAtBothEnds_data();
     void emptySetIsAtBothEnds();
     void nullIsNotEmptyText();
+    void utf8IsTheSameTextAsText();
     void snapshotKeepsPositionWhenMovingBack();
     void lockedDatabaseGivesLockedError();
 
@@ -324,6 +325,45 @@ void TestDatabase::nullIsNotEmptyText()
     QVERIFY(!rs->IsNull(0));
     QCOMPARE(rs->Value(0).typeId(), QMetaType::QString);
     QCOMPARE(rs->Value(0).toString(), QString());
+}
+
+void TestDatabase::utf8IsTheSameTextAsText()
+{
+    QTemporaryDir dir;
+    auto db = Database::open(makeLetters(dir, 0));
+    const QString insert = QStringLiteral("INSERT INTO [Letters] VALUES (?, ?, ?, ?)");
+    db->Execute(insert, {QVariant(), QString(), QVariant(), QVariant()});
+    db->Execute(insert, {-42, QStringLiteral("M\u00fcller \u00bd\tTab"), QStringLiteral("3/4/97"),
+                         QByteArray("\x01\xff", 2)});
+    db->Execute(insert, {0.1, QStringLiteral("x"), QStringLiteral("1996-12-01 09:30:00"), 9007199254740993LL});
+    const QList<QStringList> expected = {
+        {QString(), QString(), QString(), QString()},
+        {QStringLiteral("-42"), QStringLiteral("M\u00fcller \u00bd\tTab"), QStringLiteral("1997-03-04"),
+         QStringLiteral("01ff")},
+        {QStringLiteral("0.1"), QStringLiteral("x"), QStringLiteral("1996-12-01 09:30:00"),
+         QStringLiteral("9007199254740993")},
+    };
+    auto rs = db->openRecordset(QStringLiteral("Letters"));
+    QByteArray scratch;
+    for (const QStringList &row : expected) {
+        QVERIFY(!rs->isEOF());
+        for (int c = 0; c < rs->fieldCount(); ++c) {
+            QCOMPARE(QString::fromUtf8(rs->Utf8(c, scratch)), row.at(c));
+            QCOMPARE(rs->Text(c), row.at(c));
+        }
+        // Reading a number as text must not change what the value is afterwards.
+        if (!row.at(0).isEmpty())
+            QVERIFY(rs->Value(0).typeId() != QMetaType::QString);
+        rs->MoveNext();
+    }
+    QVERIFY(rs->isEOF());
+
+    // While editing, the edited value is what both give.
+    rs->MoveFirst();
+    rs->Edit();
+    rs->setValue(1, QStringLiteral("Neu"));
+    QCOMPARE(QString::fromUtf8(rs->Utf8(1, scratch)), QStringLiteral("Neu"));
+    QCOMPARE(rs->Text(1), QStringLiteral("Neu"));
 }
 
 void TestDatabase::snapshotKeepsPositionWhenMovingBack()
