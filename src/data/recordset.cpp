@@ -536,14 +536,25 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
         reseekCurrent(found);
 }
 
+sqlite3_value *Recordset::currentValue(int i) const
+{
+    requireCurrent();
+    // One column look-up, then the value's own accessors: the connection is confined to this
+    // thread, which is all that reading an unprotected value needs.
+    return sqlite3_column_value(m_cursor, i + m_valueOffset);
+}
+
+// Dates stored by this layer are ISO already; only other spellings need parsing for their text.
+static bool storedTextIsFinal(int fieldType, const char *p, int n)
+{
+    return fieldType != FieldType::Date || (n >= 10 && p[4] == '-' && p[7] == '-');
+}
+
 QString Recordset::Text(int i) const
 {
     if (m_editMode != EditMode::None || i < 0 || i >= m_fields.size())
         return ValueText(Value(i), i >= 0 && i < m_fields.size() ? m_fields.at(i).Type : FieldType::Memo);
-    requireCurrent();
-    // One column look-up, then the value's own accessors: the connection is confined to this
-    // thread, which is all that reading an unprotected value needs.
-    sqlite3_value *v = sqlite3_column_value(m_cursor, i + m_valueOffset);
+    sqlite3_value *v = currentValue(i);
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
         return QString();
@@ -554,8 +565,7 @@ QString Recordset::Text(int i) const
     case SQLITE_TEXT: {
         const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
-        // Dates stored by this layer are ISO already; only other spellings need parsing.
-        if (m_fields.at(i).Type == FieldType::Date && !(n >= 10 && p[4] == '-' && p[7] == '-'))
+        if (!storedTextIsFinal(m_fields.at(i).Type, p, n))
             return ValueText(QString::fromUtf8(p, n), FieldType::Date);
         return QString::fromUtf8(p, n);
     }
@@ -567,8 +577,7 @@ QString Recordset::Text(int i) const
 QByteArrayView Recordset::Utf8(int i, QByteArray &scratch) const
 {
     if (m_editMode == EditMode::None && i >= 0 && i < m_fields.size()) {
-        requireCurrent();
-        sqlite3_value *v = sqlite3_column_value(m_cursor, i + m_valueOffset);
+        sqlite3_value *v = currentValue(i);
         switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
             return {};
@@ -583,7 +592,7 @@ QByteArrayView Recordset::Utf8(int i, QByteArray &scratch) const
         case SQLITE_TEXT: {
             const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
             const int n = sqlite3_value_bytes(v);
-            if (m_fields.at(i).Type != FieldType::Date || (n >= 10 && p[4] == '-' && p[7] == '-'))
+            if (storedTextIsFinal(m_fields.at(i).Type, p, n))
                 return QByteArrayView(p, n);
             break;
         }

@@ -10,6 +10,7 @@
 
 struct DbConnection;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // Rows of a table or of a SELECT, read as a stream: a forward read never holds more than the
 // current row. Movement follows the usual rules: after the last row isEOF(), before the first
@@ -104,6 +105,7 @@ private:
     void materialize();
     void reseekCurrent(qint64 key);
     void requireCurrent() const;
+    sqlite3_value *currentValue(int i) const;
     void requireUpdatable() const;
     QString columnName(int i) const;
 
