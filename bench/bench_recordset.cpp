@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
@@ -52,51 +55,108 @@ Fixture &fixture()
     return f;
 }
 
+qint64 bareRead(Database &db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr);
+    qint64 rows = 0, bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        bytes += sqlite3_column_int64(st, 0);
+        for (int c = 1; c < 4; ++c) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += sqlite3_column_bytes(st, c);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+// The bare loop doing the caller's part too: text values turned into QString.
+qint64 bareReadToQString(Database &db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr);
+    qint64 rows = 0, chars = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        chars += sqlite3_column_int64(st, 0);
+        for (int c = 1; c < 4; ++c)
+            chars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                       sqlite3_column_bytes(st, c)).size();
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(chars);
+    return rows;
+}
+
+qint64 recordsetReadUtf8(Database &db)
+{
+    auto rs = db.openRecordset(kStatement);
+    QByteArray scratch;
+    qint64 rows = 0, bytes = 0;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        for (int c = 0; c < 4; ++c)
+            bytes += rs->Utf8(c, scratch).size();
+        ++rows;
+    }
+    benchmark::DoNotOptimize(bytes);
+    return rows;
+}
+
+qint64 recordsetReadText(Database &db)
+{
+    auto rs = db.openRecordset(kStatement);
+    qint64 rows = 0, chars = 0;
+    for (; !rs->isEOF(); rs->MoveNext()) {
+        for (int c = 0; c < 4; ++c)
+            chars += rs->Text(c).size();
+        ++rows;
+    }
+    benchmark::DoNotOptimize(chars);
+    return rows;
+}
+
+// Each way of reading reads every value of every row.
 void BM_BareStep(benchmark::State &state)
 {
     auto db = Database::open(fixture().path, false, true);
     const QByteArray sql = TranslateSql(kStatement).sql.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
-        qint64 rows = 0, bytes = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            bytes += sqlite3_column_int64(st, 0);
-            for (int c = 1; c < 4; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                bytes += sqlite3_column_bytes(st, c);
-            }
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        if (rows != kRows)
+    for (auto _ : state)
+        if (bareRead(*db, sql) != kRows)
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(bytes);
-    }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// The bare loop doing the caller's part too: text values turned into QString.
 void BM_BareStepToQString(benchmark::State &state)
 {
     auto db = Database::open(fixture().path, false, true);
     const QByteArray sql = TranslateSql(kStatement).sql.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr);
-        qint64 rows = 0, chars = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            chars += sqlite3_column_int64(st, 0);
-            for (int c = 1; c < 4; ++c)
-                chars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                           sqlite3_column_bytes(st, c)).size();
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        if (rows != kRows)
+    for (auto _ : state)
+        if (bareReadToQString(*db, sql) != kRows)
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(chars);
-    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// As text, as the result grid does.
+void BM_RecordsetText(benchmark::State &state)
+{
+    auto db = Database::open(fixture().path, false, true);
+    for (auto _ : state)
+        if (recordsetReadText(*db) != kRows)
+            state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// As UTF-8 text, as the command-line export does: the record set's own cost on top of the bare
+// loop's work, with no string built per value.
+void BM_RecordsetUtf8(benchmark::State &state)
+{
+    auto db = Database::open(fixture().path, false, true);
+    for (auto _ : state)
+        if (recordsetReadUtf8(*db) != kRows)
+            state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -120,46 +180,6 @@ void BM_Recordset(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// Reading each value as text, as the result grid and the command line do.
-void BM_RecordsetText(benchmark::State &state)
-{
-    auto db = Database::open(fixture().path, false, true);
-    for (auto _ : state) {
-        auto rs = db->openRecordset(kStatement);
-        qint64 rows = 0, chars = 0;
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            for (int c = 0; c < 4; ++c)
-                chars += rs->Text(c).size();
-            ++rows;
-        }
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(chars);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-// Reading each value as UTF-8 text, as the command-line export does: the record set's own cost
-// on top of the bare loop's work, with no string built per value.
-void BM_RecordsetUtf8(benchmark::State &state)
-{
-    auto db = Database::open(fixture().path, false, true);
-    QByteArray scratch;
-    for (auto _ : state) {
-        auto rs = db->openRecordset(kStatement);
-        qint64 rows = 0, bytes = 0;
-        for (; !rs->isEOF(); rs->MoveNext()) {
-            for (int c = 0; c < 4; ++c)
-                bytes += rs->Utf8(c, scratch).size();
-            ++rows;
-        }
-        if (rows != kRows)
-            state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
 // The same walk without converting the values, to show the cost of movement alone.
 void BM_RecordsetMoveOnly(benchmark::State &state)
 {
@@ -175,8 +195,39 @@ void BM_RecordsetMoveOnly(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Host noise on a shared machine moves whole seconds-long runs by a third or more, so separate
+// benchmarks can disagree on the ratio. Here each round reads the result once each way back to
+// back, and the counters are the medians of the per-round ratios to the bare loop.
+void BM_PairedRatios(benchmark::State &state)
+{
+    auto db = Database::open(fixture().path, false, true);
+    const QByteArray sql = TranslateSql(kStatement).sql.toUtf8();
+    using Clock = std::chrono::steady_clock;
+    auto timed = [&](auto &&read) {
+        const auto t0 = Clock::now();
+        if (read() != kRows)
+            state.SkipWithError("wrong row count");
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    std::vector<double> utf8, text, qstring;
+    for (auto _ : state) {
+        const double bare = timed([&] { return bareRead(*db, sql); });
+        qstring.push_back(timed([&] { return bareReadToQString(*db, sql); }) / bare);
+        utf8.push_back(timed([&] { return recordsetReadUtf8(*db); }) / bare);
+        text.push_back(timed([&] { return recordsetReadText(*db); }) / bare);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["utf8_per_bare"] = median(utf8);
+    state.counters["text_per_bare"] = median(text);
+    state.counters["bare_qstring_per_bare"] = median(qstring);
+}
+
 } // namespace
 
+BENCHMARK(BM_PairedRatios)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareStepToQString)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Recordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
