@@ -34,6 +34,7 @@ int RunSqlCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
             throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement can be run here."));
         auto rs = db->openRecordset(statement);
         QByteArray buffer;
+        buffer.reserve(1 << 17);
         for (int i = 0; i < rs->fieldCount(); ++i) {
             if (i)
                 buffer += '\t';
@@ -50,7 +51,7 @@ int RunSqlCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
             buffer += '\n';
             if (buffer.size() > 1 << 16) {
                 std::fwrite(buffer.constData(), 1, size_t(buffer.size()), out);
-                buffer.clear();
+                buffer.resize(0); // keeps the capacity: no allocation per chunk
             }
         }
         std::fwrite(buffer.constData(), 1, size_t(buffer.size()), out);
