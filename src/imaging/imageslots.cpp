@@ -1,6 +1,6 @@
 #include "imaging/imageslots.h"
 
-#include "app/appstate.h"
+#include "common/appstate.h"
 
 int AllocateImageSlot(AppState &state)
 {

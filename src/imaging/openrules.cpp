@@ -1,6 +1,6 @@
 #include "imaging/openrules.h"
 
-#include "app/appdirectory.h"
+#include "common/appdirectory.h"
 
 #include <QDir>
 

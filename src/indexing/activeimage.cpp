@@ -1,6 +1,6 @@
 #include "indexing/activeimage.h"
 
-#include "app/appstate.h"
+#include "common/appstate.h"
 
 ActiveImageProvider activeImageFromState(const AppState &state)
 {

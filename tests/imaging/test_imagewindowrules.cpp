@@ -1,4 +1,4 @@
-#include "app/appstate.h"
+#include "common/appstate.h"
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/viewgeometry.h"

@@ -1,6 +1,6 @@
 #include "support/testsupport.h"
 
-#include "app/programpaths.h"
+#include "common/programpaths.h"
 
 #include <QFile>
 #include <QProcess>

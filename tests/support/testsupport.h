@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/appstate.h"
+#include "common/appstate.h"
 #include "support/scriptedprompter.h"
 
 #include <QTemporaryDir>

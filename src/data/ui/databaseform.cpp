@@ -1,17 +1,17 @@
 #include "data/ui/databaseform.h"
 
-#include "app/appdirectory.h"
-#include "app/appstate.h"
-#include "app/prompter.h"
-#include "app/settings.h"
-#include "app/twips.h"
-#include "app/ui/dirlistbox.h"
-#include "app/ui/drivelistbox.h"
-#include "app/ui/filelistbox.h"
-#include "app/ui/mdiform1.h"
-#include "app/ui/windowswitcher.h"
+#include "common/appdirectory.h"
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/settings.h"
+#include "common/twips.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
+#include "widgets/mainframe.h"
+#include "widgets/windowswitcher.h"
 #include "data/database.h"
-#include "app/ui/screentwips.h"
+#include "widgets/screentwips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,8 +40,8 @@ bool isImageWindowTag(const QVariant &tag)
 
 } // namespace
 
-Databaseform::Databaseform(AppState &state, MDIForm1 &master)
-    : QWidget(&master, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+Databaseform::Databaseform(AppState &state, MainFrame &master)
+    : QWidget(master.frameWidget(), Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_state(state), m_master(master)
 {
@@ -179,8 +179,8 @@ void Databaseform::buildMenus()
     connect(exit, &QAction::triggered, this, [this] { m_state.exitProcess(0); });
 
     auto *help = m_menuBar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("&TechInfo")), &QAction::triggered, &m_master, &MDIForm1::showTechInfo);
-    connect(help->addAction(QStringLiteral("Technical &Support")), &QAction::triggered, &m_master, &MDIForm1::showSupport);
+    connect(help->addAction(QStringLiteral("&TechInfo")), &QAction::triggered, this, [this] { m_master.showTechInfo(); });
+    connect(help->addAction(QStringLiteral("Technical &Support")), &QAction::triggered, this, [this] { m_master.showSupport(); });
 }
 
 void Databaseform::placeOnScreen()

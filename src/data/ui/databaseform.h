@@ -8,7 +8,7 @@ class Database;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
-class MDIForm1;
+class MainFrame;
 class QLabel;
 class QListWidget;
 class QMenuBar;
@@ -20,7 +20,7 @@ class QPushButton;
 class Databaseform : public QWidget {
     Q_OBJECT
 public:
-    Databaseform(AppState &state, MDIForm1 &master);
+    Databaseform(AppState &state, MainFrame &master);
     ~Databaseform() override;
 
     // The patterns of database files: the classic extension and the usual SQLite ones.
@@ -51,7 +51,7 @@ private:
     void placeOnScreen();
 
     AppState &m_state;
-    MDIForm1 &m_master;
+    MainFrame &m_master;
     std::unique_ptr<Database> m_database;
     DriveListBox *m_drivelist = nullptr;
     DirListBox *m_dirlist = nullptr;

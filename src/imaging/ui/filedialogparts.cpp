@@ -1,8 +1,8 @@
 #include "imaging/ui/filedialogparts.h"
 
-#include "app/ui/dirlistbox.h"
-#include "app/ui/drivelistbox.h"
-#include "app/ui/filelistbox.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
 
 #include <QComboBox>
 #include <QDialog>

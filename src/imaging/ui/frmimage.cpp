@@ -1,14 +1,14 @@
 #include "imaging/ui/frmimage.h"
 
-#include "app/appstate.h"
-#include "app/prompter.h"
-#include "app/startup.h"
-#include "app/twips.h"
-#include "app/ui/windowswitcher.h"
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/settings.h"
+#include "common/twips.h"
+#include "widgets/windowswitcher.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
-#include "app/ui/screentwips.h"
+#include "widgets/screentwips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/mdiform1.h"
+#include "widgets/mainframe.h"
 
 #include <QHash>
 #include <QWidget>

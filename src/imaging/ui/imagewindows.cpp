@@ -1,15 +1,15 @@
 #include "imaging/ui/imagewindows.h"
 
-#include "app/appstate.h"
-#include "app/prompter.h"
-#include "app/twips.h"
-#include "app/ui/mdiform1.h"
-#include "app/ui/picturebutton.h"
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/twips.h"
+#include "widgets/mainframe.h"
+#include "widgets/picturebutton.h"
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imageview.h"
-#include "app/ui/screentwips.h"
+#include "widgets/screentwips.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -28,7 +28,7 @@ QSizeF screenTwips()
 
 } // namespace
 
-ImageWindows::ImageWindows(AppState &state, MDIForm1 &master) : QObject(&master), m_state(state), m_master(master)
+ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent) : QObject(parent), m_state(state), m_master(master)
 {
     setObjectName(QStringLiteral("ImageWindows"));
     // A maximised image window must not make every window activated after it maximised too.

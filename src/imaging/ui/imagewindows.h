@@ -6,7 +6,7 @@
 
 struct AppState;
 class FrmImage;
-class MDIForm1;
+class MainFrame;
 
 // The image windows of the master window and the shared procedures that act on the active
 // one. Every imaging command of the other windows reaches them through this object:
@@ -16,13 +16,14 @@ class MDIForm1;
 class ImageWindows : public QObject {
     Q_OBJECT
 public:
-    ImageWindows(AppState &state, MDIForm1 &master);
+    // The parent is the master window, where of() finds the object.
+    ImageWindows(AppState &state, MainFrame &master, QObject *parent);
     ~ImageWindows() override;
 
     static ImageWindows *of(const QObject *master);
 
     AppState &state() const { return m_state; }
-    MDIForm1 &master() const { return m_master; }
+    MainFrame &master() const { return m_master; }
 
     FrmImage *ActiveImageWindow() const;
     // The pre-declared image window that the master's imaging command shows; null until shown.
@@ -68,6 +69,6 @@ private:
     void setPageButtonsVisible(bool visible);
 
     AppState &m_state;
-    MDIForm1 &m_master;
+    MainFrame &m_master;
     QPointer<FrmImage> m_default;
 };

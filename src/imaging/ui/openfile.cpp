@@ -1,11 +1,11 @@
 #include "imaging/ui/openfile.h"
 
-#include "app/appstate.h"
-#include "app/drives.h"
-#include "app/prompter.h"
-#include "app/ui/dirlistbox.h"
-#include "app/ui/drivelistbox.h"
-#include "app/ui/filelistbox.h"
+#include "common/appstate.h"
+#include "common/drives.h"
+#include "common/prompter.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/filelistbox.h"
 #include "imaging/openrules.h"
 
 #include <QApplication>

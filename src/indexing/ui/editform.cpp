@@ -1,19 +1,19 @@
 #include "indexing/ui/editform.h"
 
-#include "app/appstate.h"
-#include "app/prompter.h"
-#include "app/settings.h"
-#include "app/twips.h"
-#include "app/ui/toolbaricons.h"
-#include "app/ui/windowswitcher.h"
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/settings.h"
+#include "common/twips.h"
+#include "widgets/toolbaricons.h"
+#include "widgets/windowswitcher.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "indexing/dubfilename.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
-#include "app/ui/picturebutton.h"
+#include "widgets/picturebutton.h"
 #include "indexing/ui/editbuttonpictures.h"
-#include "app/ui/screentwips.h"
+#include "widgets/screentwips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +51,7 @@ void setBase(QWidget *w, const QColor &c)
 
 } // namespace
 
-Editform::Editform(MDIForm1 &master, QWidget *parent)
+Editform::Editform(MainFrame &master, QWidget *parent)
     : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state()))
 {
     setObjectName(QStringLiteral("Editform"));
@@ -510,7 +510,7 @@ void Editform::setLocateImageFile(std::function<void(const QString &)> locate)
     m_actImaging->setEnabled(bool(m_locateImageFile));
 }
 
-Editform *Editform::showIn(MDIForm1 &master, const ImageHooks &hooks)
+Editform *Editform::showIn(MainFrame &master, const ImageHooks &hooks)
 {
     QMdiArea *mdi = master.mdiArea();
     for (QMdiSubWindow *sub : mdi->subWindowList())

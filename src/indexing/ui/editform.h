@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/mdiform1.h"
+#include "widgets/mainframe.h"
 #include "data/tabledef.h"
 #include "indexing/activeimage.h"
 #include "indexing/editlayout.h"
@@ -32,7 +32,7 @@ class QScrollBar;
 class Editform : public QWidget, public ChildMenuProvider {
     Q_OBJECT
 public:
-    explicit Editform(MDIForm1 &master, QWidget *parent = nullptr);
+    explicit Editform(MainFrame &master, QWidget *parent = nullptr);
     ~Editform() override;
 
     // Builds the entries from the selected table. Returns false when the window must not stay:
@@ -72,7 +72,7 @@ public:
         std::function<void(const QString &)> locateImageFile; // F12: show the record's image
         std::function<void()> openNextImageFile;               // the next-file step of Update + Next
     };
-    static Editform *showIn(MDIForm1 &master, const ImageHooks &hooks = {});
+    static Editform *showIn(MainFrame &master, const ImageHooks &hooks = {});
     void setLocateImageFile(std::function<void(const QString &)> locate);
 
 public slots:
@@ -120,7 +120,7 @@ private:
     void setScroll(int value);
     QLineEdit *activeEntry() const;
 
-    MDIForm1 &m_master;
+    MainFrame &m_master;
     AppState &m_state;
     ActiveImageProvider m_activeImage;
     std::function<void(const QString &)> m_locateImageFile;

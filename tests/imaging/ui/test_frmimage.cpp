@@ -1,6 +1,6 @@
-#include "app/ui/mdiform1.h"
-#include "app/ui/picturebutton.h"
-#include "app/ui/windowswitcher.h"
+#include "shell/ui/mdiform1.h"
+#include "widgets/picturebutton.h"
+#include "widgets/windowswitcher.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagingfixtures.h"
 #include "imaging/pagecache.h"
@@ -29,7 +29,7 @@ struct Imaging {
 
     Imaging()
     {
-        images = new ImageWindows(home.state, master);
+        images = new ImageWindows(home.state, master, &master);
         master.resize(1100, 800);
         master.show();
     }

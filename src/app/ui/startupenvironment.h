@@ -1,6 +1,0 @@
-#pragma once
-
-#include "app/startup.h"
-
-// What start-up needs to know about the display: colour depth and size in twips.
-StartupEnvironment currentStartupEnvironment();

@@ -1,0 +1,114 @@
+#include "common/settings.h"
+
+#include "common/appstate.h"
+#include "common/inifile.h"
+#include "common/vbtext.h"
+
+QString ReadSetting(const AppState &state, const QString &section, const QString &key,
+                    const QString &defaultValue, int capacity)
+{
+    QString v = IniFile(state.IniFilePath).read(section, key, defaultValue, capacity).trimmed();
+    if (v.endsWith(QChar(0)))
+        v.chop(1);
+    return v;
+}
+
+double ReadNumberSetting(const AppState &state, const QString &section, const QString &key,
+                         const QString &defaultValue, int capacity)
+{
+    return vb::val(ReadSetting(state, section, key, defaultValue, capacity));
+}
+
+int ReadIntSetting(const AppState &state, const QString &section, const QString &key,
+                   const QString &defaultValue, int capacity)
+{
+    return vb::clampInt16(vb::roundHalfEven(ReadNumberSetting(state, section, key, defaultValue, capacity)));
+}
+
+bool WriteSetting(const AppState &state, const QString &section, const QString &key,
+                  const QString &value)
+{
+    return IniFile(state.IniFilePath).write(section, key, value);
+}
+
+int deriveImageWindowSize(double settingValue, double screenTwips, double margin)
+{
+    double size = settingValue;
+    if (settingValue > 2 && settingValue <= 100)
+        size = screenTwips * settingValue / 100.0 - margin;
+    return vb::clampInt16(vb::roundHalfEven(size));
+}
+
+std::array<std::optional<double>, 10> parseMagnificationList(const QString &text)
+{
+    std::array<std::optional<double>, 10> mags{};
+    QString rest = text.trimmed();
+    if (rest.size() <= 2) {
+        const double defaults[] = {32, 48, 96, 150, 200, 300};
+        for (int i = 0; i < 6; ++i)
+            mags[i] = defaults[i];
+        return mags;
+    }
+    // Values beyond the tenth have no slot and are dropped.
+    size_t next = 0;
+    while (!rest.isEmpty() && next < mags.size()) {
+        int comma = rest.indexOf(u',');
+        if (comma >= 0) {
+            mags[next++] = vb::val(rest.left(comma));
+            rest = rest.mid(comma + 1);
+        } else {
+            double v = vb::val(rest);
+            if (v != 0)
+                mags[next++] = v;
+            break;
+        }
+    }
+    return mags;
+}
+
+void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips)
+{
+    const QString W = QStringLiteral("Windows");
+    s.StartupWidthPercent = ReadNumberSetting(s, W, QStringLiteral("Width"), QStringLiteral("75"), 5);
+    s.StartupHeightPercent = ReadNumberSetting(s, W, QStringLiteral("Height"), QStringLiteral("90"), 5);
+    s.StartupWindowState = ReadIntSetting(s, W, QStringLiteral("State"), QStringLiteral("2"), 5);
+    s.DefaultMagnification = ReadNumberSetting(s, W, QStringLiteral("Magnification"), QStringLiteral("48"), 5);
+    s.StartupWindow = ReadIntSetting(s, W, QStringLiteral("Startup"), QString(), 20);
+    s.MagnificationListText = ReadSetting(s, W, QStringLiteral("MagnificationList"),
+                                          QStringLiteral("32,48,96,150,200,300"), 100);
+    s.SetupOptions = ReadSetting(s, W, QStringLiteral("Options"), QString(), 100).toLower();
+    s.ScaleMethod = ReadIntSetting(s, W, QStringLiteral("ScaleMethod"), QStringLiteral("3"), 5);
+    s.NewFrameMethod = ReadIntSetting(s, W, QStringLiteral("NewFrameMethod"), QStringLiteral("0"), 5);
+    s.LastImageDirectory = ReadSetting(s, W, QStringLiteral("InitDir"), QString(), 99);
+
+    const QString P = QStringLiteral("Print");
+    s.PrintLeftOffset = ReadNumberSetting(s, P, QStringLiteral("LeftOffset"), QStringLiteral("0"), 5);
+    s.PrintTopOffset = ReadNumberSetting(s, P, QStringLiteral("TopOffset"), QStringLiteral("0"), 5);
+    s.PrintScale = ReadNumberSetting(s, P, QStringLiteral("Scale"), QStringLiteral("0"), 5);
+
+    const QString D = QStringLiteral("Database");
+    s.SubstituteDrive = ReadSetting(s, D, QStringLiteral("Substitution"), QString(), 50);
+    s.SubstituteDriveSetting = s.SubstituteDrive;
+    s.FixedPath = ReadSetting(s, D, QStringLiteral("FixedPath"), QString(), 100);
+    s.ScannerDevice = ReadSetting(s, QStringLiteral("Scanner"), QStringLiteral("Device"), QString(), 100);
+
+    s.ImageWindowWidth = deriveImageWindowSize(s.StartupWidthPercent, screenWidthTwips, 60);
+    s.ImageWindowHeight = deriveImageWindowSize(s.StartupHeightPercent, screenHeightTwips, 1020);
+    s.MagnificationList = parseMagnificationList(s.MagnificationListText);
+}
+
+QStringList graphicsFormatNames()
+{
+    return {QStringLiteral("tif"),   QStringLiteral("bmp"),   QStringLiteral("pcx"),
+            QStringLiteral("dcx"),   QStringLiteral("jpg"),   QStringLiteral("(res)"),
+            QStringLiteral("(res)"), QStringLiteral("(res)"), QStringLiteral("(res)"),
+            QStringLiteral("(res)"), QStringLiteral("gif"),   QStringLiteral("tga"),
+            QStringLiteral("img"),   QStringLiteral("COPY"),  QStringLiteral("TIFF")};
+}
+
+void ExitWithSettingsSave(AppState &state)
+{
+    if (!state.LastImageDirectory.isEmpty())
+        WriteSetting(state, QStringLiteral("Windows"), QStringLiteral("InitDir"), state.LastImageDirectory);
+    state.exitProcess(0);
+}

@@ -1,0 +1,69 @@
+#include "demo/democommandline.h"
+
+#include "common/appstate.h"
+#include "demo/demoarchive.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
+
+bool IsDemoCommandLine(const QStringList &args)
+{
+    return args.size() >= 2 && args.at(1) == QLatin1String("--make-demo");
+}
+
+int RunDemoCommandLine(const QStringList &args, const AppState &state)
+{
+    QStringList rest = args.mid(2);
+    const bool writeSettings = rest.removeAll(QStringLiteral("--write-settings")) > 0;
+    if (rest.size() != 1 || rest.first().isEmpty() || rest.first().startsWith(QLatin1String("--"))) {
+        print(stderr, QStringLiteral("Usage: papyrion --make-demo DIR [--write-settings] [--home DIR]"));
+        return 1;
+    }
+    const DemoArchivePaths paths = DemoArchivePathsFor(rest.first());
+    QString error;
+    // Refuse before making anything when the settings could not name the archive afterwards.
+    if (writeSettings && !(error = DemoSettingsProblem(paths)).isEmpty()) {
+        print(stderr, error);
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const DemoArchiveResult made = MakeDemoArchive(rest.first());
+    if (!made.ok) {
+        print(stderr, made.error);
+        return 1;
+    }
+    if (made.created)
+        print(stdout, QStringLiteral("Demo archive made in %1: %2 records in %3, %4 image files (%5 s).")
+                          .arg(paths.directory)
+                          .arg(made.records)
+                          .arg(DemoTableName)
+                          .arg(made.files)
+                          .arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
+    else
+        print(stdout, QStringLiteral("Demo archive already in %1 (%2 records); %3 missing pages put back.")
+                          .arg(paths.directory)
+                          .arg(made.records)
+                          .arg(made.files));
+
+    if (writeSettings) {
+        if (!WriteDemoSettings(state, paths, &error)) {
+            print(stderr, error);
+            return 1;
+        }
+        print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.")
+                          .arg(state.IniFilePath, paths.database, DemoTableName));
+    }
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "shell/ui/mdiform1.h"
+
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/settings.h"
+#include "common/twips.h"
+#include "shell/ui/support.h"
+#include "widgets/picturebutton.h"
+#include "widgets/toolbaricons.h"
+#include "widgets/windowswitcher.h"
+#include "widgets/screentwips.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const hoverTexts[17] = {
+    "Select Database", "Edit and Index Data", "Run Query", "Imaging Window", "Open New Image",
+    "Open Prior File Image", "Open Next File Image", "Open Prior SQL Image", "Open Next SQL Image",
+    "Print Image", "First Page", "Previous Page", "Next Page", "Last Page", "Zoom In",
+    "Zoom +25%", "Zoom -20%"};
+
+constexpr int buttonWidthTwips = 360;
+constexpr int buttonHeightTwips = 330;
+
+} // namespace
+
+MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setProperty("tag", QStringLiteral("Master"));
+    setWindowTitle(QStringLiteral("Papyrion "));
+    m_switcher = new WindowSwitcher(this);
+    connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::updateSwitchEntries);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    buildToolbar();
+    column->addWidget(m_toolbar);
+
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setBackground(QColor(0x80, 0x80, 0x80));
+    column->addWidget(m_mdi, 1);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { refreshMenuBar(); });
+
+    buildStatusStrip();
+    column->addWidget(findChild<QWidget *>(QStringLiteral("Picture1")));
+
+    buildMenus();
+    refreshMenuBar();
+    updateSwitchEntries();
+}
+
+MDIForm1::~MDIForm1()
+{
+    // Closing the frame deactivates its children after the menu bar has gone.
+    m_mdi->disconnect(this);
+}
+
+void MDIForm1::buildToolbar()
+{
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("Imagetoolbar"));
+    m_toolbar->setAutoFillBackground(true);
+    QPalette pal = m_toolbar->palette();
+    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    m_toolbar->setPalette(pal);
+    QFont f = m_toolbar->font();
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    m_toolbar->setFont(f);
+    m_toolbar->setMouseTracking(true);
+    m_toolbar->installEventFilter(this);
+
+    const QSize buttonSize(screenPx(buttonWidthTwips), screenPx(buttonHeightTwips));
+    for (int i = 0; i < 17; ++i) {
+        auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), buttonSize, toolbarPicture, m_toolbar);
+        connect(b, &PictureButton::hovered, this, [this](int index) {
+            m_timer->stop();
+            m_timer->start();
+            m_helpbox->setText(m_buttons[index]->hoverText());
+        });
+        connect(b, &PictureButton::activated, this, &MDIForm1::runToolbarAction);
+        m_buttons.append(b);
+    }
+    // Buttons for image windows, query browsing and page moves appear when those exist.
+    for (int i = 4; i <= 13; ++i)
+        m_buttons[i]->setVisible(false);
+
+    m_helpbox = new QLabel(m_toolbar);
+    m_helpbox->setObjectName(QStringLiteral("helpbox"));
+    m_helpbox->setAttribute(Qt::WA_TranslucentBackground);
+    m_helpbox->setMinimumWidth(screenPx(3000));
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1440);
+    connect(m_timer, &QTimer::timeout, m_helpbox, &QLabel::clear);
+    m_timer->start();
+}
+
+void MDIForm1::buildStatusStrip()
+{
+    auto *strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("Picture1"));
+    strip->setAutoFillBackground(true);
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    strip->setPalette(pal);
+    strip->setFixedHeight(screenPx(270));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(screenPx(60), 0, 0, 0);
+    row->setSpacing(screenPx(60));
+
+    m_commentbox = new QLabel(strip);
+    m_commentbox->setObjectName(QStringLiteral("Commentbox"));
+    QFont bold = m_commentbox->font();
+    bold.setBold(true);
+    m_commentbox->setFont(bold);
+    m_commentbox->setFixedWidth(screenPx(7515));
+
+    QPalette darkRed = strip->palette();
+    darkRed.setColor(QPalette::WindowText, QColor(0x80, 0x00, 0x00));
+    m_diskdrivebox = new QLabel(strip);
+    m_diskdrivebox->setObjectName(QStringLiteral("Diskdrivebox"));
+    m_diskdrivebox->setPalette(darkRed);
+    m_diskdrivebox->setFixedWidth(screenPx(255));
+    m_diskdrivealert = new QLabel(strip);
+    m_diskdrivealert->setObjectName(QStringLiteral("Diskdrivealert"));
+    m_diskdrivealert->setPalette(darkRed);
+    m_diskdrivealert->setFixedWidth(screenPx(2535));
+
+    row->addWidget(m_commentbox);
+    row->addWidget(m_diskdrivebox);
+    row->addWidget(m_diskdrivealert);
+    row->addStretch(1);
+}
+
+void MDIForm1::buildMenus()
+{
+    auto *file = new QMenu(QStringLiteral("&File"), this);
+    file->setObjectName(QStringLiteral("mnuFile"));
+    m_actDatabaseSelection = file->addAction(QStringLiteral("&Database Selection"));
+    m_actDatabaseSelection->setShortcut(Qt::Key_F9);
+    connect(m_actDatabaseSelection, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseSelection); });
+    m_actDataEdit = file->addAction(QStringLiteral("Data &Edit and Indexing"));
+    m_actDataEdit->setShortcut(Qt::Key_F11);
+    connect(m_actDataEdit, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DataEdit); });
+    m_actQuery = file->addAction(QStringLiteral("&Query "));
+    m_actQuery->setShortcut(Qt::Key_F8);
+    connect(m_actQuery, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::Query); });
+    m_actImaging = file->addAction(QStringLiteral("&Imaging "));
+    m_actImaging->setShortcut(Qt::Key_F12);
+    connect(m_actImaging, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::ImagingFromMaster); });
+    // Companion programs for database design are not shipped; the entries stay hidden.
+    QAction *design = file->addAction(QStringLiteral("D&atabase Design"));
+    design->setVisible(false);
+    file->addSeparator()->setVisible(false);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &MDIForm1::exitProgram);
+
+    m_databaseMenu = new QMenu(QStringLiteral("&Database"), this);
+    m_databaseMenu->addAction(QStringLiteral("&Design Database"));
+    m_databaseMenu->menuAction()->setVisible(false);
+
+    auto *scan = new QMenu(QStringLiteral("&Scan"), this);
+    scan->addAction(QStringLiteral("&Scan"));
+    scan->addSeparator()->setVisible(false);
+    for (int n = 1; n <= 3; ++n)
+        scan->addAction(QStringLiteral("Scan&%1.exe").arg(n))->setVisible(false);
+    scan->menuAction()->setVisible(false);
+
+    auto *setup = new QMenu(QStringLiteral("Set&up"), this);
+    setup->setObjectName(QStringLiteral("mnuSetup"));
+    m_actSetup = setup->addAction(QStringLiteral("Set&up, Preferences"));
+    m_actSetup->setEnabled(false); // the Setup window has not been built yet
+
+    auto *help = new QMenu(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *techInfo = help->addAction(QStringLiteral("&TechInfo"));
+    connect(techInfo, &QAction::triggered, this, &MDIForm1::showTechInfo);
+    QAction *support = help->addAction(QStringLiteral("Technical &Support"));
+    connect(support, &QAction::triggered, this, &MDIForm1::showSupport);
+
+    m_masterMenus = {file, m_databaseMenu, scan, setup, help};
+}
+
+void MDIForm1::refreshMenuBar()
+{
+    QList<QMenu *> menus = m_masterMenus;
+    if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+        if (auto *provider = dynamic_cast<ChildMenuProvider *>(sub->widget()))
+            menus = provider->childMenus();
+    QMenuBar *bar = menuBar();
+    bar->clear();
+    for (QMenu *m : menus)
+        bar->addMenu(m);
+}
+
+void MDIForm1::updateSwitchEntries()
+{
+    m_actDatabaseSelection->setEnabled(m_switcher->has(MainTarget::DatabaseSelection));
+    m_actDataEdit->setEnabled(m_switcher->has(MainTarget::DataEdit));
+    m_actQuery->setEnabled(m_switcher->has(MainTarget::Query));
+    m_actImaging->setEnabled(m_switcher->has(MainTarget::ImagingFromMaster));
+}
+
+StartupOutcome MDIForm1::load(const StartupEnvironment &env)
+{
+    StartupOutcome out = RunStartup(m_state, env);
+    if (out.showSubstituteDrive) {
+        m_diskdrivebox->setText(m_state.SubstituteDrive);
+        m_diskdrivealert->setText(QStringLiteral("Disk Drive Substitution in effect"));
+    }
+    m_databaseMenu->menuAction()->setVisible(false);
+    setMasterCaption();
+
+    const ToolbarLayout layout = layoutToolbar(17, buttonWidthTwips, buttonHeightTwips);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->move(screenPx(layout.buttonLeft[i]), screenPx(30));
+    m_toolbar->setFixedHeight(screenPx(layout.stripHeight));
+    m_helpbox->setGeometry(screenPx(layout.helpboxLeft), screenPx(30), screenPx(6000), screenPx(buttonHeightTwips));
+
+    switch (out.startWindow) {
+    case StartWindow::DefaultImage: m_switcher->show(MainTarget::DefaultImage); break;
+    case StartWindow::Query: m_switcher->show(MainTarget::Query); break;
+    case StartWindow::DataEdit: m_switcher->show(MainTarget::DataEdit); break;
+    case StartWindow::None: break;
+    }
+    return out;
+}
+
+void MDIForm1::setMasterCaption()
+{
+    setWindowTitle(masterCaption(m_state));
+}
+
+void MDIForm1::runToolbarAction(int i)
+{
+    switch (i) {
+    case 0: m_switcher->show(MainTarget::DatabaseSelection); break;
+    case 1: m_switcher->show(MainTarget::DataEdit); break;
+    case 2: m_switcher->show(MainTarget::Query); break;
+    case 3: m_switcher->show(MainTarget::ImagingFromMaster); break;
+    default: break;
+    }
+}
+
+void MDIForm1::onActivated()
+{
+    if (!m_state.NoDatabaseNotice)
+        return;
+    m_state.NoDatabaseNotice = false;
+    m_state.prompter->warning(QStringLiteral(
+        "No default database has been selected.  Please select a databse from the File menu or "
+        "create a new database.  Please review the online help or the tutorial."));
+}
+
+void MDIForm1::exitProgram()
+{
+    ExitWithSettingsSave(m_state);
+}
+
+void MDIForm1::showTechInfo()
+{
+    m_state.prompter->message(QStringLiteral("Application: ") + m_state.ApplicationTitle + u' ' + m_state.VersionDate,
+                              PromptIcon::Information, PromptButtons::Ok, QStringLiteral("TechInfo"));
+}
+
+void MDIForm1::showSupport()
+{
+    if (!m_support)
+        m_support = new Support(this);
+    m_support->show();
+    m_support->raise();
+    m_support->activateWindow();
+}
+
+bool MDIForm1::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && m_state.NoDatabaseNotice)
+        QMetaObject::invokeMethod(this, &MDIForm1::onActivated, Qt::QueuedConnection);
+    return QMainWindow::event(e);
+}
+
+void MDIForm1::closeEvent(QCloseEvent *e)
+{
+    ExitWithSettingsSave(m_state);
+    // Only reached when the exit seam returns (in tests).
+    e->ignore();
+}
+
+bool MDIForm1::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_toolbar && e->type() == QEvent::MouseMove)
+        m_helpbox->clear();
+    return QMainWindow::eventFilter(watched, e);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/startup.h"
+#include "widgets/mainframe.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QVector>
+
+struct AppState;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QTimer;
+class PictureButton;
+class WindowSwitcher;
+
+// The master window: a multiple-document frame that holds the main windows, with the toolbar
+// at the top and the status strip at the bottom.
+class MDIForm1 : public QMainWindow, public MainFrame {
+    Q_OBJECT
+public:
+    explicit MDIForm1(AppState &state, QWidget *parent = nullptr);
+    ~MDIForm1() override;
+
+    AppState &state() const override { return m_state; }
+    QWidget *frameWidget() override { return this; }
+    QMdiArea *mdiArea() const override { return m_mdi; }
+    WindowSwitcher &switcher() const override { return *m_switcher; }
+    PictureButton *toolbarButton(int i) const override { return m_buttons.value(i); }
+    QLabel *helpbox() const { return m_helpbox; }
+    QTimer *timer1() const { return m_timer; }
+
+    // Runs start-up, then opens the start window; call once after the windows have registered.
+    StartupOutcome load(const StartupEnvironment &env);
+    void setMasterCaption() override;
+    // Shows the master's own menus, or those of the active child.
+    void refreshMenuBar();
+
+    // Runs the toolbar action of button i (the buttons call it after a completed click).
+    void runToolbarAction(int i);
+
+public slots:
+    void onActivated();
+    void exitProgram();
+    void showTechInfo() override;
+    void showSupport() override;
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusStrip();
+    void updateSwitchEntries();
+
+    AppState &m_state;
+    QMdiArea *m_mdi = nullptr;
+    WindowSwitcher *m_switcher = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QVector<PictureButton *> m_buttons;
+    QLabel *m_helpbox = nullptr;
+    QTimer *m_timer = nullptr;
+    QLabel *m_commentbox = nullptr;
+    QLabel *m_diskdrivebox = nullptr;
+    QLabel *m_diskdrivealert = nullptr;
+    QList<QMenu *> m_masterMenus;
+    QMenu *m_databaseMenu = nullptr;
+    QAction *m_actDatabaseSelection = nullptr;
+    QAction *m_actDataEdit = nullptr;
+    QAction *m_actQuery = nullptr;
+    QAction *m_actImaging = nullptr;
+    QAction *m_actSetup = nullptr;
+    QPointer<QWidget> m_support;
+};

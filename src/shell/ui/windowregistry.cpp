@@ -1,0 +1,80 @@
+#include "shell/ui/windowregistry.h"
+
+#include "shell/ui/mdiform1.h"
+#include "widgets/windowswitcher.h"
+#include "data/ui/databaseform.h"
+#include "indexing/ui/editform.h"
+#include "imaging/ui/imagewindows.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imageview.h"
+#include "imaging/ui/openfile.h"
+#include "imaging/ui/saveasform.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+// Shows a top-level window, making it on first use or after it was closed.
+template <typename Window>
+void showTopLevel(MDIForm1 &master, QPointer<Window> &window)
+{
+    if (!window)
+        window = new Window(master.state(), master);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void RegisterMainWindows(MDIForm1 &master)
+{
+    auto databaseform = std::make_shared<QPointer<Databaseform>>();
+    master.switcher().setShower(MainTarget::DatabaseSelection,
+                                [&master, databaseform] { showTopLevel(master, *databaseform); });
+    auto *images = new ImageWindows(master.state(), master, &master);
+    Editform::ImageHooks editHooks;
+    editHooks.activeImage = [images] {
+        ActiveImageInfo info;
+        if (FrmImage *window = images->ActiveImageWindow()) {
+            info.hasWindow = true;
+            info.fileName = window->ImageMan1()->ImagePath();
+            info.tagText = window->ImageMan1()->tag();
+        }
+        return info;
+    };
+    editHooks.locateImageFile = [images](const QString &name) { images->LocateImageFile(name); };
+    master.switcher().setShower(MainTarget::DataEdit, [&master, editHooks] { Editform::showIn(master, editHooks); });
+
+    images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };
+    master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
+    master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });
+
+    // One Save As window for the run, shown modeless; it writes whatever window is active then.
+    auto saveAs = std::make_shared<QPointer<Saveasform>>();
+    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&master, images, saveAs](FrmImage &) {
+        if (!*saveAs) {
+            *saveAs = new Saveasform(master.state(), &master);
+            (*saveAs)->setSaver([images](const QString &target, bool append, QString *error) {
+                FrmImage *window = images->ActiveImageWindow();
+                if (!window) {
+                    *error = QStringLiteral("There is no image to save.");
+                    return false;
+                }
+                ImageView *view = window->ImageMan1();
+                view->AppendPage = append ? 1 : 0;
+                view->SaveSettingB = 2;
+                view->SaveSettingA = 5;
+                if (!view->SaveFile(target)) {
+                    *error = view->ErrString();
+                    return false;
+                }
+                return true;
+            });
+        }
+        (*saveAs)->show();
+        (*saveAs)->raise();
+        (*saveAs)->activateWindow();
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+
+struct AppState;
+class QMdiArea;
+class QMenu;
+class QWidget;
+class PictureButton;
+class WindowSwitcher;
+
+// MDI children that bring their own menus: while such a child is active, its menus take the
+// place of the master's in the menu bar, and with them its function keys.
+class ChildMenuProvider {
+public:
+    virtual ~ChildMenuProvider() = default;
+    virtual QList<QMenu *> childMenus() const = 0;
+};
+
+// What the windows of a subsystem may ask of the master window. The shell implements it, so
+// that a subsystem's window never includes the shell or another subsystem's windows.
+class MainFrame {
+public:
+    virtual ~MainFrame() = default;
+
+    virtual AppState &state() const = 0;
+    // The master window itself, as the parent of the windows the subsystems open.
+    virtual QWidget *frameWidget() = 0;
+    virtual QMdiArea *mdiArea() const = 0;
+    virtual WindowSwitcher &switcher() const = 0;
+    virtual PictureButton *toolbarButton(int i) const = 0;
+    virtual void setMasterCaption() = 0;
+    virtual void showTechInfo() = 0;
+    virtual void showSupport() = 0;
+};

@@ -1,0 +1,264 @@
+#include "common/appdirectory.h"
+#include "common/settings.h"
+#include "shell/ui/mdiform1.h"
+#include "widgets/picturebutton.h"
+#include "widgets/windowswitcher.h"
+#include "support/testsupport.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+class TestMdiForm1 : public QObject {
+    Q_OBJECT
+private slots:
+    void startWindowChoice_data();
+    void startWindowChoice();
+    void noticeComesOnce();
+    void startupState();
+    void appDirectoryAtRoot();
+    void exitWritesInitDirOnlyWhenSet();
+    void closingMasterExits();
+    void toolbarLayout();
+    void hoverTextAndTimer();
+    void pressReleasedOutsideKeepsPressedLook();
+    void techInfoAndSupport();
+    void menusAndSwitching();
+};
+
+void TestMdiForm1::startWindowChoice_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("no settings file") << QByteArray() << "" << true;
+    QTest::newRow("startup 0") << QByteArray("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nStartup=0\n") << "" << false;
+    QTest::newRow("startup 1 image") << QByteArray("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nStartup=1\n") << "image" << false;
+    QTest::newRow("startup 2 query") << QByteArray("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nStartup=2\n") << "query" << false;
+    QTest::newRow("startup 3 edit") << QByteArray("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nStartup=3\n") << "edit" << false;
+    QTest::newRow("startup 4 opens nothing") << QByteArray("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nStartup=4\n") << "" << false;
+    QTest::newRow("table empty counts as none") << QByteArray("[Database]\nDatabase=/d/x.db\n[Windows]\nStartup=3\n") << "" << true;
+}
+
+void TestMdiForm1::startWindowChoice()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, opened);
+    QFETCH(bool, notice);
+    TestHome home;
+    if (!ini.isEmpty())
+        home.writeIni(ini);
+    MDIForm1 master(home.state);
+    QStringList shown;
+    master.switcher().setShower(MainTarget::DefaultImage, [&] { shown << "image"; });
+    master.switcher().setShower(MainTarget::Query, [&] { shown << "query"; });
+    master.switcher().setShower(MainTarget::DataEdit, [&] { shown << "edit"; });
+    master.load(StartupEnvironment{});
+    QCOMPARE(shown.join(","), opened);
+    QCOMPARE(home.state.NoDatabaseNotice, notice);
+}
+
+void TestMdiForm1::noticeComesOnce()
+{
+    TestHome home;
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(home.state.TableName.isEmpty());
+    home.prompter.answer(PromptAnswer::Ok);
+    master.show();
+    master.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&master));
+    QTRY_COMPARE(home.prompter.records().size(), 1);
+    const auto r = home.prompter.records().first();
+    QCOMPARE(r.text, QStringLiteral("No default database has been selected.  Please select a databse from the File "
+                                    "menu or create a new database.  Please review the online help or the tutorial."));
+    QCOMPARE(r.icon, PromptIcon::Warning);
+    // A second activation brings no second notice.
+    master.onActivated();
+    QCOMPARE(home.prompter.records().size(), 1);
+}
+
+void TestMdiForm1::startupState()
+{
+    TestHome home;
+    home.writeIni("[Windows]\nMagnification=0\n[Database]\nDatabase= /data/letters.db \nTable=Letters\nSubstitution=E:\n");
+    MDIForm1 master(home.state);
+    StartupEnvironment env;
+    env.screenColorBits = 8;
+    master.load(env);
+    const AppState &s = home.state;
+    QCOMPARE(s.CurrentMagnification, 48);
+    QCOMPARE(s.ScreenColorBits, 8);
+    QCOMPARE(s.CommitFormat, QStringLiteral("TIF"));
+    QCOMPARE(s.GraphicsFormats.size(), 15);
+    QCOMPARE(s.GraphicsFormats[13], QStringLiteral("COPY"));
+    QCOMPARE(s.GraphicsFormats[14], QStringLiteral("TIFF"));
+    QCOMPARE(s.ImageSlotState.size(), 2);
+    QCOMPARE(s.ImageSlotState[1], -1);
+    QCOMPARE(s.DatabasePath, QStringLiteral("/data/letters.db"));
+    QCOMPARE(master.windowTitle(), QStringLiteral("Tabulion Documents 5.2   /data/letters.db"));
+    QCOMPARE(master.findChild<QLabel *>("Diskdrivebox")->text(), QStringLiteral("E:"));
+    QCOMPARE(master.findChild<QLabel *>("Diskdrivealert")->text(), QStringLiteral("Disk Drive Substitution in effect"));
+    QCOMPARE(master.property("tag").toString(), QStringLiteral("Master"));
+}
+
+void TestMdiForm1::appDirectoryAtRoot()
+{
+    QCOMPARE(appDirectoryFor(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(appDirectoryFor(QStringLiteral("/opt/papyrion")), QStringLiteral("/opt/papyrion/"));
+    QCOMPARE(appDirectoryFor(QStringLiteral("/ignored"), QStringLiteral("/home/office/")), QStringLiteral("/home/office/"));
+}
+
+void TestMdiForm1::exitWritesInitDirOnlyWhenSet()
+{
+    TestHome home;
+    const QByteArray ini = "[Windows]\nInitDir=/old/scans\n";
+    home.writeIni(ini);
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    home.state.LastImageDirectory.clear();
+    master.exitProgram();
+    QCOMPARE(home.exitCalls.size(), 1);
+    QCOMPARE(home.readIni(), ini);
+
+    home.state.LastImageDirectory = QStringLiteral("/new/scans");
+    master.exitProgram();
+    QCOMPARE(home.exitCalls.size(), 2);
+    QCOMPARE(ReadSetting(home.state, "Windows", "InitDir", {}, 99), QStringLiteral("/new/scans"));
+}
+
+void TestMdiForm1::closingMasterExits()
+{
+    TestHome home;
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.show();
+    master.close();
+    QCOMPARE(home.exitCalls, QList<int>{0});
+}
+
+void TestMdiForm1::toolbarLayout()
+{
+    const ToolbarLayout l = layoutToolbar(17, 360, 330);
+    QCOMPARE(l.buttonLeft[0], 60);
+    QCOMPARE(l.buttonLeft[1], 420);
+    QCOMPARE(l.buttonLeft[9], 60 + 9 * 360);
+    QCOMPARE(l.buttonLeft[10], 60 + 10 * 360 + 360);
+    QCOMPARE(l.buttonLeft[16], 60 + 16 * 360 + 360);
+    QCOMPARE(l.stripHeight, 390);
+    QCOMPARE(l.helpboxLeft, l.buttonLeft[16] + 600);
+
+    TestHome home;
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    // Hidden buttons keep their place, so the visible ones never shift.
+    QVERIFY(master.toolbarButton(14)->x() > master.toolbarButton(13)->x());
+    QVERIFY(!master.toolbarButton(4)->isVisibleTo(&master));
+    QVERIFY(master.toolbarButton(16)->isVisibleTo(&master));
+    QCOMPARE(master.toolbarButton(9)->accessibleName(), QStringLiteral("Print Image"));
+}
+
+void TestMdiForm1::hoverTextAndTimer()
+{
+    TestHome home;
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.show();
+    PictureButton *b = master.toolbarButton(15);
+    QTest::mouseMove(b, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &move);
+    QCOMPARE(master.helpbox()->text(), QStringLiteral("Zoom +25%"));
+    QCOMPARE(master.timer1()->interval(), 1440);
+    // The tick clears the text.
+    QVERIFY(QMetaObject::invokeMethod(master.timer1(), "timeout", Qt::DirectConnection));
+    QVERIFY(master.helpbox()->text().isEmpty());
+    // Moving onto the strip's background clears it at once.
+    QCoreApplication::sendEvent(b, &move);
+    QCOMPARE(master.helpbox()->text(), QStringLiteral("Zoom +25%"));
+    QWidget *strip = master.findChild<QWidget *>("Imagetoolbar");
+    QMouseEvent stripMove(QEvent::MouseMove, QPointF(2, 2), strip->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &stripMove);
+    QVERIFY(master.helpbox()->text().isEmpty());
+}
+
+void TestMdiForm1::pressReleasedOutsideKeepsPressedLook()
+{
+    TestHome home;
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.show();
+    int shown = 0;
+    master.switcher().setShower(MainTarget::Query, [&] { ++shown; });
+    PictureButton *b = master.toolbarButton(2);
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(b->showsPressedPicture());
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-50, -50));
+    QVERIFY(b->showsPressedPicture());
+    QCOMPARE(shown, 0);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(!b->showsPressedPicture());
+    QCOMPARE(shown, 1);
+}
+
+void TestMdiForm1::techInfoAndSupport()
+{
+    TestHome home;
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    home.prompter.answer(PromptAnswer::Ok);
+    master.showTechInfo();
+    const auto r = home.prompter.records().last();
+    QCOMPARE(r.title, QStringLiteral("TechInfo"));
+    QCOMPARE(r.text, QStringLiteral("Application: Tabulion Documents 5.2  (2-Aug-97)"));
+    QCOMPARE(r.icon, PromptIcon::Information);
+    QVERIFY(!r.text.contains(u'\n'));
+
+    master.showSupport();
+    QWidget *support = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Support") && w->isVisible())
+            support = w;
+    QVERIFY(support);
+    QCOMPARE(support->windowTitle(), QStringLiteral("Technical Support"));
+    const QString text = support->findChild<QLabel *>("Label1")->text();
+    QVERIFY(text.startsWith(QStringLiteral("For technical support.....\r\n\r\nEmail: ")));
+    QVERIFY(text.contains(QStringLiteral("\r\nTelephone: ")));
+    support->findChild<QAbstractButton *>("Closebutton")->click();
+    QVERIFY(!support->isVisible());
+}
+
+void TestMdiForm1::menusAndSwitching()
+{
+    TestHome home;
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    QStringList titles;
+    for (QAction *a : master.menuBar()->actions())
+        if (a->isVisible())
+            titles << a->text();
+    QCOMPARE(titles, (QStringList{"&File", "Set&up", "&Help"}));
+    QMenu *file = master.menuBar()->actions().first()->menu();
+    QStringList entries;
+    for (QAction *a : file->actions())
+        if (a->isVisible())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
+    QCOMPARE(entries, (QStringList{"&Database Selection|F9", "Data &Edit and Indexing|F11", "&Query |F8",
+                                   "&Imaging |F12", "-", "E&xit|"}));
+    // An unregistered destination has a disabled entry; registering enables it.
+    QVERIFY(!file->actions().at(0)->isEnabled());
+    int shown = 0;
+    master.switcher().setShower(MainTarget::DatabaseSelection, [&] { ++shown; });
+    QVERIFY(file->actions().at(0)->isEnabled());
+    file->actions().at(0)->trigger();
+    QCOMPARE(shown, 1);
+}
+
+QTEST_MAIN(TestMdiForm1)
+#include "test_mdiform1.moc"
