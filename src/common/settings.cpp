@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/inifile.h"
+#include "common/log.h"
 #include "common/vbtext.h"
 
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
@@ -28,7 +29,12 @@ int ReadIntSetting(const AppState &state, const QString &section, const QString 
 bool WriteSetting(const AppState &state, const QString &section, const QString &key,
                   const QString &value)
 {
-    return IniFile(state.IniFilePath).write(section, key, value);
+    // The program goes on without the write (a read-only program directory, a full disk), so
+    // the failure is only logged.
+    if (IniFile(state.IniFilePath).write(section, key, value))
+        return true;
+    qCWarning(lcCommon) << "could not write setting" << section << key << "to" << state.IniFilePath;
+    return false;
 }
 
 int deriveImageWindowSize(double settingValue, double screenTwips, double margin)
