@@ -80,14 +80,6 @@ void Editform::buildToolbar()
     for (int i = 0; i < 4; ++i) {
         auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), size, editButtonPicture, this);
         connect(b, &PictureButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
-        connect(b, &PictureButton::activated, this, [this](int index) {
-            switch (index) {
-            case 0: clearScreen(); break;
-            case 1: updateRecord(); break;
-            case 2: nextRecord(); break;
-            case 3: priorRecord(); break;
-            }
-        });
         m_buttons.append(b);
     }
     // Left to right: prior, next, clear screen, confirm.
@@ -263,13 +255,13 @@ void Editform::buildMenus()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
+    QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
     add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
     add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
     file->addSeparator();
     add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
-    add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
-    add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
+    QAction *next = add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
+    QAction *prior = add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
     add(file, "&Last Record", QKeySequence(), [this] { lastRecord(); });
     file->addSeparator();
     add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
@@ -312,7 +304,7 @@ void Editform::buildMenus()
         }
     });
     m_editMenu->addSeparator();
-    add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
+    QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
     add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
     connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
 
@@ -326,6 +318,10 @@ void Editform::buildMenus()
     add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
 
     m_menus = {file, m_editMenu, m_windowsMenu, help};
+    m_buttons[0]->setAction(clear);
+    m_buttons[1]->setAction(update);
+    m_buttons[2]->setAction(next);
+    m_buttons[3]->setAction(prior);
     connect(&m_master.switcher(), &WindowSwitcher::registrationsChanged, this, &Editform::updateSwitchEntries);
     updateSwitchEntries();
 }

@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 #include "widgets/mainframe.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
@@ -38,8 +39,9 @@ public:
     // Shows the master's own menus, or those of the active child.
     void refreshMenuBar();
 
-    // Runs the toolbar action of button i (the buttons call it after a completed click).
-    void runToolbarAction(int i);
+    // The master's commands by objectName: its menu entries and the actions of its toolbar
+    // buttons (mnuDatabaseSelection, mnuImaging, tbrOpenNewImage, tbrFirstPage, ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
 
 public slots:
     void onActivated();
@@ -68,6 +70,7 @@ private:
     QLabel *m_commentbox = nullptr;
     QLabel *m_diskdrivebox = nullptr;
     QLabel *m_diskdrivealert = nullptr;
+    QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
     QAction *m_actDatabaseSelection = nullptr;

@@ -769,6 +769,24 @@ void TestEditform::toolbarAndHoverText()
     QVERIFY(f->thebutton(2)->showsPressedPicture());
     QTest::mouseRelease(f->thebutton(2), Qt::LeftButton);
     QVERIFY(!f->thebutton(2)->showsPressedPicture());
+    // Each button runs the menu entry of the same command: one action, one enabled state.
+    const QStringList entries{"Clear &Screen", "&Update Record", "&Next Record", "&Prior Record"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = f->menuAction(entries.at(i));
+        QVERIFY2(a && f->thebutton(i)->action() == a, qPrintable(entries.at(i)));
+        a->setEnabled(false);
+        QVERIFY(!f->thebutton(i)->isEnabled());
+        a->setEnabled(true);
+        QVERIFY(f->thebutton(i)->isEnabled());
+    }
+    f->entry(1)->setText(QStringLiteral("typed"));
+    QAction *update = f->menuAction("&Update Record");
+    update->setEnabled(false);
+    QTest::mouseClick(f->thebutton(1), Qt::LeftButton);
+    QCOMPARE(fx.rowCount(), 0);
+    update->setEnabled(true);
+    QTest::mouseClick(f->thebutton(1), Qt::LeftButton);
+    QCOMPARE(fx.rowCount(), 1);
 }
 
 void TestEditform::commitSettingsAndAutoDub()
