@@ -42,7 +42,6 @@ const QStringList ownEntries = {
     QStringLiteral("mnuNextPage"),    QStringLiteral("mnuPrevPage"),   QStringLiteral("mnuFirstPage"),
     QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
     QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
-    QStringLiteral("mnuDatabaseSelection"), QStringLiteral("mnuQuery"), QStringLiteral("mnuDataEdit"),
     QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
 };
 
@@ -129,8 +128,6 @@ void FrmImage::runCommand(const QString &name)
 
 void FrmImage::buildMenus()
 {
-    WindowSwitcher &sw = m_windows.master().switcher();
-
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
     QAction *open = addEntry(file, QStringLiteral("mnuOpenFile"), QStringLiteral("&Open Image File"), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -158,27 +155,26 @@ void FrmImage::buildMenus()
     addEntry(file, QStringLiteral("mnuRenumber"), QStringLiteral("Renumber/Delete Pages"));
     addEntry(file, QStringLiteral("mnuDiskDrive"), QStringLiteral("&Disk Drive Substitution"));
     file->addSeparator();
-    QAction *db = addEntry(file, QStringLiteral("mnuDatabaseSelection"), QStringLiteral("D&atabase Selection"), QKeySequence(Qt::Key_F9));
-    connect(db, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DatabaseSelection); });
-    QAction *query = addEntry(file, QStringLiteral("mnuQuery"), QStringLiteral("&Query"), QKeySequence(Qt::Key_F8));
-    connect(query, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::Query); });
-    QAction *edit = addEntry(file, QStringLiteral("mnuDataEdit"), QStringLiteral("Data &Edit and Indexing "), QKeySequence(Qt::Key_F11));
-    connect(edit, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DataEdit); });
+    auto switchEntry = [this, file](const char *name, const char *caption, MainTarget target) {
+        QAction *a = m_windows.master().addSwitchEntry(file, target, QString::fromLatin1(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        m_actions.insert(a->objectName(), a);
+    };
+    switchEntry("mnuDatabaseSelection", "D&atabase Selection", MainTarget::DatabaseSelection);
+    switchEntry("mnuQuery", "&Query", MainTarget::Query);
+    switchEntry("mnuDataEdit", "Data &Edit and Indexing ", MainTarget::DataEdit);
     file->addSeparator();
     QAction *exit = addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, [this] { ExitWithSettingsSave(m_state); });
     connect(file, &QMenu::aboutToShow, this, &FrmImage::fileMenuOpening);
 
-    auto updateSwitchEntries = [this, &sw] {
-        m_actions[QStringLiteral("mnuDatabaseSelection")]->setEnabled(sw.has(MainTarget::DatabaseSelection));
-        m_actions[QStringLiteral("mnuQuery")]->setEnabled(sw.has(MainTarget::Query));
-        m_actions[QStringLiteral("mnuDataEdit")]->setEnabled(sw.has(MainTarget::DataEdit));
+    // The Open window and file browsing are provided from outside and may come later.
+    auto updateOpenEntries = [this] {
         m_actions[QStringLiteral("mnuOpenFile")]->setEnabled(bool(m_windows.runOpenWindow));
         m_actions[QStringLiteral("mnuOpenNext")]->setEnabled(bool(m_windows.openNextImageFile));
     };
-    updateSwitchEntries();
-    connect(&sw, &WindowSwitcher::registrationsChanged, this, updateSwitchEntries);
-    connect(file, &QMenu::aboutToShow, this, updateSwitchEntries);
+    updateOpenEntries();
+    connect(file, &QMenu::aboutToShow, this, updateOpenEntries);
 
     auto *editMenu = new QMenu(QStringLiteral("&Edit"), this);
     editMenu->setObjectName(QStringLiteral("mnuEdit"));

@@ -266,9 +266,10 @@ void Editform::buildMenus()
     file->addSeparator();
     add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
     file->addSeparator();
-    m_actDatabaseSelection = add(file, "Database &Selection", QKeySequence(Qt::Key_F9),
-                                 [this] { m_master.switcher().show(MainTarget::DatabaseSelection); });
-    m_actQuery = add(file, "&Query", QKeySequence(Qt::Key_F8), [this] { m_master.switcher().show(MainTarget::Query); });
+    m_master.addSwitchEntry(file, MainTarget::DatabaseSelection, QStringLiteral("Database &Selection"), this);
+    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query"), this);
+    // F12 here shows the record's image rather than switching windows, so it is the window's
+    // own command and waits for the image windows to provide the lookup.
     m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [this] {
         if (m_locateImageFile && imagefileEntry())
             m_locateImageFile(imagefileEntry()->text());
@@ -322,8 +323,6 @@ void Editform::buildMenus()
     m_buttons[1]->setAction(update);
     m_buttons[2]->setAction(next);
     m_buttons[3]->setAction(prior);
-    connect(&m_master.switcher(), &WindowSwitcher::registrationsChanged, this, &Editform::updateSwitchEntries);
-    updateSwitchEntries();
 }
 
 QList<QMenu *> Editform::childMenus() const
@@ -338,12 +337,6 @@ QAction *Editform::menuAction(const QString &caption) const
             if (a->text() == caption)
                 return a;
     return nullptr;
-}
-
-void Editform::updateSwitchEntries()
-{
-    m_actDatabaseSelection->setEnabled(m_master.switcher().has(MainTarget::DatabaseSelection));
-    m_actQuery->setEnabled(m_master.switcher().has(MainTarget::Query));
 }
 
 void Editform::prepareEditMenu()

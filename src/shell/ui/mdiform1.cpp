@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "common/twips.h"
 #include "shell/ui/support.h"
+#include "shell/ui/switchentries.h"
 #include "widgets/picturebutton.h"
 #include "widgets/toolbaricons.h"
 #include "widgets/windowswitcher.h"
@@ -60,7 +61,6 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     setProperty("tag", QStringLiteral("Master"));
     setWindowTitle(QStringLiteral("Papyrion "));
     m_switcher = new WindowSwitcher(this);
-    connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::updateSwitchEntries);
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -82,7 +82,6 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     column->addWidget(findChild<QWidget *>(QStringLiteral("Picture1")));
 
     refreshMenuBar();
-    updateSwitchEntries();
 }
 
 MDIForm1::~MDIForm1()
@@ -183,18 +182,15 @@ void MDIForm1::buildMenus()
 {
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
-    auto switchEntry = [&](const char *name, const char *caption, Qt::Key key, MainTarget target) {
-        QAction *a = file->addAction(QString::fromLatin1(caption));
+    auto switchEntry = [&](const char *name, const char *caption, MainTarget target) {
+        QAction *a = addSwitchEntry(file, target, QString::fromLatin1(caption), this, {});
         a->setObjectName(QString::fromLatin1(name));
-        a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, target] { m_switcher->show(target); });
         m_actions.insert(a->objectName(), a);
-        return a;
     };
-    m_actDatabaseSelection = switchEntry("mnuDatabaseSelection", "&Database Selection", Qt::Key_F9, MainTarget::DatabaseSelection);
-    m_actDataEdit = switchEntry("mnuDataEdit", "Data &Edit and Indexing", Qt::Key_F11, MainTarget::DataEdit);
-    m_actQuery = switchEntry("mnuQuery", "&Query ", Qt::Key_F8, MainTarget::Query);
-    m_actImaging = switchEntry("mnuImaging", "&Imaging ", Qt::Key_F12, MainTarget::ImagingFromMaster);
+    switchEntry("mnuDatabaseSelection", "&Database Selection", MainTarget::DatabaseSelection);
+    switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit);
+    switchEntry("mnuQuery", "&Query ", MainTarget::Query);
+    switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster);
     // Companion programs for database design are not shipped; the entries stay hidden.
     QAction *design = file->addAction(QStringLiteral("D&atabase Design"));
     design->setVisible(false);
@@ -243,12 +239,10 @@ void MDIForm1::refreshMenuBar()
         bar->addMenu(m);
 }
 
-void MDIForm1::updateSwitchEntries()
+QAction *MDIForm1::addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
+                                  std::function<void()> run)
 {
-    m_actDatabaseSelection->setEnabled(m_switcher->has(MainTarget::DatabaseSelection));
-    m_actDataEdit->setEnabled(m_switcher->has(MainTarget::DataEdit));
-    m_actQuery->setEnabled(m_switcher->has(MainTarget::Query));
-    m_actImaging->setEnabled(m_switcher->has(MainTarget::ImagingFromMaster));
+    return ::addSwitchEntry(*m_switcher, menu, target, caption, owner, std::move(run));
 }
 
 StartupOutcome MDIForm1::load(const StartupEnvironment &env)

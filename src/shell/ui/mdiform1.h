@@ -29,6 +29,8 @@ public:
     QWidget *frameWidget() override { return this; }
     QMdiArea *mdiArea() const override { return m_mdi; }
     WindowSwitcher &switcher() const override { return *m_switcher; }
+    QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
+                            std::function<void()> run) override;
     PictureButton *toolbarButton(int i) const override { return m_buttons.value(i); }
     QLabel *helpbox() const { return m_helpbox; }
     QTimer *timer1() const { return m_timer; }
@@ -58,7 +60,6 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusStrip();
-    void updateSwitchEntries();
 
     AppState &m_state;
     QMdiArea *m_mdi = nullptr;
@@ -73,10 +74,6 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
-    QAction *m_actDatabaseSelection = nullptr;
-    QAction *m_actDataEdit = nullptr;
-    QAction *m_actQuery = nullptr;
-    QAction *m_actImaging = nullptr;
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
 };
