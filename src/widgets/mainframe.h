@@ -10,7 +10,6 @@ class QMenu;
 class QObject;
 class QString;
 class QWidget;
-class PictureButton;
 class WindowSwitcher;
 enum class MainTarget; // widgets/windowswitcher.h
 
@@ -38,7 +37,6 @@ public:
     // switcher. Where a window's key does more than show the target, `run` does it instead.
     virtual QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
                                     std::function<void()> run = {}) = 0;
-    virtual PictureButton *toolbarButton(int i) const = 0;
     virtual void setMasterCaption() = 0;
     virtual void showTechInfo() = 0;
     virtual void showSupport() = 0;

@@ -58,15 +58,22 @@ public:
     // A window closed: its slot becomes free.
     void closed(FrmImage *window);
 
+    // Page moves (menu entries, toolbar page buttons) apply to files of two or more pages.
+    static bool hasPageMoves(int pageCount) { return pageCount >= 2; }
+
 signals:
     void activeImageChanged();
+    // An image window came up on the screen (created or shown again).
+    void imageWindowOpened(FrmImage *window);
+    // The page count of the active image window, whenever the page status is refreshed; 0
+    // without an active window.
+    void pageCountChanged(int pageCount);
 
 private:
     FrmImage *windowOfSlot(int slot);
     FrmImage *createWindow();
     // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.
     void openWindow(FrmImage *window);
-    void setPageButtonsVisible(bool visible);
 
     AppState &m_state;
     MainFrame &m_master;

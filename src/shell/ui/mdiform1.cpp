@@ -4,6 +4,8 @@
 #include "common/prompter.h"
 #include "common/settings.h"
 #include "common/twips.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imagewindows.h"
 #include "shell/ui/support.h"
 #include "shell/ui/switchentries.h"
 #include "widgets/picturebutton.h"
@@ -268,6 +270,19 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     case StartWindow::None: break;
     }
     return out;
+}
+
+void MDIForm1::followImageWindows(ImageWindows &images)
+{
+    connect(&images, &ImageWindows::imageWindowOpened, this, [this] {
+        for (const char *name : {"tbrOpenNewImage", "tbrOpenPriorFile", "tbrOpenNextFile", "tbrOpenPriorQuery",
+                                 "tbrOpenNextQuery", "tbrPrintImage"})
+            m_actions.value(QLatin1String(name))->setVisible(true);
+    });
+    connect(&images, &ImageWindows::pageCountChanged, this, [this](int pageCount) {
+        for (const char *name : {"tbrFirstPage", "tbrPreviousPage", "tbrNextPage", "tbrLastPage"})
+            m_actions.value(QLatin1String(name))->setVisible(ImageWindows::hasPageMoves(pageCount));
+    });
 }
 
 void MDIForm1::setMasterCaption()

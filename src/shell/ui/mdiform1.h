@@ -9,6 +9,7 @@
 #include <QVector>
 
 struct AppState;
+class ImageWindows;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -31,9 +32,12 @@ public:
     WindowSwitcher &switcher() const override { return *m_switcher; }
     QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
                             std::function<void()> run) override;
-    PictureButton *toolbarButton(int i) const override { return m_buttons.value(i); }
     QLabel *helpbox() const { return m_helpbox; }
     QTimer *timer1() const { return m_timer; }
+
+    // Shows the image commands of the toolbar with the first image window and the page moves
+    // while the active image has pages to move between.
+    void followImageWindows(ImageWindows &images);
 
     // Runs start-up, then opens the start window; call once after the windows have registered.
     StartupOutcome load(const StartupEnvironment &env);

@@ -34,6 +34,7 @@ void RegisterMainWindows(MDIForm1 &master)
     master.switcher().setShower(MainTarget::DatabaseSelection,
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
     auto *images = new ImageWindows(master.state(), master, &master);
+    master.followImageWindows(*images);
     Editform::ImageHooks editHooks;
     editHooks.activeImage = [images] {
         ActiveImageInfo info;

@@ -30,15 +30,20 @@ struct Imaging {
     Imaging()
     {
         images = new ImageWindows(home.state, master, &master);
+        master.followImageWindows(*images);
         master.resize(1100, 800);
         master.show();
     }
     FrmImage *active() const { return images->ActiveImageWindow(); }
     ImageView *view() const { return active()->ImageMan1(); }
+    PictureButton *toolbarButton(int i) const
+    {
+        return master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));
+    }
     bool pageButtonsVisible() const
     {
         for (int i = 10; i <= 13; ++i)
-            if (master.toolbarButton(i)->isHidden())
+            if (toolbarButton(i)->isHidden())
                 return false;
         return true;
     }
@@ -71,6 +76,7 @@ class TestFrmImage : public QObject {
 private slots:
     void init();
     void firstWindowAndToolbar();
+    void openingAndPageCountSignals();
     void closedSlotIsReused();
     void defaultWindowHasItsOwnSlot();
     void cancelledOpenLeavesEmptyWindow();
@@ -109,7 +115,7 @@ void TestFrmImage::firstWindowAndToolbar()
 {
     Imaging im;
     for (int i = 4; i <= 13; ++i)
-        QVERIFY(im.master.toolbarButton(i)->isHidden());
+        QVERIFY(im.toolbarButton(i)->isHidden());
     im.images->OpenNewImageWindow();
     FrmImage *w = im.active();
     QVERIFY(w);
@@ -124,10 +130,37 @@ void TestFrmImage::firstWindowAndToolbar()
     QCOMPARE(im.view()->ZoomPercent(), 48.0);
     // Buttons 4 to 9 come with the first image window; the page buttons wait for pages.
     for (int i = 4; i <= 9; ++i)
-        QVERIFY(!im.master.toolbarButton(i)->isHidden());
+        QVERIFY(!im.toolbarButton(i)->isHidden());
     QVERIFY(!im.pageButtonsVisible());
     // The view fills the window.
     QCOMPARE(w->ImageMan1()->geometry(), w->rect());
+}
+
+void TestFrmImage::openingAndPageCountSignals()
+{
+    Imaging im;
+    QSignalSpy opened(im.images, &ImageWindows::imageWindowOpened);
+    QSignalSpy pages(im.images, &ImageWindows::pageCountChanged);
+    im.images->OpenNewImageWindow();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.last().at(0).value<FrmImage *>(), im.active());
+    QCOMPARE(pages.last().at(0).toInt(), 0);
+    im.load(im.tiff("three.tif", 3));
+    QCOMPARE(pages.last().at(0).toInt(), 3);
+    QVERIFY(ImageWindows::hasPageMoves(3));
+    QVERIFY(!ImageWindows::hasPageMoves(1));
+    // The default window opens once; showing it while it is up only brings it forward.
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(pages.last().at(0).toInt(), 0);
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 2);
+    // A closed window shown again counts as opened.
+    FrmImage *def = im.active();
+    def->frame()->close();
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.last().at(0).value<FrmImage *>(), def);
 }
 
 void TestFrmImage::closedSlotIsReused()

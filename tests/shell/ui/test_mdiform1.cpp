@@ -12,6 +12,15 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+
+PictureButton *toolbarButton(const MDIForm1 &master, int i)
+{
+    return master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));
+}
+
+} // namespace
+
 class TestMdiForm1 : public QObject {
     Q_OBJECT
 private slots:
@@ -160,10 +169,10 @@ void TestMdiForm1::toolbarLayout()
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
     // Hidden buttons keep their place, so the visible ones never shift.
-    QVERIFY(master.toolbarButton(14)->x() > master.toolbarButton(13)->x());
-    QVERIFY(!master.toolbarButton(4)->isVisibleTo(&master));
-    QVERIFY(master.toolbarButton(16)->isVisibleTo(&master));
-    QCOMPARE(master.toolbarButton(9)->accessibleName(), QStringLiteral("Print Image"));
+    QVERIFY(toolbarButton(master, 14)->x() > toolbarButton(master, 13)->x());
+    QVERIFY(!toolbarButton(master, 4)->isVisibleTo(&master));
+    QVERIFY(toolbarButton(master, 16)->isVisibleTo(&master));
+    QCOMPARE(toolbarButton(master, 9)->accessibleName(), QStringLiteral("Print Image"));
     // Every button runs an action of the master, found by its name; none shares another's.
     QSet<QAction *> actions;
     for (int i = 0; i < 17; ++i) {
@@ -176,7 +185,7 @@ void TestMdiForm1::toolbarLayout()
     QCOMPARE(actions.size(), 17);
     // Commands without a window behind them yet stay as usable as before: enabled, hover text.
     QVERIFY(master.action("tbrZoomUp")->isEnabled());
-    QVERIFY(master.toolbarButton(15)->isEnabled());
+    QVERIFY(toolbarButton(master, 15)->isEnabled());
 }
 
 void TestMdiForm1::hoverTextAndTimer()
@@ -186,7 +195,7 @@ void TestMdiForm1::hoverTextAndTimer()
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
     master.show();
-    PictureButton *b = master.toolbarButton(15);
+    PictureButton *b = toolbarButton(master, 15);
     QTest::mouseMove(b, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &move);
@@ -213,7 +222,7 @@ void TestMdiForm1::pressReleasedOutsideKeepsPressedLook()
     master.show();
     int shown = 0;
     master.switcher().setShower(MainTarget::Query, [&] { ++shown; });
-    PictureButton *b = master.toolbarButton(2);
+    PictureButton *b = toolbarButton(master, 2);
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(b->showsPressedPicture());
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-50, -50));
