@@ -24,12 +24,6 @@
 
 namespace {
 
-QHash<QString, FrmImage::Command> &commands()
-{
-    static QHash<QString, FrmImage::Command> table;
-    return table;
-}
-
 QString percentText(double v)
 {
     return QString::number(v, 'g', 10) + u'%';
@@ -95,16 +89,6 @@ QWidget *FrmImage::frame() const
     return parentWidget() ? parentWidget() : const_cast<FrmImage *>(this);
 }
 
-void FrmImage::setCommand(const QString &actionName, Command command)
-{
-    commands().insert(actionName, std::move(command));
-}
-
-void FrmImage::clearCommands()
-{
-    commands().clear();
-}
-
 QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
     QAction *a = menu->addAction(caption);
@@ -113,17 +97,10 @@ QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &cap
         a->setShortcut(shortcut);
     m_actions.insert(name, a);
     if (!ownEntries.contains(name)) {
-        a->setEnabled(commands().contains(name));
-        connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+        a->setEnabled(m_windows.hasCommand(name));
+        connect(a, &QAction::triggered, this, [this, name] { m_windows.runCommand(name, *this); });
     }
     return a;
-}
-
-void FrmImage::runCommand(const QString &name)
-{
-    const auto it = commands().constFind(name);
-    if (it != commands().constEnd() && *it)
-        (*it)(*this);
 }
 
 void FrmImage::buildMenus()
@@ -329,8 +306,8 @@ void FrmImage::fileMenuOpening()
 {
     QAction *saveAs = m_actions.value(QStringLiteral("mnuSaveAs"));
     QAction *renumber = m_actions.value(QStringLiteral("mnuRenumber"));
-    const bool haveSave = commands().contains(QStringLiteral("mnuSaveAs"));
-    const bool haveRenumber = commands().contains(QStringLiteral("mnuRenumber"));
+    const bool haveSave = m_windows.hasCommand(QStringLiteral("mnuSaveAs"));
+    const bool haveRenumber = m_windows.hasCommand(QStringLiteral("mnuRenumber"));
     if (m_state.hasOption(QStringLiteral("nosave"))) {
         saveAs->setEnabled(false);
         renumber->setEnabled(false);
@@ -350,7 +327,7 @@ void FrmImage::viewMenuOpening()
     const bool raster = m_view->ImageKind() != 1;
     for (const char *n : {"mnuZoom", "mnuRotate", "mnuInvert"}) {
         QAction *a = m_actions[QLatin1String(n)];
-        a->setEnabled(raster && (a->menu() || commands().contains(QLatin1String(n))));
+        a->setEnabled(raster && (a->menu() || m_windows.hasCommand(QLatin1String(n))));
     }
     const int count = m_view->PageCount();
     const int page = m_view->CurrentPage();
@@ -359,7 +336,7 @@ void FrmImage::viewMenuOpening()
     m_actions[QStringLiteral("mnuPrevPage")]->setEnabled(multi && page != 0);
     m_actions[QStringLiteral("mnuLastPage")]->setEnabled(multi && page + 1 != count);
     m_actions[QStringLiteral("mnuNextPage")]->setEnabled(multi && page + 1 != count);
-    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && commands().contains(QStringLiteral("mnuSelectPage")));
+    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && m_windows.hasCommand(QStringLiteral("mnuSelectPage")));
     m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
 }
 

@@ -313,6 +313,23 @@ void ImageWindows::ClearScreen()
     UpdatePageStatus();
 }
 
+void ImageWindows::setCommand(const QString &actionName, Command command)
+{
+    if (command)
+        m_commands.insert(actionName, std::move(command));
+    else
+        m_commands.remove(actionName);
+}
+
+bool ImageWindows::runCommand(const QString &actionName, FrmImage &window) const
+{
+    const auto it = m_commands.constFind(actionName);
+    if (it == m_commands.constEnd())
+        return false;
+    (*it)(window);
+    return true;
+}
+
 void ImageWindows::activate(FrmImage *window)
 {
     if (!window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -53,6 +54,15 @@ public:
     std::function<void()> openNextImageFile;
     std::function<void()> openPriorImageFile;
 
+    // Commands that other parts of the program provide for the image windows of this run, by
+    // the objectName of the windows' menu entry (mnuSaveAs, mnuRenumber, ...). A window looks
+    // its entries up when it is created; an entry without a command stays disabled.
+    using Command = std::function<void(FrmImage &)>;
+    void setCommand(const QString &actionName, Command command);
+    bool hasCommand(const QString &actionName) const { return m_commands.contains(actionName); }
+    // Runs the command for the window; false when none is provided.
+    bool runCommand(const QString &actionName, FrmImage &window) const;
+
     // Makes a window the active image window (its activation).
     void activate(FrmImage *window);
     // A window closed: its slot becomes free.
@@ -78,4 +88,5 @@ private:
     AppState &m_state;
     MainFrame &m_master;
     QPointer<FrmImage> m_default;
+    QHash<QString, Command> m_commands;
 };

@@ -54,7 +54,7 @@ void RegisterMainWindows(MDIForm1 &master)
 
     // One Save As window for the run, shown modeless; it writes whatever window is active then.
     auto saveAs = std::make_shared<QPointer<Saveasform>>();
-    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&master, images, saveAs](FrmImage &) {
+    images->setCommand(QStringLiteral("mnuSaveAs"), [&master, images, saveAs](FrmImage &) {
         if (!*saveAs) {
             *saveAs = new Saveasform(master.state(), &master);
             (*saveAs)->setSaver([images](const QString &target, bool append, QString *error) {

@@ -96,6 +96,8 @@ private slots:
     void activationFollowsWindow();
     void clearScreen();
     void fileMenuRules();
+    void providedCommands_data();
+    void providedCommands();
     void exitAndPrintall();
     void menuCaptionsAndShortcuts();
     void busyThenShown();
@@ -108,7 +110,6 @@ void TestFrmImage::init()
 {
     DocumentCache::instance().clear();
     PageCache::instance().clear();
-    FrmImage::clearCommands();
 }
 
 void TestFrmImage::firstWindowAndToolbar()
@@ -548,8 +549,8 @@ void TestFrmImage::fileMenuRules()
 {
     Imaging im;
     int saved = 0;
-    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&](FrmImage &) { ++saved; });
-    FrmImage::setCommand(QStringLiteral("mnuRenumber"), [](FrmImage &) {});
+    im.images->setCommand(QStringLiteral("mnuSaveAs"), [&](FrmImage &) { ++saved; });
+    im.images->setCommand(QStringLiteral("mnuRenumber"), [](FrmImage &) {});
     im.images->OpenNewImageWindow();
     FrmImage *w = im.active();
     QAction *save = w->action(QStringLiteral("mnuSaveAs"));
@@ -572,6 +573,42 @@ void TestFrmImage::fileMenuRules()
     QCOMPARE(saved, 1);
     // An entry whose command is not there stays disabled.
     QVERIFY(!w->action(QStringLiteral("mnuPrint"))->isEnabled());
+}
+
+void TestFrmImage::providedCommands_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
+                          "mnuCopy", "mnuPaste", "mnuAutoZoom", "mnuRotate90", "mnuInfo", "mnuSetupPreferences",
+                          "mnuOnlineHelp"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TestFrmImage::providedCommands()
+{
+    QFETCH(QString, name);
+    Imaging im;
+    im.images->OpenNewImageWindow();
+    FrmImage *bare = im.active();
+    QVERIFY(!bare->action(name)->isEnabled());
+
+    QList<FrmImage *> ranFor;
+    im.images->setCommand(name, [&](FrmImage &w) { ranFor << &w; });
+    bare->action(name)->trigger(); // still disabled: the window looked its entries up when made
+    QVERIFY(ranFor.isEmpty());
+    im.images->OpenNewImageWindow();
+    FrmImage *provided = im.active();
+    QVERIFY(provided != bare);
+    QVERIFY(provided->action(name)->isEnabled());
+    provided->action(name)->trigger();
+    QCOMPARE(ranFor, QList<FrmImage *>{provided});
+
+    // Commands belong to one run's image windows, never to those of another master.
+    Imaging other;
+    other.images->OpenNewImageWindow();
+    QVERIFY(!other.active()->action(name)->isEnabled());
+    other.active()->action(name)->trigger();
+    QCOMPARE(ranFor.size(), 1);
 }
 
 void TestFrmImage::exitAndPrintall()

@@ -24,7 +24,6 @@
 class TestWindowRegistry : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { FrmImage::clearCommands(); }
     void entryWindowShowsRecordImageAndLinksShownImage();
     void saveImageAsWritesTheActiveView();
     void toolbarFollowsImageWindows();
