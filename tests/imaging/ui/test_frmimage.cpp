@@ -6,10 +6,15 @@
 #include "imaging/pagecache.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
+#include "imaging/imagedocument.h"
 #include "imaging/ui/imageview.h"
+#include "imaging/ui/saveasform.h"
+#include "imaging/ui/saveimageas.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -98,6 +103,7 @@ private slots:
     void fileMenuRules();
     void providedCommands_data();
     void providedCommands();
+    void saveAsWritesTheActiveWindow();
     void exitAndPrintall();
     void menuCaptionsAndShortcuts();
     void busyThenShown();
@@ -609,6 +615,46 @@ void TestFrmImage::providedCommands()
     QVERIFY(!other.active()->action(name)->isEnabled());
     other.active()->action(name)->trigger();
     QCOMPARE(ranFor.size(), 1);
+}
+
+void TestFrmImage::saveAsWritesTheActiveWindow()
+{
+    Imaging im;
+    im.home.prompter.acceptOkBoxes();
+    im.home.state.LastImageDirectory = im.home.dir.path();
+    auto *saveAs = new SaveImageAs(*im.images);
+    im.images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
+
+    // Without an image window there is nothing to write.
+    saveAs->show();
+    Saveasform *form = saveAs->form();
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(form->parentWidget(), static_cast<QWidget *>(&im.master));
+    form->fileNameBox()->setText(QStringLiteral("none.tif"));
+    form->save(false);
+    QCOMPARE(im.home.prompter.texts(), QStringList{"There is no image to save."});
+    QVERIFY(!QFile::exists(im.home.path("none.tif")));
+    form->hide();
+
+    im.images->OpenNewImageWindow();
+    FrmImage *wide = im.active();
+    im.load(im.tiff("wide.tif", 1, 300, 300, QSize(400, 300)));
+    im.images->OpenNewImageWindow();
+    im.load(im.tiff("narrow.tif", 1, 300, 300, QSize(200, 120)));
+    // Opened from the narrow image's window, saved after the wide one became active.
+    im.active()->action(QStringLiteral("mnuSaveAs"))->trigger();
+    QCOMPARE(saveAs->form(), form);
+    QVERIFY(form->isVisible());
+    im.master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(wide->frame()));
+    QCOMPARE(im.active(), wide);
+    form->fileNameBox()->setText(QStringLiteral("copy.tif"));
+    form->save(false);
+    QVERIFY(!form->isVisible());
+    QString error;
+    auto copy = ImageDocument::open(im.home.path("copy.tif"), &error);
+    QVERIFY2(copy, qPrintable(error));
+    QCOMPARE(copy->pageInfo(0).ImageWidth, 400);
+    QCOMPARE(im.home.prompter.texts().size(), 1);
 }
 
 void TestFrmImage::exitAndPrintall()
