@@ -11,6 +11,7 @@
 #include "indexing/dubfilename.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
+#include "indexing/log.h"
 #include "widgets/picturebutton.h"
 #include "indexing/ui/editbuttonpictures.h"
 #include "widgets/screentwips.h"
@@ -374,7 +375,9 @@ bool Editform::load()
     try {
         m_db = Database::open(m_state.DatabasePath);
         m_table = m_db->tableDef(m_state.TableName);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The message asks for another choice; the engine's reason goes to the log.
+        qCWarning(lcIndexing) << "entry window: cannot open" << m_state.DatabasePath << m_state.TableName << ":" << e.text();
         m_db.reset();
         return refuse();
     }
@@ -437,8 +440,9 @@ bool Editform::load()
 
     try {
         m_source->refresh();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The window stays usable on a new record; the first store will report the problem.
+        qCWarning(lcIndexing) << "entry window: reading the records failed:" << e.text();
     }
     m_source->addNew();
     showRecord();
@@ -572,7 +576,8 @@ void Editform::activate()
             m_source->addNew();
         else
             m_source->moveLast();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << m_state.CurrentImageFile << "failed:" << e.text();
         m_source->addNew();
     }
     showRecord();
@@ -589,7 +594,9 @@ void Editform::showRecord()
         QVariant v;
         try {
             v = m_source->value(i);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // The entry shows empty rather than losing the others.
+            qCWarning(lcIndexing) << "entry window: reading field" << i << "failed:" << e.text();
         }
         const int limit = m_layout.entries.at(i).maxLength;
         m_entries[i]->setMaxLength(limit > 0 ? limit : 32767);
@@ -640,7 +647,8 @@ void Editform::startNewRecord()
 {
     try {
         m_source->moveLast();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: moving to the last record failed:" << e.text();
     }
     m_source->addNew();
     showRecord();
@@ -716,7 +724,9 @@ void Editform::runMove(void (EntryRecordSource::*move)())
         return;
     try {
         (m_source.get()->*move)();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The record shown stays the one the set is on.
+        qCWarning(lcIndexing) << "entry window: moving between records failed:" << e.text();
     }
     showRecord();
 }
@@ -733,7 +743,8 @@ void Editform::deleteRecord()
         return;
     try {
         m_source->deleteCurrent();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: deleting the record failed:" << e.text();
     }
     m_source->addNew();
     showRecord();

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -244,17 +245,19 @@ void TestEditform::missingDatabase_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("table");
-    QTest::newRow("no database") << "" << "Letters";
-    QTest::newRow("no table") << "archive" << "";
-    QTest::newRow("missing file") << "nowhere" << "Letters";
-    QTest::newRow("missing table") << "archive" << "Invoices";
-    QTest::newRow("not a database") << "junk" << "Letters";
+    QTest::addColumn<bool>("logged"); // the engine's reason, which the message leaves out
+    QTest::newRow("no database") << "" << "Letters" << false;
+    QTest::newRow("no table") << "archive" << "" << false;
+    QTest::newRow("missing file") << "nowhere" << "Letters" << true;
+    QTest::newRow("missing table") << "archive" << "Invoices" << true;
+    QTest::newRow("not a database") << "junk" << "Letters" << true;
 }
 
 void TestEditform::missingDatabase()
 {
     QFETCH(QString, database);
     QFETCH(QString, table);
+    QFETCH(bool, logged);
     Fixture fx;
     fx.makeDb(standardFields(4));
     QFile junk(fx.home.path("junk.db"));
@@ -266,6 +269,8 @@ void TestEditform::missingDatabase()
                                                        : fx.home.path(database + ".db");
     fx.home.state.TableName = table;
     fx.home.prompter.answer(PromptAnswer::Ok);
+    if (logged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^entry window: cannot open .*: .+")));
     QVERIFY(!fx.open());
     QCOMPARE(fx.home.prompter.texts(), QStringList{"Please select the database."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
