@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 
 struct AppState;
+class QAction;
 class QMdiArea;
 class QMenu;
+class QObject;
+class QString;
 class QWidget;
-class PictureButton;
 class WindowSwitcher;
+enum class MainTarget; // widgets/windowswitcher.h
 
 // MDI children that bring their own menus: while such a child is active, its menus take the
 // place of the master's in the menu bar, and with them its function keys.
@@ -28,7 +32,11 @@ public:
     virtual QWidget *frameWidget() = 0;
     virtual QMdiArea *mdiArea() const = 0;
     virtual WindowSwitcher &switcher() const = 0;
-    virtual PictureButton *toolbarButton(int i) const = 0;
+    // Adds to a window's menu the entry that shows `target` with its function key (F9, F11,
+    // F8, F12), owned by `owner`. The entry is enabled while the target is registered with the
+    // switcher. Where a window's key does more than show the target, `run` does it instead.
+    virtual QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
+                                    std::function<void()> run = {}) = 0;
     virtual void setMasterCaption() = 0;
     virtual void showTechInfo() = 0;
     virtual void showSupport() = 0;

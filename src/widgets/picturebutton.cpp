@@ -1,5 +1,6 @@
 #include "widgets/picturebutton.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +18,39 @@ PictureButton::PictureButton(int index, const QString &hoverText, QSize size, Pa
         repaint();
         // The normal picture is drawn before the action starts.
         QApplication::processEvents();
-        emit activated(m_index);
+        if (m_action)
+            m_action->trigger();
     });
+}
+
+void PictureButton::setAction(QAction *action)
+{
+    if (m_action)
+        disconnect(m_action, nullptr, this, nullptr);
+    m_action = action;
+    if (!action)
+        return;
+    // The action is deliberately not added to the button's actions: its key belongs to the
+    // menu entry, and a second widget carrying it would make the key ambiguous.
+    connect(action, &QAction::changed, this, &PictureButton::followAction);
+    followAction();
+}
+
+void PictureButton::followAction()
+{
+    setVisible(m_action->isVisible());
+    setEnabled(m_action->isEnabled());
+}
+
+bool PictureButton::event(QEvent *e)
+{
+    // A disabled widget drops mouse moves, and the strip beneath would clear the hover text;
+    // the text tells what the button is for even while its command is unavailable.
+    if (e->type() == QEvent::MouseMove && !isEnabled()) {
+        emit hovered(m_index);
+        return true;
+    }
+    return QAbstractButton::event(e);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)

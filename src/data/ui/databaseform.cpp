@@ -162,18 +162,10 @@ void Databaseform::buildMenus()
 {
     m_menuBar = new QMenuBar(this);
     auto *file = m_menuBar->addMenu(QStringLiteral("&File"));
-    QAction *query = file->addAction(QStringLiteral("&Query "));
-    query->setShortcut(Qt::Key_F8);
-    query->setEnabled(m_master.switcher().has(MainTarget::Query));
-    connect(query, &QAction::triggered, this, [this] { m_master.switcher().show(MainTarget::Query); });
-    QAction *edit = file->addAction(QStringLiteral("Data &Edit and Indexing"));
-    edit->setShortcut(Qt::Key_F11);
-    edit->setEnabled(m_master.switcher().has(MainTarget::DataEdit));
-    connect(edit, &QAction::triggered, this, [this] { m_master.switcher().show(MainTarget::DataEdit); });
-    QAction *imagingEntry = file->addAction(QStringLiteral("&Imaging"));
-    imagingEntry->setShortcut(Qt::Key_F12);
-    imagingEntry->setEnabled(m_master.switcher().has(MainTarget::DefaultImage));
-    connect(imagingEntry, &QAction::triggered, this, &Databaseform::imaging);
+    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query "), this);
+    m_master.addSwitchEntry(file, MainTarget::DataEdit, QStringLiteral("Data &Edit and Indexing"), this);
+    // Imaging from here leaves an open image window alone.
+    m_master.addSwitchEntry(file, MainTarget::DefaultImage, QStringLiteral("&Imaging"), this, [this] { imaging(); });
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, [this] { m_state.exitProcess(0); });

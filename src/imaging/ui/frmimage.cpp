@@ -24,12 +24,6 @@
 
 namespace {
 
-QHash<QString, FrmImage::Command> &commands()
-{
-    static QHash<QString, FrmImage::Command> table;
-    return table;
-}
-
 QString percentText(double v)
 {
     return QString::number(v, 'g', 10) + u'%';
@@ -42,7 +36,6 @@ const QStringList ownEntries = {
     QStringLiteral("mnuNextPage"),    QStringLiteral("mnuPrevPage"),   QStringLiteral("mnuFirstPage"),
     QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
     QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
-    QStringLiteral("mnuDatabaseSelection"), QStringLiteral("mnuQuery"), QStringLiteral("mnuDataEdit"),
     QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
 };
 
@@ -96,16 +89,6 @@ QWidget *FrmImage::frame() const
     return parentWidget() ? parentWidget() : const_cast<FrmImage *>(this);
 }
 
-void FrmImage::setCommand(const QString &actionName, Command command)
-{
-    commands().insert(actionName, std::move(command));
-}
-
-void FrmImage::clearCommands()
-{
-    commands().clear();
-}
-
 QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
 {
     QAction *a = menu->addAction(caption);
@@ -114,23 +97,14 @@ QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &cap
         a->setShortcut(shortcut);
     m_actions.insert(name, a);
     if (!ownEntries.contains(name)) {
-        a->setEnabled(commands().contains(name));
-        connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+        a->setEnabled(m_windows.hasCommand(name));
+        connect(a, &QAction::triggered, this, [this, name] { m_windows.runCommand(name, *this); });
     }
     return a;
 }
 
-void FrmImage::runCommand(const QString &name)
-{
-    const auto it = commands().constFind(name);
-    if (it != commands().constEnd() && *it)
-        (*it)(*this);
-}
-
 void FrmImage::buildMenus()
 {
-    WindowSwitcher &sw = m_windows.master().switcher();
-
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
     QAction *open = addEntry(file, QStringLiteral("mnuOpenFile"), QStringLiteral("&Open Image File"), QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -158,27 +132,26 @@ void FrmImage::buildMenus()
     addEntry(file, QStringLiteral("mnuRenumber"), QStringLiteral("Renumber/Delete Pages"));
     addEntry(file, QStringLiteral("mnuDiskDrive"), QStringLiteral("&Disk Drive Substitution"));
     file->addSeparator();
-    QAction *db = addEntry(file, QStringLiteral("mnuDatabaseSelection"), QStringLiteral("D&atabase Selection"), QKeySequence(Qt::Key_F9));
-    connect(db, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DatabaseSelection); });
-    QAction *query = addEntry(file, QStringLiteral("mnuQuery"), QStringLiteral("&Query"), QKeySequence(Qt::Key_F8));
-    connect(query, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::Query); });
-    QAction *edit = addEntry(file, QStringLiteral("mnuDataEdit"), QStringLiteral("Data &Edit and Indexing "), QKeySequence(Qt::Key_F11));
-    connect(edit, &QAction::triggered, this, [this] { m_windows.master().switcher().show(MainTarget::DataEdit); });
+    auto switchEntry = [this, file](const char *name, const char *caption, MainTarget target) {
+        QAction *a = m_windows.master().addSwitchEntry(file, target, QString::fromLatin1(caption), this);
+        a->setObjectName(QString::fromLatin1(name));
+        m_actions.insert(a->objectName(), a);
+    };
+    switchEntry("mnuDatabaseSelection", "D&atabase Selection", MainTarget::DatabaseSelection);
+    switchEntry("mnuQuery", "&Query", MainTarget::Query);
+    switchEntry("mnuDataEdit", "Data &Edit and Indexing ", MainTarget::DataEdit);
     file->addSeparator();
     QAction *exit = addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, [this] { ExitWithSettingsSave(m_state); });
     connect(file, &QMenu::aboutToShow, this, &FrmImage::fileMenuOpening);
 
-    auto updateSwitchEntries = [this, &sw] {
-        m_actions[QStringLiteral("mnuDatabaseSelection")]->setEnabled(sw.has(MainTarget::DatabaseSelection));
-        m_actions[QStringLiteral("mnuQuery")]->setEnabled(sw.has(MainTarget::Query));
-        m_actions[QStringLiteral("mnuDataEdit")]->setEnabled(sw.has(MainTarget::DataEdit));
+    // The Open window and file browsing are provided from outside and may come later.
+    auto updateOpenEntries = [this] {
         m_actions[QStringLiteral("mnuOpenFile")]->setEnabled(bool(m_windows.runOpenWindow));
         m_actions[QStringLiteral("mnuOpenNext")]->setEnabled(bool(m_windows.openNextImageFile));
     };
-    updateSwitchEntries();
-    connect(&sw, &WindowSwitcher::registrationsChanged, this, updateSwitchEntries);
-    connect(file, &QMenu::aboutToShow, this, updateSwitchEntries);
+    updateOpenEntries();
+    connect(file, &QMenu::aboutToShow, this, updateOpenEntries);
 
     auto *editMenu = new QMenu(QStringLiteral("&Edit"), this);
     editMenu->setObjectName(QStringLiteral("mnuEdit"));
@@ -333,8 +306,8 @@ void FrmImage::fileMenuOpening()
 {
     QAction *saveAs = m_actions.value(QStringLiteral("mnuSaveAs"));
     QAction *renumber = m_actions.value(QStringLiteral("mnuRenumber"));
-    const bool haveSave = commands().contains(QStringLiteral("mnuSaveAs"));
-    const bool haveRenumber = commands().contains(QStringLiteral("mnuRenumber"));
+    const bool haveSave = m_windows.hasCommand(QStringLiteral("mnuSaveAs"));
+    const bool haveRenumber = m_windows.hasCommand(QStringLiteral("mnuRenumber"));
     if (m_state.hasOption(QStringLiteral("nosave"))) {
         saveAs->setEnabled(false);
         renumber->setEnabled(false);
@@ -354,7 +327,7 @@ void FrmImage::viewMenuOpening()
     const bool raster = m_view->ImageKind() != 1;
     for (const char *n : {"mnuZoom", "mnuRotate", "mnuInvert"}) {
         QAction *a = m_actions[QLatin1String(n)];
-        a->setEnabled(raster && (a->menu() || commands().contains(QLatin1String(n))));
+        a->setEnabled(raster && (a->menu() || m_windows.hasCommand(QLatin1String(n))));
     }
     const int count = m_view->PageCount();
     const int page = m_view->CurrentPage();
@@ -363,7 +336,7 @@ void FrmImage::viewMenuOpening()
     m_actions[QStringLiteral("mnuPrevPage")]->setEnabled(multi && page != 0);
     m_actions[QStringLiteral("mnuLastPage")]->setEnabled(multi && page + 1 != count);
     m_actions[QStringLiteral("mnuNextPage")]->setEnabled(multi && page + 1 != count);
-    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && commands().contains(QStringLiteral("mnuSelectPage")));
+    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && m_windows.hasCommand(QStringLiteral("mnuSelectPage")));
     m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
 }
 

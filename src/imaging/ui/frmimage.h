@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QWidget>
-#include <functional>
 
 struct AppState;
 class ImageView;
@@ -16,8 +15,8 @@ class QMenu;
 // An image window: one image file, one page at a time, in the view ImageMan1, with the
 // magnifier overlay ImageMan2 and the page list Pagelist. Its tag is its slot number.
 //
-// Menu entries whose commands live elsewhere are found by objectName and wired through
-// setCommand(); an entry without a command stays disabled.
+// Menu entries whose commands live elsewhere run what ImageWindows::setCommand() provides
+// under their objectName; an entry without a command stays disabled.
 class FrmImage : public QWidget, public ChildMenuProvider {
     Q_OBJECT
 public:
@@ -36,11 +35,6 @@ public:
     // The window's own menu entries by objectName (mnuNewWindow, mnuSaveAs, mnuRenumber, ...).
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QList<QAction *> magnificationEntries() const { return m_zoomEntries; }
-
-    // Commands that other parts of the program provide for every image window.
-    using Command = std::function<void(FrmImage &)>;
-    static void setCommand(const QString &actionName, Command command);
-    static void clearCommands();
 
     // The View menu's magnification entries from MagnificationList, checked as the window opens.
     void rebuildMagnificationEntries();
@@ -72,7 +66,6 @@ private:
     void buildMenus();
     QAction *addEntry(QMenu *menu, const QString &name, const QString &caption,
                       const QKeySequence &shortcut = QKeySequence());
-    void runCommand(const QString &name);
     void chooseMagnification(int index);
     void fitInWindow();
     void stretchToWindow();

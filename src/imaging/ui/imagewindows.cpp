@@ -4,7 +4,6 @@
 #include "common/prompter.h"
 #include "common/twips.h"
 #include "widgets/mainframe.h"
-#include "widgets/picturebutton.h"
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
@@ -127,9 +126,7 @@ void ImageWindows::openWindow(FrmImage *w)
 
     m_state.FitToWindow = m_state.hasOption(QStringLiteral("fit"));
     w->rebuildMagnificationEntries();
-    for (int i = 4; i <= 9; ++i)
-        if (PictureButton *b = m_master.toolbarButton(i))
-            b->setVisible(true);
+    emit imageWindowOpened(w);
 }
 
 FrmImage *ImageWindows::ShowDefaultImageWindow()
@@ -165,13 +162,6 @@ void ImageWindows::OpenNewImageWindow()
     w->setWindowTitle(QStringLiteral("New"));
 }
 
-void ImageWindows::setPageButtonsVisible(bool visible)
-{
-    for (int i = 10; i <= 13; ++i)
-        if (PictureButton *b = m_master.toolbarButton(i))
-            b->setVisible(visible);
-}
-
 void ImageWindows::UpdatePageStatus()
 {
     m_state.PageStatusText.clear();
@@ -179,12 +169,9 @@ void ImageWindows::UpdatePageStatus()
     ImageView *v = w ? w->ImageMan1() : nullptr;
     m_state.CurrentImageFile = v ? v->ImagePath() : QString();
     const int count = v ? v->PageCount() : 0;
-    if (count < 2) {
-        setPageButtonsVisible(false);
-    } else {
-        setPageButtonsVisible(true);
+    emit pageCountChanged(count);
+    if (hasPageMoves(count))
         m_state.PageStatusText = MakePageStatusText(v->CurrentPage(), count);
-    }
     if (v)
         v->setFocus();
     emit activeImageChanged();
@@ -324,6 +311,23 @@ void ImageWindows::ClearScreen()
     m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
     m_state.ActiveImageWindow = w;
     UpdatePageStatus();
+}
+
+void ImageWindows::setCommand(const QString &actionName, Command command)
+{
+    if (command)
+        m_commands.insert(actionName, std::move(command));
+    else
+        m_commands.remove(actionName);
+}
+
+bool ImageWindows::runCommand(const QString &actionName, FrmImage &window) const
+{
+    const auto it = m_commands.constFind(actionName);
+    if (it == m_commands.constEnd())
+        return false;
+    (*it)(window);
+    return true;
 }
 
 void ImageWindows::activate(FrmImage *window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -53,22 +54,39 @@ public:
     std::function<void()> openNextImageFile;
     std::function<void()> openPriorImageFile;
 
+    // Commands that other parts of the program provide for the image windows of this run, by
+    // the objectName of the windows' menu entry (mnuSaveAs, mnuRenumber, ...). A window looks
+    // its entries up when it is created; an entry without a command stays disabled.
+    using Command = std::function<void(FrmImage &)>;
+    void setCommand(const QString &actionName, Command command);
+    bool hasCommand(const QString &actionName) const { return m_commands.contains(actionName); }
+    // Runs the command for the window; false when none is provided.
+    bool runCommand(const QString &actionName, FrmImage &window) const;
+
     // Makes a window the active image window (its activation).
     void activate(FrmImage *window);
     // A window closed: its slot becomes free.
     void closed(FrmImage *window);
 
+    // Page moves (menu entries, toolbar page buttons) apply to files of two or more pages.
+    static bool hasPageMoves(int pageCount) { return pageCount >= 2; }
+
 signals:
     void activeImageChanged();
+    // An image window came up on the screen (created or shown again).
+    void imageWindowOpened(FrmImage *window);
+    // The page count of the active image window, whenever the page status is refreshed; 0
+    // without an active window.
+    void pageCountChanged(int pageCount);
 
 private:
     FrmImage *windowOfSlot(int slot);
     FrmImage *createWindow();
     // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.
     void openWindow(FrmImage *window);
-    void setPageButtonsVisible(bool visible);
 
     AppState &m_state;
     MainFrame &m_master;
     QPointer<FrmImage> m_default;
+    QHash<QString, Command> m_commands;
 };

@@ -11,6 +11,7 @@
 #include "indexing/dubfilename.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
+#include "indexing/log.h"
 #include "widgets/picturebutton.h"
 #include "indexing/ui/editbuttonpictures.h"
 #include "widgets/screentwips.h"
@@ -80,14 +81,6 @@ void Editform::buildToolbar()
     for (int i = 0; i < 4; ++i) {
         auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), size, editButtonPicture, this);
         connect(b, &PictureButton::hovered, this, [this](int index) { m_actionbox->setText(m_buttons[index]->hoverText()); });
-        connect(b, &PictureButton::activated, this, [this](int index) {
-            switch (index) {
-            case 0: clearScreen(); break;
-            case 1: updateRecord(); break;
-            case 2: nextRecord(); break;
-            case 3: priorRecord(); break;
-            }
-        });
         m_buttons.append(b);
     }
     // Left to right: prior, next, clear screen, confirm.
@@ -263,20 +256,21 @@ void Editform::buildMenus()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
+    QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
     add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
     add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
     file->addSeparator();
     add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
-    add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
-    add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
+    QAction *next = add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
+    QAction *prior = add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
     add(file, "&Last Record", QKeySequence(), [this] { lastRecord(); });
     file->addSeparator();
     add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
     file->addSeparator();
-    m_actDatabaseSelection = add(file, "Database &Selection", QKeySequence(Qt::Key_F9),
-                                 [this] { m_master.switcher().show(MainTarget::DatabaseSelection); });
-    m_actQuery = add(file, "&Query", QKeySequence(Qt::Key_F8), [this] { m_master.switcher().show(MainTarget::Query); });
+    m_master.addSwitchEntry(file, MainTarget::DatabaseSelection, QStringLiteral("Database &Selection"), this);
+    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query"), this);
+    // F12 here shows the record's image rather than switching windows, so it is the window's
+    // own command and waits for the image windows to provide the lookup.
     m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [this] {
         if (m_locateImageFile && imagefileEntry())
             m_locateImageFile(imagefileEntry()->text());
@@ -312,7 +306,7 @@ void Editform::buildMenus()
         }
     });
     m_editMenu->addSeparator();
-    add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
+    QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
     add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
     connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
 
@@ -326,8 +320,10 @@ void Editform::buildMenus()
     add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
 
     m_menus = {file, m_editMenu, m_windowsMenu, help};
-    connect(&m_master.switcher(), &WindowSwitcher::registrationsChanged, this, &Editform::updateSwitchEntries);
-    updateSwitchEntries();
+    m_buttons[0]->setAction(clear);
+    m_buttons[1]->setAction(update);
+    m_buttons[2]->setAction(next);
+    m_buttons[3]->setAction(prior);
 }
 
 QList<QMenu *> Editform::childMenus() const
@@ -342,12 +338,6 @@ QAction *Editform::menuAction(const QString &caption) const
             if (a->text() == caption)
                 return a;
     return nullptr;
-}
-
-void Editform::updateSwitchEntries()
-{
-    m_actDatabaseSelection->setEnabled(m_master.switcher().has(MainTarget::DatabaseSelection));
-    m_actQuery->setEnabled(m_master.switcher().has(MainTarget::Query));
 }
 
 void Editform::prepareEditMenu()
@@ -385,7 +375,9 @@ bool Editform::load()
     try {
         m_db = Database::open(m_state.DatabasePath);
         m_table = m_db->tableDef(m_state.TableName);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The message asks for another choice; the engine's reason goes to the log.
+        qCWarning(lcIndexing) << "entry window: cannot open" << m_state.DatabasePath << m_state.TableName << ":" << e.text();
         m_db.reset();
         return refuse();
     }
@@ -448,8 +440,9 @@ bool Editform::load()
 
     try {
         m_source->refresh();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // The window stays usable on a new record; the first store will report the problem.
+        qCWarning(lcIndexing) << "entry window: reading the records failed:" << e.text();
     }
     m_source->addNew();
     showRecord();
@@ -583,7 +576,8 @@ void Editform::activate()
             m_source->addNew();
         else
             m_source->moveLast();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << m_state.CurrentImageFile << "failed:" << e.text();
         m_source->addNew();
     }
     showRecord();
@@ -600,7 +594,9 @@ void Editform::showRecord()
         QVariant v;
         try {
             v = m_source->value(i);
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // The entry shows empty rather than losing the others.
+            qCWarning(lcIndexing) << "entry window: reading field" << i << "failed:" << e.text();
         }
         const int limit = m_layout.entries.at(i).maxLength;
         m_entries[i]->setMaxLength(limit > 0 ? limit : 32767);
@@ -651,7 +647,8 @@ void Editform::startNewRecord()
 {
     try {
         m_source->moveLast();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: moving to the last record failed:" << e.text();
     }
     m_source->addNew();
     showRecord();
@@ -727,7 +724,9 @@ void Editform::runMove(void (EntryRecordSource::*move)())
         return;
     try {
         (m_source.get()->*move)();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // The record shown stays the one the set is on.
+        qCWarning(lcIndexing) << "entry window: moving between records failed:" << e.text();
     }
     showRecord();
 }
@@ -744,7 +743,8 @@ void Editform::deleteRecord()
         return;
     try {
         m_source->deleteCurrent();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: deleting the record failed:" << e.text();
     }
     m_source->addNew();
     showRecord();

@@ -98,7 +98,6 @@ private:
     void buildFrame();
     void buildEntries();
     void buildMenus();
-    void updateSwitchEntries();
     void prepareEditMenu();
     void prepareWindowsMenu();
     void applyCommitSettings();
@@ -157,8 +156,6 @@ private:
     QList<QMenu *> m_menus;
     QMenu *m_editMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
-    QAction *m_actDatabaseSelection = nullptr;
-    QAction *m_actQuery = nullptr;
     QAction *m_actImaging = nullptr;
     QAction *m_actUndo = nullptr;
     QAction *m_actCut = nullptr;

@@ -4,7 +4,10 @@
 #include "common/prompter.h"
 #include "common/settings.h"
 #include "common/twips.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imagewindows.h"
 #include "shell/ui/support.h"
+#include "shell/ui/switchentries.h"
 #include "widgets/picturebutton.h"
 #include "widgets/toolbaricons.h"
 #include "widgets/windowswitcher.h"
@@ -23,11 +26,31 @@
 
 namespace {
 
-const char *const hoverTexts[17] = {
-    "Select Database", "Edit and Index Data", "Run Query", "Imaging Window", "Open New Image",
-    "Open Prior File Image", "Open Next File Image", "Open Prior SQL Image", "Open Next SQL Image",
-    "Print Image", "First Page", "Previous Page", "Next Page", "Last Page", "Zoom In",
-    "Zoom +25%", "Zoom -20%"};
+struct ToolbarEntry {
+    const char *hoverText;
+    const char *actionName;
+};
+
+// Buttons 0 to 3 run the File menu's entries for the same destinations.
+const ToolbarEntry toolbarEntries[17] = {
+    {"Select Database", "mnuDatabaseSelection"},
+    {"Edit and Index Data", "mnuDataEdit"},
+    {"Run Query", "mnuQuery"},
+    {"Imaging Window", "mnuImaging"},
+    {"Open New Image", "tbrOpenNewImage"},
+    {"Open Prior File Image", "tbrOpenPriorFile"},
+    {"Open Next File Image", "tbrOpenNextFile"},
+    {"Open Prior SQL Image", "tbrOpenPriorQuery"},
+    {"Open Next SQL Image", "tbrOpenNextQuery"},
+    {"Print Image", "tbrPrintImage"},
+    {"First Page", "tbrFirstPage"},
+    {"Previous Page", "tbrPreviousPage"},
+    {"Next Page", "tbrNextPage"},
+    {"Last Page", "tbrLastPage"},
+    {"Zoom In", "tbrZoomIn"},
+    {"Zoom +25%", "tbrZoomUp"},
+    {"Zoom -20%", "tbrZoomDown"},
+};
 
 constexpr int buttonWidthTwips = 360;
 constexpr int buttonHeightTwips = 330;
@@ -40,7 +63,6 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     setProperty("tag", QStringLiteral("Master"));
     setWindowTitle(QStringLiteral("Papyrion "));
     m_switcher = new WindowSwitcher(this);
-    connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::updateSwitchEntries);
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -48,6 +70,7 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     column->setSpacing(0);
     setCentralWidget(central);
 
+    buildMenus();
     buildToolbar();
     column->addWidget(m_toolbar);
 
@@ -60,9 +83,7 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     buildStatusStrip();
     column->addWidget(findChild<QWidget *>(QStringLiteral("Picture1")));
 
-    buildMenus();
     refreshMenuBar();
-    updateSwitchEntries();
 }
 
 MDIForm1::~MDIForm1()
@@ -88,18 +109,27 @@ void MDIForm1::buildToolbar()
 
     const QSize buttonSize(screenPx(buttonWidthTwips), screenPx(buttonHeightTwips));
     for (int i = 0; i < 17; ++i) {
-        auto *b = new PictureButton(i, QString::fromLatin1(hoverTexts[i]), buttonSize, toolbarPicture, m_toolbar);
+        const QString hoverText = QString::fromLatin1(toolbarEntries[i].hoverText);
+        const QString name = QString::fromLatin1(toolbarEntries[i].actionName);
+        QAction *a = m_actions.value(name);
+        if (!a) {
+            // Commands of their own; those whose windows are not built yet run nothing.
+            a = new QAction(hoverText, this);
+            a->setObjectName(name);
+            m_actions.insert(name, a);
+        }
+        // Buttons for image windows, query browsing and page moves appear when those exist.
+        if (i >= 4 && i <= 13)
+            a->setVisible(false);
+        auto *b = new PictureButton(i, hoverText, buttonSize, toolbarPicture, m_toolbar);
+        b->setAction(a);
         connect(b, &PictureButton::hovered, this, [this](int index) {
             m_timer->stop();
             m_timer->start();
             m_helpbox->setText(m_buttons[index]->hoverText());
         });
-        connect(b, &PictureButton::activated, this, &MDIForm1::runToolbarAction);
         m_buttons.append(b);
     }
-    // Buttons for image windows, query browsing and page moves appear when those exist.
-    for (int i = 4; i <= 13; ++i)
-        m_buttons[i]->setVisible(false);
 
     m_helpbox = new QLabel(m_toolbar);
     m_helpbox->setObjectName(QStringLiteral("helpbox"));
@@ -154,18 +184,15 @@ void MDIForm1::buildMenus()
 {
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
-    m_actDatabaseSelection = file->addAction(QStringLiteral("&Database Selection"));
-    m_actDatabaseSelection->setShortcut(Qt::Key_F9);
-    connect(m_actDatabaseSelection, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseSelection); });
-    m_actDataEdit = file->addAction(QStringLiteral("Data &Edit and Indexing"));
-    m_actDataEdit->setShortcut(Qt::Key_F11);
-    connect(m_actDataEdit, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DataEdit); });
-    m_actQuery = file->addAction(QStringLiteral("&Query "));
-    m_actQuery->setShortcut(Qt::Key_F8);
-    connect(m_actQuery, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::Query); });
-    m_actImaging = file->addAction(QStringLiteral("&Imaging "));
-    m_actImaging->setShortcut(Qt::Key_F12);
-    connect(m_actImaging, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::ImagingFromMaster); });
+    auto switchEntry = [&](const char *name, const char *caption, MainTarget target) {
+        QAction *a = addSwitchEntry(file, target, QString::fromLatin1(caption), this, {});
+        a->setObjectName(QString::fromLatin1(name));
+        m_actions.insert(a->objectName(), a);
+    };
+    switchEntry("mnuDatabaseSelection", "&Database Selection", MainTarget::DatabaseSelection);
+    switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit);
+    switchEntry("mnuQuery", "&Query ", MainTarget::Query);
+    switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster);
     // Companion programs for database design are not shipped; the entries stay hidden.
     QAction *design = file->addAction(QStringLiteral("D&atabase Design"));
     design->setVisible(false);
@@ -173,6 +200,7 @@ void MDIForm1::buildMenus()
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
+    m_actions.insert(exit->objectName(), exit);
     connect(exit, &QAction::triggered, this, &MDIForm1::exitProgram);
 
     m_databaseMenu = new QMenu(QStringLiteral("&Database"), this);
@@ -213,12 +241,10 @@ void MDIForm1::refreshMenuBar()
         bar->addMenu(m);
 }
 
-void MDIForm1::updateSwitchEntries()
+QAction *MDIForm1::addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
+                                  std::function<void()> run)
 {
-    m_actDatabaseSelection->setEnabled(m_switcher->has(MainTarget::DatabaseSelection));
-    m_actDataEdit->setEnabled(m_switcher->has(MainTarget::DataEdit));
-    m_actQuery->setEnabled(m_switcher->has(MainTarget::Query));
-    m_actImaging->setEnabled(m_switcher->has(MainTarget::ImagingFromMaster));
+    return ::addSwitchEntry(*m_switcher, menu, target, caption, owner, std::move(run));
 }
 
 StartupOutcome MDIForm1::load(const StartupEnvironment &env)
@@ -246,20 +272,22 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     return out;
 }
 
+void MDIForm1::followImageWindows(ImageWindows &images)
+{
+    connect(&images, &ImageWindows::imageWindowOpened, this, [this] {
+        for (const char *name : {"tbrOpenNewImage", "tbrOpenPriorFile", "tbrOpenNextFile", "tbrOpenPriorQuery",
+                                 "tbrOpenNextQuery", "tbrPrintImage"})
+            m_actions.value(QLatin1String(name))->setVisible(true);
+    });
+    connect(&images, &ImageWindows::pageCountChanged, this, [this](int pageCount) {
+        for (const char *name : {"tbrFirstPage", "tbrPreviousPage", "tbrNextPage", "tbrLastPage"})
+            m_actions.value(QLatin1String(name))->setVisible(ImageWindows::hasPageMoves(pageCount));
+    });
+}
+
 void MDIForm1::setMasterCaption()
 {
     setWindowTitle(masterCaption(m_state));
-}
-
-void MDIForm1::runToolbarAction(int i)
-{
-    switch (i) {
-    case 0: m_switcher->show(MainTarget::DatabaseSelection); break;
-    case 1: m_switcher->show(MainTarget::DataEdit); break;
-    case 2: m_switcher->show(MainTarget::Query); break;
-    case 3: m_switcher->show(MainTarget::ImagingFromMaster); break;
-    default: break;
-    }
 }
 
 void MDIForm1::onActivated()

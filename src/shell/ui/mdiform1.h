@@ -3,11 +3,13 @@
 #include "shell/startup.h"
 #include "widgets/mainframe.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
 
 struct AppState;
+class ImageWindows;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -28,9 +30,14 @@ public:
     QWidget *frameWidget() override { return this; }
     QMdiArea *mdiArea() const override { return m_mdi; }
     WindowSwitcher &switcher() const override { return *m_switcher; }
-    PictureButton *toolbarButton(int i) const override { return m_buttons.value(i); }
+    QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
+                            std::function<void()> run) override;
     QLabel *helpbox() const { return m_helpbox; }
     QTimer *timer1() const { return m_timer; }
+
+    // Shows the image commands of the toolbar with the first image window and the page moves
+    // while the active image has pages to move between.
+    void followImageWindows(ImageWindows &images);
 
     // Runs start-up, then opens the start window; call once after the windows have registered.
     StartupOutcome load(const StartupEnvironment &env);
@@ -38,8 +45,9 @@ public:
     // Shows the master's own menus, or those of the active child.
     void refreshMenuBar();
 
-    // Runs the toolbar action of button i (the buttons call it after a completed click).
-    void runToolbarAction(int i);
+    // The master's commands by objectName: its menu entries and the actions of its toolbar
+    // buttons (mnuDatabaseSelection, mnuImaging, tbrOpenNewImage, tbrFirstPage, ...).
+    QAction *action(const QString &name) const { return m_actions.value(name); }
 
 public slots:
     void onActivated();
@@ -56,7 +64,6 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusStrip();
-    void updateSwitchEntries();
 
     AppState &m_state;
     QMdiArea *m_mdi = nullptr;
@@ -68,12 +75,9 @@ private:
     QLabel *m_commentbox = nullptr;
     QLabel *m_diskdrivebox = nullptr;
     QLabel *m_diskdrivealert = nullptr;
+    QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
-    QAction *m_actDatabaseSelection = nullptr;
-    QAction *m_actDataEdit = nullptr;
-    QAction *m_actQuery = nullptr;
-    QAction *m_actImaging = nullptr;
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
 };

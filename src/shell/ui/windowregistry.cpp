@@ -8,7 +8,7 @@
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/openfile.h"
-#include "imaging/ui/saveasform.h"
+#include "imaging/ui/saveimageas.h"
 
 #include <QPointer>
 #include <memory>
@@ -34,6 +34,7 @@ void RegisterMainWindows(MDIForm1 &master)
     master.switcher().setShower(MainTarget::DatabaseSelection,
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
     auto *images = new ImageWindows(master.state(), master, &master);
+    master.followImageWindows(*images);
     Editform::ImageHooks editHooks;
     editHooks.activeImage = [images] {
         ActiveImageInfo info;
@@ -51,30 +52,6 @@ void RegisterMainWindows(MDIForm1 &master)
     master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
     master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });
 
-    // One Save As window for the run, shown modeless; it writes whatever window is active then.
-    auto saveAs = std::make_shared<QPointer<Saveasform>>();
-    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&master, images, saveAs](FrmImage &) {
-        if (!*saveAs) {
-            *saveAs = new Saveasform(master.state(), &master);
-            (*saveAs)->setSaver([images](const QString &target, bool append, QString *error) {
-                FrmImage *window = images->ActiveImageWindow();
-                if (!window) {
-                    *error = QStringLiteral("There is no image to save.");
-                    return false;
-                }
-                ImageView *view = window->ImageMan1();
-                view->AppendPage = append ? 1 : 0;
-                view->SaveSettingB = 2;
-                view->SaveSettingA = 5;
-                if (!view->SaveFile(target)) {
-                    *error = view->ErrString();
-                    return false;
-                }
-                return true;
-            });
-        }
-        (*saveAs)->show();
-        (*saveAs)->raise();
-        (*saveAs)->activateWindow();
-    });
+    auto *saveAs = new SaveImageAs(*images);
+    images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
 }

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -215,9 +217,18 @@ void TestDatabaseform::imagingOnlyWithoutImageWindow()
     addTaggedChild(master, "Edit");
     form.imaging();
     QCOMPARE(shown, 1);
+    // The F12 entry runs the same check rather than showing the image window outright.
+    QAction *f12 = nullptr;
+    for (QAction *a : form.menus()->actions().first()->menu()->actions())
+        if (a->shortcut() == QKeySequence(Qt::Key_F12))
+            f12 = a;
+    QVERIFY(f12 && f12->isEnabled());
+    f12->trigger();
+    QCOMPARE(shown, 2);
     addTaggedChild(master, "2");
     form.imaging();
-    QCOMPARE(shown, 1);
+    f12->trigger();
+    QCOMPARE(shown, 2);
 }
 
 void TestDatabaseform::hoverHints()

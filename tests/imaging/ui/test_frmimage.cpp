@@ -6,10 +6,15 @@
 #include "imaging/pagecache.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
+#include "imaging/imagedocument.h"
 #include "imaging/ui/imageview.h"
+#include "imaging/ui/saveasform.h"
+#include "imaging/ui/saveimageas.h"
 #include "support/testsupport.h"
 
 #include <QAction>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -30,15 +35,20 @@ struct Imaging {
     Imaging()
     {
         images = new ImageWindows(home.state, master, &master);
+        master.followImageWindows(*images);
         master.resize(1100, 800);
         master.show();
     }
     FrmImage *active() const { return images->ActiveImageWindow(); }
     ImageView *view() const { return active()->ImageMan1(); }
+    PictureButton *toolbarButton(int i) const
+    {
+        return master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));
+    }
     bool pageButtonsVisible() const
     {
         for (int i = 10; i <= 13; ++i)
-            if (master.toolbarButton(i)->isHidden())
+            if (toolbarButton(i)->isHidden())
                 return false;
         return true;
     }
@@ -71,6 +81,7 @@ class TestFrmImage : public QObject {
 private slots:
     void init();
     void firstWindowAndToolbar();
+    void openingAndPageCountSignals();
     void closedSlotIsReused();
     void defaultWindowHasItsOwnSlot();
     void cancelledOpenLeavesEmptyWindow();
@@ -90,6 +101,9 @@ private slots:
     void activationFollowsWindow();
     void clearScreen();
     void fileMenuRules();
+    void providedCommands_data();
+    void providedCommands();
+    void saveAsWritesTheActiveWindow();
     void exitAndPrintall();
     void menuCaptionsAndShortcuts();
     void busyThenShown();
@@ -102,14 +116,13 @@ void TestFrmImage::init()
 {
     DocumentCache::instance().clear();
     PageCache::instance().clear();
-    FrmImage::clearCommands();
 }
 
 void TestFrmImage::firstWindowAndToolbar()
 {
     Imaging im;
     for (int i = 4; i <= 13; ++i)
-        QVERIFY(im.master.toolbarButton(i)->isHidden());
+        QVERIFY(im.toolbarButton(i)->isHidden());
     im.images->OpenNewImageWindow();
     FrmImage *w = im.active();
     QVERIFY(w);
@@ -124,10 +137,37 @@ void TestFrmImage::firstWindowAndToolbar()
     QCOMPARE(im.view()->ZoomPercent(), 48.0);
     // Buttons 4 to 9 come with the first image window; the page buttons wait for pages.
     for (int i = 4; i <= 9; ++i)
-        QVERIFY(!im.master.toolbarButton(i)->isHidden());
+        QVERIFY(!im.toolbarButton(i)->isHidden());
     QVERIFY(!im.pageButtonsVisible());
     // The view fills the window.
     QCOMPARE(w->ImageMan1()->geometry(), w->rect());
+}
+
+void TestFrmImage::openingAndPageCountSignals()
+{
+    Imaging im;
+    QSignalSpy opened(im.images, &ImageWindows::imageWindowOpened);
+    QSignalSpy pages(im.images, &ImageWindows::pageCountChanged);
+    im.images->OpenNewImageWindow();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.last().at(0).value<FrmImage *>(), im.active());
+    QCOMPARE(pages.last().at(0).toInt(), 0);
+    im.load(im.tiff("three.tif", 3));
+    QCOMPARE(pages.last().at(0).toInt(), 3);
+    QVERIFY(ImageWindows::hasPageMoves(3));
+    QVERIFY(!ImageWindows::hasPageMoves(1));
+    // The default window opens once; showing it while it is up only brings it forward.
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(pages.last().at(0).toInt(), 0);
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 2);
+    // A closed window shown again counts as opened.
+    FrmImage *def = im.active();
+    def->frame()->close();
+    im.images->ShowDefaultImageWindow();
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened.last().at(0).value<FrmImage *>(), def);
 }
 
 void TestFrmImage::closedSlotIsReused()
@@ -515,8 +555,8 @@ void TestFrmImage::fileMenuRules()
 {
     Imaging im;
     int saved = 0;
-    FrmImage::setCommand(QStringLiteral("mnuSaveAs"), [&](FrmImage &) { ++saved; });
-    FrmImage::setCommand(QStringLiteral("mnuRenumber"), [](FrmImage &) {});
+    im.images->setCommand(QStringLiteral("mnuSaveAs"), [&](FrmImage &) { ++saved; });
+    im.images->setCommand(QStringLiteral("mnuRenumber"), [](FrmImage &) {});
     im.images->OpenNewImageWindow();
     FrmImage *w = im.active();
     QAction *save = w->action(QStringLiteral("mnuSaveAs"));
@@ -539,6 +579,82 @@ void TestFrmImage::fileMenuRules()
     QCOMPARE(saved, 1);
     // An entry whose command is not there stays disabled.
     QVERIFY(!w->action(QStringLiteral("mnuPrint"))->isEnabled());
+}
+
+void TestFrmImage::providedCommands_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
+                          "mnuCopy", "mnuPaste", "mnuAutoZoom", "mnuRotate90", "mnuInfo", "mnuSetupPreferences",
+                          "mnuOnlineHelp"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TestFrmImage::providedCommands()
+{
+    QFETCH(QString, name);
+    Imaging im;
+    im.images->OpenNewImageWindow();
+    FrmImage *bare = im.active();
+    QVERIFY(!bare->action(name)->isEnabled());
+
+    QList<FrmImage *> ranFor;
+    im.images->setCommand(name, [&](FrmImage &w) { ranFor << &w; });
+    bare->action(name)->trigger(); // still disabled: the window looked its entries up when made
+    QVERIFY(ranFor.isEmpty());
+    im.images->OpenNewImageWindow();
+    FrmImage *provided = im.active();
+    QVERIFY(provided != bare);
+    QVERIFY(provided->action(name)->isEnabled());
+    provided->action(name)->trigger();
+    QCOMPARE(ranFor, QList<FrmImage *>{provided});
+
+    // Commands belong to one run's image windows, never to those of another master.
+    Imaging other;
+    other.images->OpenNewImageWindow();
+    QVERIFY(!other.active()->action(name)->isEnabled());
+    other.active()->action(name)->trigger();
+    QCOMPARE(ranFor.size(), 1);
+}
+
+void TestFrmImage::saveAsWritesTheActiveWindow()
+{
+    Imaging im;
+    im.home.prompter.acceptOkBoxes();
+    im.home.state.LastImageDirectory = im.home.dir.path();
+    auto *saveAs = new SaveImageAs(*im.images);
+    im.images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
+
+    // Without an image window there is nothing to write.
+    saveAs->show();
+    Saveasform *form = saveAs->form();
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(form->parentWidget(), static_cast<QWidget *>(&im.master));
+    form->fileNameBox()->setText(QStringLiteral("none.tif"));
+    form->save(false);
+    QCOMPARE(im.home.prompter.texts(), QStringList{"There is no image to save."});
+    QVERIFY(!QFile::exists(im.home.path("none.tif")));
+    form->hide();
+
+    im.images->OpenNewImageWindow();
+    FrmImage *wide = im.active();
+    im.load(im.tiff("wide.tif", 1, 300, 300, QSize(400, 300)));
+    im.images->OpenNewImageWindow();
+    im.load(im.tiff("narrow.tif", 1, 300, 300, QSize(200, 120)));
+    // Opened from the narrow image's window, saved after the wide one became active.
+    im.active()->action(QStringLiteral("mnuSaveAs"))->trigger();
+    QCOMPARE(saveAs->form(), form);
+    QVERIFY(form->isVisible());
+    im.master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(wide->frame()));
+    QCOMPARE(im.active(), wide);
+    form->fileNameBox()->setText(QStringLiteral("copy.tif"));
+    form->save(false);
+    QVERIFY(!form->isVisible());
+    QString error;
+    auto copy = ImageDocument::open(im.home.path("copy.tif"), &error);
+    QVERIFY2(copy, qPrintable(error));
+    QCOMPARE(copy->pageInfo(0).ImageWidth, 400);
+    QCOMPARE(im.home.prompter.texts().size(), 1);
 }
 
 void TestFrmImage::exitAndPrintall()

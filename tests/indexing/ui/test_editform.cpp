@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -244,17 +245,19 @@ void TestEditform::missingDatabase_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("table");
-    QTest::newRow("no database") << "" << "Letters";
-    QTest::newRow("no table") << "archive" << "";
-    QTest::newRow("missing file") << "nowhere" << "Letters";
-    QTest::newRow("missing table") << "archive" << "Invoices";
-    QTest::newRow("not a database") << "junk" << "Letters";
+    QTest::addColumn<bool>("logged"); // the engine's reason, which the message leaves out
+    QTest::newRow("no database") << "" << "Letters" << false;
+    QTest::newRow("no table") << "archive" << "" << false;
+    QTest::newRow("missing file") << "nowhere" << "Letters" << true;
+    QTest::newRow("missing table") << "archive" << "Invoices" << true;
+    QTest::newRow("not a database") << "junk" << "Letters" << true;
 }
 
 void TestEditform::missingDatabase()
 {
     QFETCH(QString, database);
     QFETCH(QString, table);
+    QFETCH(bool, logged);
     Fixture fx;
     fx.makeDb(standardFields(4));
     QFile junk(fx.home.path("junk.db"));
@@ -266,6 +269,8 @@ void TestEditform::missingDatabase()
                                                        : fx.home.path(database + ".db");
     fx.home.state.TableName = table;
     fx.home.prompter.answer(PromptAnswer::Ok);
+    if (logged)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^entry window: cannot open .*: .+")));
     QVERIFY(!fx.open());
     QCOMPARE(fx.home.prompter.texts(), QStringList{"Please select the database."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
@@ -769,6 +774,24 @@ void TestEditform::toolbarAndHoverText()
     QVERIFY(f->thebutton(2)->showsPressedPicture());
     QTest::mouseRelease(f->thebutton(2), Qt::LeftButton);
     QVERIFY(!f->thebutton(2)->showsPressedPicture());
+    // Each button runs the menu entry of the same command: one action, one enabled state.
+    const QStringList entries{"Clear &Screen", "&Update Record", "&Next Record", "&Prior Record"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = f->menuAction(entries.at(i));
+        QVERIFY2(a && f->thebutton(i)->action() == a, qPrintable(entries.at(i)));
+        a->setEnabled(false);
+        QVERIFY(!f->thebutton(i)->isEnabled());
+        a->setEnabled(true);
+        QVERIFY(f->thebutton(i)->isEnabled());
+    }
+    f->entry(1)->setText(QStringLiteral("typed"));
+    QAction *update = f->menuAction("&Update Record");
+    update->setEnabled(false);
+    QTest::mouseClick(f->thebutton(1), Qt::LeftButton);
+    QCOMPARE(fx.rowCount(), 0);
+    update->setEnabled(true);
+    QTest::mouseClick(f->thebutton(1), Qt::LeftButton);
+    QCOMPARE(fx.rowCount(), 1);
 }
 
 void TestEditform::commitSettingsAndAutoDub()

@@ -8,8 +8,18 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+PictureButton *toolbarButton(const MDIForm1 &master, int i)
+{
+    return master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));
+}
+
+} // namespace
 
 class TestMdiForm1 : public QObject {
     Q_OBJECT
@@ -24,6 +34,9 @@ private slots:
     void toolbarLayout();
     void hoverTextAndTimer();
     void pressReleasedOutsideKeepsPressedLook();
+    void buttonsShareTheMenuActions_data();
+    void buttonsShareTheMenuActions();
+    void hoverTextOnUnavailableButton();
     void techInfoAndSupport();
     void menusAndSwitching();
 };
@@ -156,10 +169,23 @@ void TestMdiForm1::toolbarLayout()
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
     // Hidden buttons keep their place, so the visible ones never shift.
-    QVERIFY(master.toolbarButton(14)->x() > master.toolbarButton(13)->x());
-    QVERIFY(!master.toolbarButton(4)->isVisibleTo(&master));
-    QVERIFY(master.toolbarButton(16)->isVisibleTo(&master));
-    QCOMPARE(master.toolbarButton(9)->accessibleName(), QStringLiteral("Print Image"));
+    QVERIFY(toolbarButton(master, 14)->x() > toolbarButton(master, 13)->x());
+    QVERIFY(!toolbarButton(master, 4)->isVisibleTo(&master));
+    QVERIFY(toolbarButton(master, 16)->isVisibleTo(&master));
+    QCOMPARE(toolbarButton(master, 9)->accessibleName(), QStringLiteral("Print Image"));
+    // Every button runs an action of the master, found by its name; none shares another's.
+    QSet<QAction *> actions;
+    for (int i = 0; i < 17; ++i) {
+        auto *b = master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));
+        QVERIFY(b && b->action());
+        QVERIFY(!b->action()->objectName().isEmpty());
+        QCOMPARE(master.action(b->action()->objectName()), b->action());
+        actions.insert(b->action());
+    }
+    QCOMPARE(actions.size(), 17);
+    // Commands without a window behind them yet stay as usable as before: enabled, hover text.
+    QVERIFY(master.action("tbrZoomUp")->isEnabled());
+    QVERIFY(toolbarButton(master, 15)->isEnabled());
 }
 
 void TestMdiForm1::hoverTextAndTimer()
@@ -169,7 +195,7 @@ void TestMdiForm1::hoverTextAndTimer()
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
     master.show();
-    PictureButton *b = master.toolbarButton(15);
+    PictureButton *b = toolbarButton(master, 15);
     QTest::mouseMove(b, QPoint(5, 5));
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(b, &move);
@@ -196,7 +222,7 @@ void TestMdiForm1::pressReleasedOutsideKeepsPressedLook()
     master.show();
     int shown = 0;
     master.switcher().setShower(MainTarget::Query, [&] { ++shown; });
-    PictureButton *b = master.toolbarButton(2);
+    PictureButton *b = toolbarButton(master, 2);
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(b->showsPressedPicture());
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-50, -50));
@@ -205,6 +231,66 @@ void TestMdiForm1::pressReleasedOutsideKeepsPressedLook()
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(3, 3));
     QVERIFY(!b->showsPressedPicture());
     QCOMPARE(shown, 1);
+}
+
+void TestMdiForm1::buttonsShareTheMenuActions_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("target");
+    QTest::newRow("select database") << 0 << "mnuDatabaseSelection" << int(MainTarget::DatabaseSelection);
+    QTest::newRow("edit and index") << 1 << "mnuDataEdit" << int(MainTarget::DataEdit);
+    QTest::newRow("run query") << 2 << "mnuQuery" << int(MainTarget::Query);
+    QTest::newRow("imaging window") << 3 << "mnuImaging" << int(MainTarget::ImagingFromMaster);
+}
+
+void TestMdiForm1::buttonsShareTheMenuActions()
+{
+    QFETCH(int, button);
+    QFETCH(QString, action);
+    QFETCH(int, target);
+    TestHome home;
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.show();
+    auto *b = master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(button));
+    QAction *a = master.action(action);
+    QVERIFY(b && a);
+    QCOMPARE(b->action(), a);
+    QMenu *file = master.menuBar()->actions().first()->menu();
+    QVERIFY(file->actions().contains(a));
+    // Unregistered, the entry and the button are unavailable together; a click runs nothing.
+    QVERIFY(!a->isEnabled());
+    QVERIFY(!b->isEnabled());
+    int shown = 0;
+    master.switcher().setShower(MainTarget(target), [&] { ++shown; });
+    QVERIFY(a->isEnabled());
+    QVERIFY(b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(shown, 1);
+    a->trigger();
+    QCOMPARE(shown, 2);
+    a->setEnabled(false);
+    QVERIFY(!b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(shown, 2);
+    a->setVisible(false);
+    QVERIFY(b->isHidden());
+}
+
+void TestMdiForm1::hoverTextOnUnavailableButton()
+{
+    TestHome home;
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.show();
+    auto *b = master.findChild<PictureButton *>(QStringLiteral("Thebutton(2)"));
+    QVERIFY(!b->isEnabled()); // nothing shows the query window yet
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(b, &move);
+    QCOMPARE(master.helpbox()->text(), QStringLiteral("Run Query"));
 }
 
 void TestMdiForm1::techInfoAndSupport()

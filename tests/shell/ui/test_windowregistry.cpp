@@ -10,6 +10,7 @@
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/imagewindows.h"
 #include "indexing/ui/editform.h"
+#include "widgets/picturebutton.h"
 #include "support/testsupport.h"
 
 #include <QLineEdit>
@@ -23,9 +24,9 @@
 class TestWindowRegistry : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { FrmImage::clearCommands(); }
     void entryWindowShowsRecordImageAndLinksShownImage();
     void saveImageAsWritesTheActiveView();
+    void toolbarFollowsImageWindows();
 };
 
 namespace {
@@ -133,6 +134,54 @@ void TestWindowRegistry::saveImageAsWritesTheActiveView()
     QVERIFY2(book, qPrintable(error));
     QCOMPARE(book->pageCount(), 2);
     QVERIFY(home.prompter.records().isEmpty());
+}
+
+void TestWindowRegistry::toolbarFollowsImageWindows()
+{
+    TestHome home;
+    const QString letter = home.path("letter.tif");
+    QCOMPARE(writePage(letter), QString());
+    const QString book = home.path("book.tif");
+    QCOMPARE(writePage(book), QString());
+    {
+        QImage page(850, 1100, QImage::Format_Mono);
+        page.fill(0);
+        SaveSettings append;
+        append.AppendPage = 1;
+        QString error;
+        QVERIFY2(SaveFile(page, book, append, &error), qPrintable(error));
+    }
+    home.prompter.acceptOkBoxes();
+    MDIForm1 master(home.state);
+    RegisterMainWindows(master);
+    master.load(StartupEnvironment{});
+    master.show();
+    auto shown = [&master](int first, int last) {
+        QString pattern;
+        for (int i = first; i <= last; ++i)
+            pattern += master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i))->isHidden() ? u'-' : u'+';
+        return pattern;
+    };
+    QCOMPARE(shown(0, 16), QStringLiteral("++++----------+++"));
+    ImageWindows *images = ImageWindows::of(&master);
+    images->OpenNewImageWindow();
+    QCOMPARE(shown(4, 9), QStringLiteral("++++++"));
+    QCOMPARE(shown(10, 13), QStringLiteral("----"));
+    QVERIFY(master.action("tbrOpenNewImage")->isVisible());
+    images->LocateImageFile(book);
+    QCOMPARE(shown(10, 13), QStringLiteral("++++"));
+    QVERIFY(master.action("tbrFirstPage")->isVisible());
+    FrmImage *bookWindow = images->ActiveImageWindow();
+    images->OpenNewImageWindow();
+    images->LocateImageFile(letter);
+    QCOMPARE(shown(10, 13), QStringLiteral("----"));
+    // Activating the window of the two-page file brings the page buttons back.
+    master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(bookWindow->frame()));
+    QCOMPARE(shown(10, 13), QStringLiteral("++++"));
+    // Closing every image window leaves the image commands up, as they were.
+    for (FrmImage *w : images->openWindows())
+        w->frame()->close();
+    QCOMPARE(shown(4, 9), QStringLiteral("++++++"));
 }
 
 QTEST_MAIN(TestWindowRegistry)
