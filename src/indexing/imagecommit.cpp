@@ -59,16 +59,16 @@ bool directoryMissing(AppState &state, const QString &target)
     return true;
 }
 
-CommitResult stopped(AppState &state, Status status, const QString &target = QString())
+CommitResult stopped(AppState &state, Status status)
 {
     state.ChainAborted = 1;
-    return {status, target, false};
+    return {status, QString(), false};
 }
 
-CommitResult failed(AppState &state, const QString &text, const QString &target = QString())
+CommitResult failed(AppState &state, const QString &text)
 {
     state.prompter->warning(text);
-    return stopped(state, Status::Failed, target);
+    return stopped(state, Status::Failed);
 }
 
 // Copies through a temporary file beside the target that is renamed over it only when complete.

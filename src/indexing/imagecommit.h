@@ -57,7 +57,7 @@ struct CommitResult {
     };
     Status status = Status::Failed;
     // The committed path: the image file entry, the image's tag and the image window's caption
-    // take it. Empty until the path is known.
+    // take it. Empty unless committed.
     QString target;
     bool sourceDeleted = false;
 

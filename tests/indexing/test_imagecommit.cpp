@@ -687,7 +687,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     std::thread other([&] {
         FileLock lock(target, 1000);
         held.release();
-        QThread::msleep(300);
+        QThread::msleep(1000);
         writeBytes(target, "written by the other one");
     });
     held.acquire();
