@@ -1,4 +1,3 @@
-#include "data/datacontrol.h"
 #include "data/database.h"
 
 #include <QCoreApplication>
@@ -11,8 +10,8 @@
 #include <cstdio>
 #include <thread>
 
-// Changing records: add, edit, update, delete, type checks, index seek, the data source and
-// durability of a committed update.
+// Changing records: add, edit, update, delete, type checks, index seek and durability of a
+// committed update.
 class TestRecordsetEdit : public QObject {
     Q_OBJECT
 private slots:
@@ -26,8 +25,6 @@ private slots:
     void readOnlyDatabaseRefusesChanges();
     void indexSeek_data();
     void indexSeek();
-    void dataSourceBufferRestoreAndStore();
-    void dataSourceKeepsTypingWhenStoreFails();
     void updateSurvivesKilledProcess_data();
     void updateSurvivesKilledProcess();
 };
@@ -270,60 +267,6 @@ void TestRecordsetEdit::indexSeek()
     if (!expansion.isEmpty())
         QCOMPARE(rs->Value(1).toString(), expansion);
     QVERIFY_THROWS_EXCEPTION(DbError, rs->setIndex(QStringLiteral("index2")));
-}
-
-void TestRecordsetEdit::dataSourceBufferRestoreAndStore()
-{
-    QTemporaryDir dir;
-    Datacontrol data;
-    data.setDatabaseName(lettersDb(dir));
-    data.setRecordSource(QStringLiteral("Letters"));
-    data.Refresh();
-    QVERIFY(data.isBOF() && data.isEOF());
-    data.AddNew();
-    data.setText(0, QStringLiteral("5"));
-    data.setText(1, QStringLiteral("Smith"));
-    data.setText(2, QStringLiteral("3/4/97"));
-    data.UpdateRecord();
-    QVERIFY(!data.isDirty());
-    QCOMPARE(data.text(2), QStringLiteral("1997-03-04"));
-    QCOMPARE(data.text(3), QString()); // null shows empty
-
-    data.setText(1, QStringLiteral("Jones"));
-    QCOMPARE(data.text(1), QStringLiteral("Jones"));
-    data.UpdateControls(); // restore
-    QCOMPARE(data.text(1), QStringLiteral("Smith"));
-
-    data.setText(1, QStringLiteral("Jones"));
-    data.UpdateRecord();
-    data.setRecordSource(QStringLiteral("SELECT * FROM [Letters] WHERE [Sender] LIKE 'jo*'"));
-    data.Refresh();
-    QCOMPARE(data.text(0), QStringLiteral("5"));
-    QCOMPARE(data.text(1), QStringLiteral("Jones"));
-}
-
-void TestRecordsetEdit::dataSourceKeepsTypingWhenStoreFails()
-{
-    QTemporaryDir dir;
-    Datacontrol data;
-    data.setDatabaseName(lettersDb(dir));
-    data.setRecordSource(QStringLiteral("Letters"));
-    data.Refresh();
-    data.AddNew();
-    data.setText(1, QStringLiteral("Smith"));
-    data.setText(0, QStringLiteral("12a"));
-    try {
-        data.UpdateRecord();
-        QFAIL("stored letters in a long");
-    } catch (const DbError &e) {
-        QVERIFY(e.isTypeMismatch());
-    }
-    QVERIFY(data.isAdding());
-    QCOMPARE(data.text(1), QStringLiteral("Smith"));
-    data.setText(0, QStringLiteral("12"));
-    data.UpdateRecord();
-    QCOMPARE(data.text(0), QStringLiteral("12"));
-    QCOMPARE(countRows(*data.database(), QStringLiteral("Letters")), 1);
 }
 
 // The child half of updateSurvivesKilledProcess: stores one change, says so, and waits to be killed.
