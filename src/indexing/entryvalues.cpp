@@ -1,14 +1,10 @@
 #include "indexing/entryvalues.h"
 
+#include "data/fielddef.h"
+
 #include <cmath>
 
 namespace {
-
-constexpr int TypeBoolean = 1;
-constexpr int TypeDouble = 7;
-constexpr int TypeDate = 8;
-
-bool isNumericType(int t) { return t >= TypeBoolean && t <= TypeDouble; }
 
 // Two-digit years follow the usual windowing rule rather than Qt's 1900 base.
 QDate windowTwoDigitYear(QDate d)
@@ -79,9 +75,9 @@ LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &l
 {
     if (text.trimmed().isEmpty())
         return text.isEmpty() ? LeaveCheck::Accept : LeaveCheck::Emptied;
-    if (isNumericType(typeCode) && !parseNumberEntry(text, locale))
+    if (IsNumericFieldType(typeCode) && !parseNumberEntry(text, locale))
         return LeaveCheck::Refuse;
-    if (typeCode == TypeDate && !parseDateEntry(text, locale))
+    if (typeCode == FieldType::Date && !parseDateEntry(text, locale))
         return LeaveCheck::Refuse;
     return LeaveCheck::Accept;
 }
@@ -114,7 +110,7 @@ QVariant storedValueForEntry(int typeCode, const QString &text, const QLocale &l
 {
     if (text.isEmpty())
         return QVariant();
-    if (isNumericType(typeCode)) {
+    if (IsNumericFieldType(typeCode)) {
         const auto v = parseNumberEntry(text, locale);
         if (!v)
             return text;
@@ -122,7 +118,7 @@ QVariant storedValueForEntry(int typeCode, const QString &text, const QLocale &l
             return QVariant::fromValue(static_cast<qlonglong>(*v));
         return *v;
     }
-    if (typeCode == TypeDate) {
+    if (typeCode == FieldType::Date) {
         const auto d = parseDateEntry(text, locale);
         if (!d)
             return text;
