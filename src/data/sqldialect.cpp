@@ -1,7 +1,7 @@
 #include "data/sqldialect.h"
 
-#include "data/datetext.h"
 #include "data/dberror.h"
+#include "data/textparse.h"
 
 #include <QList>
 
@@ -85,7 +85,8 @@ QList<Token> tokenize(const QString &s)
             if (end < 0)
                 fail(QStringLiteral("Missing closing # of a date in the statement."));
             const QString inner = s.mid(i + 1, end - i - 1);
-            const auto date = ParseDateText(inner);
+            // Date literals are month/day/year whatever the user's locale.
+            const auto date = ParseDateText(inner, QLocale::c());
             if (!date)
                 fail(QStringLiteral("Invalid date #%1# in the statement.").arg(inner));
             i = end + 1;

@@ -336,6 +336,9 @@ int main(int argc, char **argv)
         return childUpdate(QString::fromUtf8(parts.value(0)), QString::fromUtf8(parts.value(1)));
     }
     QCoreApplication app(argc, argv);
+    // Numbers and dates given as text are read under the program's locale; the rows here write
+    // them the C locale's way, whatever the machine's locale is.
+    QLocale::setDefault(QLocale::c());
     TestRecordsetEdit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,7 @@
 #include "data/database.h"
-#include "data/datetext.h"
 #include "data/likepattern.h"
 #include "data/sqldialect.h"
+#include "data/textparse.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +10,7 @@
 class TestSqlDialect : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void translation_data();
     void translation();
     void refusedStatements_data();
@@ -25,6 +26,12 @@ private slots:
     void rejectedStatementGivesErrorNotRows_data();
     void rejectedStatementGivesErrorNotRows();
 };
+
+void TestSqlDialect::initTestCase()
+{
+    // The table below is filled with dates typed month first, the C locale's way.
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestSqlDialect::translation_data()
 {
@@ -142,7 +149,7 @@ void TestSqlDialect::dates()
 {
     QFETCH(QString, typed);
     QFETCH(QString, iso);
-    const auto d = ParseDateText(typed);
+    const auto d = ParseDateText(typed, QLocale::c());
     QCOMPARE(d.has_value(), !iso.isEmpty());
     if (d)
         QCOMPARE(IsoDateText(*d), iso);

@@ -56,6 +56,8 @@ QVector<std::optional<QVariant>> values(std::initializer_list<std::optional<QVar
 
 void TestEntryRecordSource::storeReadBackAndRequery()
 {
+    // The date below is typed the C locale's way, month first.
+    QLocale::setDefault(QLocale::c());
     Letters l;
     QVERIFY(l.source->isEmpty());
     l.source->addNew();
