@@ -205,9 +205,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
     const bool looksSelect = trimmed.section(QRegularExpression(QStringLiteral("\\s")), 0, 0)
                                  .compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
     if (!looksSelect) {
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
-            trimmed = trimmed.mid(1, trimmed.size() - 2);
-        rs->openTable(tableDef(trimmed).Name);
+        rs->openTable(tableDef(UnbracketName(trimmed)).Name);
         return rs;
     }
     const TranslatedStatement t = TranslateSql(source);

@@ -5,6 +5,7 @@
 #include "demo/letterpagepainter.h"
 #include "common/settings.h"
 #include "data/database.h"
+#include "data/sqldialect.h"
 #include "data/valuecheck.h"
 #include "imaging/imagewriter.h"
 
@@ -96,7 +97,7 @@ void removeDatabaseFiles(const QString &path)
 
 int countRecords(Database &db)
 {
-    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM [%1]").arg(DemoTableName));
+    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM %1").arg(BracketName(DemoTableName)));
     return rs->isEOF() ? 0 : rs->Value(0).toInt();
 }
 
@@ -107,7 +108,7 @@ void writeRecords(const QString &path, const DemoArchivePaths &paths)
     QStringList names;
     QStringList marks;
     for (const FieldDef &f : fields) {
-        names << QLatin1Char('[') + f.Name + QLatin1Char(']');
+        names << BracketName(f.Name);
         marks << QStringLiteral("?");
     }
     // One statement for all rows: one commit instead of two hundred synchronous ones.
@@ -120,8 +121,8 @@ void writeRecords(const QString &path, const DemoArchivePaths &paths)
             values << CheckedFieldValue(fields.at(i), row.at(i));
         rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    db->Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES %3")
-                    .arg(DemoTableName, names.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
+    db->Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(BracketName(DemoTableName), names.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
                 values);
 }
 

@@ -1,6 +1,7 @@
 #include "indexing/entryvalues.h"
 
 #include "data/fielddef.h"
+#include "data/sqldialect.h"
 #include "data/textparse.h"
 
 #include <cmath>
@@ -65,6 +66,6 @@ QString sqlTextLiteral(const QString &text)
 
 QString imageRecordsSql(const QString &tableName, const QString &imagefileField, const QString &path)
 {
-    return QStringLiteral("SELECT * FROM [%1] WHERE [%2] = %3")
-        .arg(tableName, imagefileField, sqlTextLiteral(path));
+    return QStringLiteral("SELECT * FROM %1 WHERE %2 = %3")
+        .arg(BracketName(tableName), BracketName(imagefileField), sqlTextLiteral(path));
 }

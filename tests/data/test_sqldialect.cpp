@@ -48,6 +48,8 @@ void TestSqlDialect::translation_data()
     QTest::newRow("doubled apostrophe") << "WHERE [Sender] = 'O''Hara'" << "WHERE \"Sender\" = 'O''Hara'";
     QTest::newRow("O'Neil* pattern") << "WHERE [Name] LIKE 'O''Neil*'" << "WHERE \"Name\" LIKE 'O''Neil*'";
     QTest::newRow("brackets inside text") << "WHERE [a] = '[not a name]'" << "WHERE \"a\" = '[not a name]'";
+    QTest::newRow("doubled bracket in a name") << "SELECT [a]]b c] FROM [T]]]" << "SELECT \"a]b c\" FROM \"T]\"";
+    QTest::newRow("quote in a name") << "[say \"hi\"] = 1" << "\"say \"\"hi\"\"\" = 1";
     QTest::newRow("hash inside text") << "WHERE [a] LIKE '#12#'" << "WHERE \"a\" LIKE '#12#'";
     QTest::newRow("star and semicolon inside text") << "WHERE [a] = '*; DROP TABLE x'" << "WHERE \"a\" = '*; DROP TABLE x'";
     QTest::newRow("apostrophe inside name") << "SELECT [O'Neil] FROM [T]" << "SELECT \"O'Neil\" FROM \"T\"";

@@ -207,6 +207,8 @@ void TestEditLayout::imageRecordsStatement()
     QCOMPARE(imageRecordsSql(QStringLiteral("Letters"), QStringLiteral("imagefile"), QStringLiteral("C:\\O'Neil\\it's.tif")),
              QStringLiteral("SELECT * FROM [Letters] WHERE [imagefile] = 'C:\\O''Neil\\it''s.tif'"));
     QCOMPARE(sqlTextLiteral(QStringLiteral("''")), QStringLiteral("''''''"));
+    QCOMPARE(imageRecordsSql(QStringLiteral("In ]box"), QStringLiteral("Image]]file"), QStringLiteral("/a.tif")),
+             QStringLiteral("SELECT * FROM [In ]]box] WHERE [Image]]]]file] = '/a.tif'"));
 }
 
 void TestEditLayout::dubFileName_data()

@@ -1,17 +1,21 @@
 #include "data/database.h"
+#include "data/sqldialect.h"
 #include "indexing/entryrecordsource.h"
+#include "indexing/entryvalues.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 // The record source behind the entry window: storing new and changed records, what a failed
-// store leaves behind and moving within the set.
+// store leaves behind, moving within the set, and tables and fields whose names need quoting.
 class TestEntryRecordSource : public QObject {
     Q_OBJECT
 private slots:
     void storeReadBackAndRequery();
     void failedStoreChangesNothing();
     void movesStayInsideTheSet();
+    void awkwardNamesStoreReadAndLookUp_data();
+    void awkwardNamesStoreReadAndLookUp();
 };
 
 namespace {
@@ -131,6 +135,56 @@ void TestEntryRecordSource::movesStayInsideTheSet()
     l.source->deleteCurrent();
     QCOMPARE(l.source->value(0).toInt(), 3);
     QCOMPARE(l.rows(), 2);
+}
+
+void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("imagefile");
+    QTest::newRow("bracket and blank") << "Letters ]1997" << "Sender] name" << "Imagefile";
+    QTest::newRow("doubled bracket") << "a]]b" << "]]" << "Imagefile";
+    QTest::newRow("bracket in the image field") << "In ]box" << "Sender" << "Image]file x";
+    QTest::newRow("quotes and apostrophe") << "The \"Letters\"" << "O'Neil's" << "Imagefile";
+}
+
+void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, imagefile);
+    QTemporaryDir dir;
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("odd.db")), table,
+                                       {{field, FieldType::Text, 20}, {imagefile, FieldType::Text, 100}});
+    const TableDef def = db->tableDef(table);
+    QCOMPARE(def.Name, table);
+    QCOMPARE(def.field(0).Name, field);
+
+    EntryRecordSource source(*db, def, def.fieldCount());
+    source.refresh();
+    const QString image = QStringLiteral("/scans/O'Neil ]1.tif");
+    for (const QString &path : {QStringLiteral("/scans/other.tif"), image}) {
+        source.addNew();
+        source.save(values({QVariant(QStringLiteral("From ") + path.right(6)), QVariant(path)}));
+    }
+    QCOMPARE(source.value(1).toString(), image);
+
+    // The look-up of an image's records, as the entry window runs it.
+    source.setRecordSource(imageRecordsSql(def.Name, imagefile, image));
+    source.refresh();
+    QVERIFY(source.hasCurrent());
+    QCOMPARE(source.value(0).toString(), QStringLiteral("From ]1.tif"));
+    source.moveNext();
+    QCOMPARE(source.value(1).toString(), image); // the only record stays current
+
+    // A change stored through the looked-up set reaches the table.
+    source.save(values({QVariant(QStringLiteral("Changed")), std::nullopt}));
+    auto check = db->openRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'Changed'")
+                                       .arg(BracketName(field), BracketName(table), BracketName(field)));
+    QVERIFY(!check->isEOF());
+    QCOMPARE(check->Value(0).toString(), QStringLiteral("Changed"));
+    // The table name alone, bracketed, opens the table.
+    QVERIFY(!db->openRecordset(BracketName(table))->isEOF());
 }
 
 QTEST_GUILESS_MAIN(TestEntryRecordSource)
