@@ -1,0 +1,3 @@
+#include "indexing/log.h"
+
+Q_LOGGING_CATEGORY(lcIndexing, "papyrion.indexing", QtWarningMsg)
