@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/sqldialect.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -45,7 +46,7 @@ static QString lettersDb(QTemporaryDir &dir)
 
 static int countRows(Database &db, const QString &table)
 {
-    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM [%1]").arg(table));
+    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM %1").arg(BracketName(table)));
     return rs->Value(0).toInt();
 }
 
