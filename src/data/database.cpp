@@ -2,6 +2,7 @@
 
 #include "data/dbconnection.h"
 #include "data/likepattern.h"
+#include "data/log.h"
 #include "data/sqldialect.h"
 
 #include <QFile>
@@ -98,7 +99,9 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
     if (!conn->readOnly) {
         // The write-ahead journal keeps readers going during a write, and FULL sync makes each
         // commit survive a crash of the process or the machine.
-        sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        // A file system without shared memory keeps the old journal; the database still works.
+        if (const int rc = sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            qCWarning(lcData) << "write-ahead journal refused for" << path << ":" << sqlite3_errstr(rc);
         conn->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     if (exclusive) {
@@ -133,9 +136,9 @@ std::unique_ptr<Database> Database::CreateDatabase(const QString &path, const QS
         db->createTable(tableName, fields);
     } catch (...) {
         db.reset();
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            if (QFile::exists(file) && !QFile::remove(file))
+                qCWarning(lcData) << "could not remove" << file << "after a failed create";
         throw;
     }
     return db;
@@ -205,9 +208,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
     const bool looksSelect = trimmed.section(QRegularExpression(QStringLiteral("\\s")), 0, 0)
                                  .compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
     if (!looksSelect) {
-        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
-            trimmed = trimmed.mid(1, trimmed.size() - 2);
-        rs->openTable(tableDef(trimmed).Name);
+        rs->openTable(tableDef(UnbracketName(trimmed)).Name);
         return rs;
     }
     const TranslatedStatement t = TranslateSql(source);

@@ -1,9 +1,12 @@
 #include "data/dbconnection.h"
 
+#include "data/log.h"
+
 DbConnection::~DbConnection()
 {
     if (db)
-        sqlite3_close_v2(db);
+        if (const int rc = sqlite3_close_v2(db); rc != SQLITE_OK)
+            qCWarning(lcData) << "closing" << path << "failed:" << sqlite3_errstr(rc);
 }
 
 DbError DbConnection::error(int rc, const QString &context) const

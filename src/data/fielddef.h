@@ -27,8 +27,12 @@ struct FieldDef {
     int Size = 0;            // text: maximum length in characters; others: bytes of the kind
     QString DeclaredType;    // as written in the table's definition, may be empty
 
-    bool isNumeric() const { return Type >= FieldType::Boolean && Type <= FieldType::Double; }
+    bool isNumeric() const;
 };
+
+// Yes/no and the number types: the codes up to Double.
+inline bool IsNumericFieldType(int type) { return type >= FieldType::Boolean && type <= FieldType::Double; }
+inline bool FieldDef::isNumeric() const { return IsNumericFieldType(Type); }
 
 // The one mapping from a declared column type ("TEXT(40)", "LONG", "DATETIME", ...) to a field.
 FieldDef FieldDefFromDeclaredType(const QString &name, const QString &declaredType);

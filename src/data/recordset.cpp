@@ -2,6 +2,7 @@
 
 #include "data/dbconnection.h"
 #include "data/likepattern.h"
+#include "data/log.h"
 #include "data/sqldialect.h"
 #include "data/valuecheck.h"
 
@@ -23,9 +24,15 @@ Recordset::Recordset(std::shared_ptr<DbConnection> conn, QString source)
 Recordset::~Recordset()
 {
     finalizeAll();
-    if (!m_snapshotTable.isEmpty() && m_conn->db)
-        sqlite3_exec(m_conn->db, QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_snapshotTable).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
+    // A snapshot left behind only costs temporary space until the connection closes.
+    if (!m_snapshotTable.isEmpty() && m_conn->db) {
+        const int rc = sqlite3_exec(m_conn->db,
+                                    QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_snapshotTable).toUtf8().constData(),
+                                    nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            qCWarning(lcData) << "snapshot" << m_snapshotTable << "of" << m_conn->path
+                              << "was not dropped:" << sqlite3_errstr(rc);
+    }
 }
 
 void Recordset::finalizeAll()
@@ -102,8 +109,9 @@ void Recordset::openTable(const QString &tableName)
         describeColumns(m_asc, 1, tableName, m_fields, m_baseColumns);
         m_updatable = !m_conn->readOnly;
         MoveFirst();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         // Views and tables without row keys are read as a stream.
+        qCInfo(lcData) << "table" << tableName << "is read as a stream:" << e.text();
         finalizeAll();
         m_tableName.clear();
         openSelect(QStringLiteral("SELECT * FROM %1").arg(m_table), QString(), QString(), QString(), QString());
@@ -128,7 +136,10 @@ void Recordset::openSelect(const QString &translated, const QString &singleTable
             m_updatable = !m_conn->readOnly;
             MoveFirst();
             return;
-        } catch (const DbError &) {
+        } catch (const DbError &e) {
+            // Not every single-table SELECT can be keyed (a column named like the row key, a
+            // view); it is read as a stream instead.
+            qCInfo(lcData) << "statement is read as a stream:" << e.text();
             finalizeAll();
             m_keyset = false;
             m_valueOffset = 0;

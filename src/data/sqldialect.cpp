@@ -1,7 +1,7 @@
 #include "data/sqldialect.h"
 
-#include "data/datetext.h"
 #include "data/dberror.h"
+#include "data/textparse.h"
 
 #include <QList>
 
@@ -46,10 +46,21 @@ QList<Token> tokenize(const QString &s)
             i = end + 2;
             out.append({Tok::Comment, s.mid(start, i - start), {}});
         } else if (c == QLatin1Char('[')) {
-            const qsizetype end = s.indexOf(QLatin1Char(']'), i + 1);
-            if (end < 0)
+            // A doubled ]] inside the brackets is a ] of the name (see BracketName).
+            QString name;
+            qsizetype end = i + 1;
+            for (; end < n; ++end) {
+                if (s.at(end) != QLatin1Char(']')) {
+                    name += s.at(end);
+                } else if (end + 1 < n && s.at(end + 1) == QLatin1Char(']')) {
+                    name += QLatin1Char(']');
+                    ++end;
+                } else {
+                    break;
+                }
+            }
+            if (end >= n)
                 fail(QStringLiteral("Missing closing bracket ] after \"%1\".").arg(s.mid(i, 30)));
-            const QString name = s.mid(i + 1, end - i - 1);
             if (name.isEmpty())
                 fail(QStringLiteral("Empty name [] in the statement."));
             if (name.contains(QLatin1Char('[')))
@@ -85,7 +96,8 @@ QList<Token> tokenize(const QString &s)
             if (end < 0)
                 fail(QStringLiteral("Missing closing # of a date in the statement."));
             const QString inner = s.mid(i + 1, end - i - 1);
-            const auto date = ParseDateText(inner);
+            // Date literals are month/day/year whatever the user's locale.
+            const auto date = ParseDateText(inner, QLocale::c());
             if (!date)
                 fail(QStringLiteral("Invalid date #%1# in the statement.").arg(inner));
             i = end + 1;
@@ -156,6 +168,20 @@ QString joinText(const QList<Token> &toks, qsizetype from, qsizetype to)
 }
 
 } // namespace
+
+QString BracketName(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char(']'), QLatin1String("]]"));
+    return QLatin1Char('[') + q + QLatin1Char(']');
+}
+
+QString UnbracketName(const QString &text)
+{
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')))
+        return text;
+    return text.mid(1, text.size() - 2).replace(QLatin1String("]]"), QLatin1String("]"));
+}
 
 QString QuoteIdentifier(const QString &name)
 {

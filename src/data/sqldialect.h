@@ -5,7 +5,7 @@
 
 // Statements in the program's dialect, translated for SQLite by a tokenizer, so that nothing
 // inside a literal is ever taken for syntax:
-//   [name]            -> "name"
+//   [name]            -> "name"      (a doubled ]] inside is one ])
 //   'text'            -> 'text'      (doubled apostrophes kept)
 //   "text"            -> 'text'      (a text literal, as the dialect reads it)
 //   #3/4/97#, #1997-03-04#, #3/4/97 10:30 PM#  -> '1997-03-04', '1997-03-04 22:30:00'
@@ -29,5 +29,12 @@ struct TranslatedStatement {
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
 TranslatedStatement TranslateSql(const QString &statement);
 
-// Quotes a name for SQLite: "name" with inner quotes doubled.
+// A table or field name as statements of the dialect write it: [name], with every ] inside
+// doubled. Every statement the program builds puts its names in through this.
+QString BracketName(const QString &name);
+// The name that BracketName wrote; text without the brackets is returned as it is.
+QString UnbracketName(const QString &text);
+
+// Quotes a name for SQLite: "name" with inner quotes doubled. Only the translation and the
+// layer's own statements to SQLite use it; statements in the dialect use BracketName.
 QString QuoteIdentifier(const QString &name);

@@ -1,7 +1,7 @@
 #include "data/valuecheck.h"
 
-#include "data/datetext.h"
 #include "data/dberror.h"
+#include "data/textparse.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -24,7 +24,7 @@ namespace {
     throw DbError(DbError::Kind::TypeMismatch, text + QLatin1Char('.'));
 }
 
-std::optional<double> toNumber(const QVariant &v)
+std::optional<double> toNumber(const QVariant &v, const QLocale &locale)
 {
     switch (v.typeId()) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
@@ -36,17 +36,10 @@ std::optional<double> toNumber(const QVariant &v)
     default:
         break;
     }
-    const QString text = v.toString().trimmed();
-    bool ok = false;
-    double d = QLocale::c().toDouble(text, &ok);
-    if (!ok)
-        d = QLocale::system().toDouble(text, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return ParseNumberText(v.toString(), locale);
 }
 
-QVariant wholeNumber(const FieldDef &field, const QVariant &value, double lo, double hi)
+QVariant wholeNumber(const FieldDef &field, const QVariant &value, double lo, double hi, const QLocale &locale)
 {
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
         const qlonglong n = value.toLongLong();
@@ -54,7 +47,7 @@ QVariant wholeNumber(const FieldDef &field, const QVariant &value, double lo, do
             mismatch(field, value, QStringLiteral("out of range"));
         return n;
     }
-    const auto d = toNumber(value);
+    const auto d = toNumber(value, locale);
     if (!d)
         mismatch(field, value);
     const double r = std::nearbyint(*d);
@@ -65,7 +58,7 @@ QVariant wholeNumber(const FieldDef &field, const QVariant &value, double lo, do
 
 } // namespace
 
-QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value)
+QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value, const QLocale &locale)
 {
     if (!value.isValid())
         return {};
@@ -83,31 +76,31 @@ QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value)
             return -1;
         if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off"))
             return 0;
-        const auto d = toNumber(value);
+        const auto d = toNumber(value, locale);
         if (!d)
             mismatch(field, value);
         return *d != 0 ? -1 : 0;
     }
     case FieldType::Byte:
-        return wholeNumber(field, value, 0, 255);
+        return wholeNumber(field, value, 0, 255, locale);
     case FieldType::Integer:
-        return wholeNumber(field, value, -32768, 32767);
+        return wholeNumber(field, value, -32768, 32767, locale);
     case FieldType::Long:
-        return wholeNumber(field, value, -2147483648.0, 2147483647.0);
+        return wholeNumber(field, value, -2147483648.0, 2147483647.0, locale);
     case FieldType::Currency: {
-        const auto d = toNumber(value);
+        const auto d = toNumber(value, locale);
         if (!d || std::fabs(*d) > 922337203685477.0)
             mismatch(field, value);
         return std::round(*d * 10000.0) / 10000.0;
     }
     case FieldType::Single: {
-        const auto d = toNumber(value);
+        const auto d = toNumber(value, locale);
         if (!d || std::fabs(*d) > double(std::numeric_limits<float>::max()))
             mismatch(field, value);
         return double(float(*d));
     }
     case FieldType::Double: {
-        const auto d = toNumber(value);
+        const auto d = toNumber(value, locale);
         if (!d)
             mismatch(field, value);
         return *d;
@@ -123,7 +116,7 @@ QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value)
                 mismatch(field, value);
             return IsoDateText(value.toDateTime());
         }
-        const auto dt = ParseDateText(value.toString());
+        const auto dt = ParseDateText(value.toString(), locale);
         if (!dt)
             mismatch(field, value, QStringLiteral("not a valid date"));
         return IsoDateText(*dt);
@@ -162,8 +155,10 @@ QString ValueText(const QVariant &value, int fieldType)
         break;
     }
     const QString text = value.toString();
+    // Stored text is not typing: a date kept in another spelling is read in the statement
+    // dialect's month/day/year form whatever the user's locale.
     if (fieldType == FieldType::Date)
-        if (const auto dt = ParseDateText(text))
+        if (const auto dt = ParseDateText(text, QLocale::c()))
             return IsoDateText(*dt);
     return text;
 }

@@ -3,20 +3,32 @@
 #include "common/appstate.h"
 #include "demo/demoletters.h"
 #include "demo/letterpagepainter.h"
+#include "demo/log.h"
 #include "common/settings.h"
 #include "data/database.h"
+#include "data/sqldialect.h"
 #include "data/valuecheck.h"
+#include "imaging/imagedocument.h"
 #include "imaging/imagewriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ImagefileSize = 128;
+// Long enough for a second command typed right after the first to get through once the first
+// has finished putting back a few pages, short enough not to look hung.
+constexpr int LockWaitMs = 3000;
 
 QList<FieldDef> letterFields()
 {
@@ -38,17 +50,82 @@ QString nativeJoin(const QString &directory, const QString &name)
     return QDir::toNativeSeparators(directory + QLatin1Char('/') + name);
 }
 
+QString partialPathFor(const QString &target)
+{
+    const QFileInfo fi(target);
+    return QDir::toNativeSeparators(fi.absolutePath() + QLatin1Char('/') + DemoPartialPrefix + fi.fileName());
+}
+
+void removePartial(const QString &path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        qCWarning(lcDemo) << "could not remove the unfinished letter" << path;
+}
+
+// Pages are added one by one, so the letter is built under a name of its own and only renamed
+// to its real name once it is whole: a run killed half-way leaves nothing under the real name
+// that a later run would take for a finished letter.
 bool writeLetter(const DemoLetter &letter, const QString &target, QString *error)
 {
+    const QString partial = partialPathFor(target);
+    removePartial(partial);
     for (int page = 0; page < letter.Pages; ++page) {
         SaveSettings settings;
         settings.SaveSettingB = 2;           // G4 for two-colour pages
         settings.AppendPage = page > 0 ? 1 : 0;
-        QString why;
-        if (!SaveFile(LetterPagePainter::paint(letter, page), target, settings, &why)) {
-            *error = why;
+        if (!SaveFile(LetterPagePainter::paint(letter, page), partial, settings, error)) {
+            removePartial(partial);
             return false;
         }
+    }
+    // The pages reach the disk before the name does.
+    QFile written(partial);
+    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0) {
+        *error = QStringLiteral("cannot be flushed to disk (%1)").arg(written.errorString());
+        written.close();
+        removePartial(partial);
+        return false;
+    }
+    written.close();
+    // rename(2) replaces a cut letter of an earlier run in one step; QFile::rename would not.
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        *error = QStringLiteral("cannot be renamed into place (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        removePartial(partial);
+        return false;
+    }
+    return true;
+}
+
+// Unfinished letters that a killed run left in a folder of the archive. Only names this
+// archive would have made count, so a user's own file is never taken for one.
+void removeStalePartials(const QString &folder, const QList<DemoLetter> &plan)
+{
+    const QStringList present =
+        QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : present)
+        for (const DemoLetter &l : plan)
+            if (name.startsWith(DemoPartialPrefix + l.fileName)) {
+                qCInfo(lcDemo) << "removing an unfinished letter of an earlier run:" << name;
+                removePartial(QDir(folder).filePath(name));
+                break;
+            }
+}
+
+// A letter file is whole when it opens and holds at least the letter's pages; one that a user
+// has added pages to is left as it is.
+bool letterIsWhole(const DemoLetter &letter, const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    QString error;
+    const auto doc = ImageDocument::open(path, &error);
+    if (!doc) {
+        qCInfo(lcDemo) << path << "is put back: it does not open:" << error;
+        return false;
+    }
+    if (doc->pageCount() < letter.Pages) {
+        qCInfo(lcDemo) << path << "is put back: it holds" << doc->pageCount() << "of" << letter.Pages << "pages";
+        return false;
     }
     return true;
 }
@@ -96,7 +173,7 @@ void removeDatabaseFiles(const QString &path)
 
 int countRecords(Database &db)
 {
-    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM [%1]").arg(DemoTableName));
+    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM %1").arg(BracketName(DemoTableName)));
     return rs->isEOF() ? 0 : rs->Value(0).toInt();
 }
 
@@ -107,7 +184,7 @@ void writeRecords(const QString &path, const DemoArchivePaths &paths)
     QStringList names;
     QStringList marks;
     for (const FieldDef &f : fields) {
-        names << QLatin1Char('[') + f.Name + QLatin1Char(']');
+        names << BracketName(f.Name);
         marks << QStringLiteral("?");
     }
     // One statement for all rows: one commit instead of two hundred synchronous ones.
@@ -120,8 +197,8 @@ void writeRecords(const QString &path, const DemoArchivePaths &paths)
             values << CheckedFieldValue(fields.at(i), row.at(i));
         rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    db->Execute(QStringLiteral("INSERT INTO [%1] (%2) VALUES %3")
-                    .arg(DemoTableName, names.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
+    db->Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(BracketName(DemoTableName), names.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
                 values);
 }
 
@@ -137,14 +214,17 @@ DemoArchivePaths DemoArchivePathsFor(const QString &directory)
     return p;
 }
 
+namespace {
+
+DemoArchiveResult makeLocked(const DemoArchivePaths &paths);
+
+} // namespace
+
 DemoArchiveResult MakeDemoArchive(const QString &directory)
 {
     DemoArchiveResult result;
     const DemoArchivePaths paths = DemoArchivePathsFor(directory);
-    const QList<DemoLetter> &letters = DemoLetterPlan();
-    const QList<DemoLetter> &inbox = DemoInboxPlan();
-
-    const QString longest = nativeJoin(paths.documents, letters.last().fileName);
+    const QString longest = nativeJoin(paths.documents, DemoLetterPlan().last().fileName);
     if (longest.size() > ImagefileSize) {
         result.error = QStringLiteral("The path %1 is longer than the %2 characters of the Imagefile field; "
                                       "choose a shorter directory for the demo archive.")
@@ -152,6 +232,44 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
                            .arg(ImagefileSize);
         return result;
     }
+    if (!QDir().mkpath(paths.directory)) {
+        result.error = QStringLiteral("Cannot create the directory %1.").arg(paths.directory);
+        return result;
+    }
+
+    // Two runs in one directory would each write letters and the database under the other's
+    // feet; the second one waits for the first and otherwise refuses.
+    QLockFile lock(nativeJoin(paths.directory, DemoLockFileName));
+    // Making the archive can take longer than any age limit; only a lock whose run has ended
+    // (killed, crashed) is stale.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(LockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError) {
+            qint64 pid = 0;
+            QString host, app;
+            lock.getLockInfo(&pid, &host, &app);
+            result.error = QStringLiteral("Another run (process %1) is making the demo archive in %2; "
+                                          "wait until it has finished and try again.")
+                               .arg(pid)
+                               .arg(paths.directory);
+        } else {
+            result.error = QStringLiteral("Cannot create the lock file %1 in %2.")
+                               .arg(DemoLockFileName, paths.directory);
+        }
+        return result;
+    }
+    return makeLocked(paths);
+}
+
+namespace {
+
+DemoArchiveResult makeLocked(const DemoArchivePaths &paths)
+{
+    DemoArchiveResult result;
+    const QList<DemoLetter> &letters = DemoLetterPlan();
+    const QList<DemoLetter> &inbox = DemoInboxPlan();
+    removeStalePartials(paths.documents, letters);
+    removeStalePartials(paths.inbox, inbox);
 
     if (QFileInfo::exists(paths.database)) {
         // A letters.db only ever appears complete, so the archive is there: leave the records and
@@ -169,11 +287,12 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
             result.error = e.text();
             return result;
         }
-        QDir().mkpath(paths.documents);
+        if (!QDir().mkpath(paths.documents))
+            qCWarning(lcDemo) << "cannot create" << paths.documents << "; putting back letters will fail";
         QList<PageJob> missing;
         for (const DemoLetter &l : letters) {
             const QString target = nativeJoin(paths.documents, l.fileName);
-            if (!QFileInfo::exists(target))
+            if (!letterIsWhole(l, target))
                 missing.append({&l, target});
         }
         result.error = writeLetters(missing);
@@ -197,7 +316,7 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
         return result;
     }
 
-    // Pages of an earlier run that stopped half-way are written again from the first page.
+    // Letters of an earlier run that stopped before the database was made are all written again.
     QList<PageJob> jobs;
     for (const DemoLetter &l : letters)
         jobs.append({&l, nativeJoin(paths.documents, l.fileName)});
@@ -222,11 +341,28 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
         result.error = QStringLiteral("Cannot create %1.").arg(paths.database);
         return result;
     }
-    result.records = int(letters.size());
+    // Success is only reported for a database that opens with its table and every record. A
+    // writable connection is used because closing it folds its journal back into the file.
+    try {
+        auto db = Database::open(paths.database);
+        result.records = db->hasTable(DemoTableName) ? countRecords(*db) : 0;
+    } catch (const DbError &e) {
+        result.error = QStringLiteral("%1 was written but cannot be read back: %2").arg(paths.database, e.text());
+        return result;
+    }
+    if (result.records != letters.size()) {
+        result.error = QStringLiteral("%1 was written but holds %2 of its %3 records.")
+                           .arg(paths.database)
+                           .arg(result.records)
+                           .arg(letters.size());
+        return result;
+    }
     result.created = true;
     result.ok = true;
     return result;
 }
+
+} // namespace
 
 namespace {
 

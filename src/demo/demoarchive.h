@@ -30,10 +30,19 @@ struct DemoArchiveResult {
     QString error;          // readable reason when !ok
 };
 
+// Held in the archive directory while a run works there; a second run waits a few seconds for
+// it and then refuses. A lock left by a run that was killed is taken over.
+inline const QString DemoLockFileName = QStringLiteral(".papyrion-demo.lock");
+// Letter files are written under this prefix in their own folder and renamed into place once
+// every page is in them, so a letter under its own name is always whole. Files with the prefix
+// that a killed run left behind are removed by the next run.
+inline const QString DemoPartialPrefix = QStringLiteral(".part-");
+
 // Makes the archive in directory unless it is there already. The database is written under a
 // temporary name and renamed into place last, so a letters.db that exists is always complete;
-// a second run only puts back page files of the plan that have gone missing. A directory that
-// holds a foreign letters.db or foreign files in documents/ or inbox/ is left untouched.
+// a second run only puts back letter files of the plan that have gone missing or hold fewer
+// pages than the letter has. A directory that holds a foreign letters.db or foreign files in
+// documents/ or inbox/ is left untouched.
 DemoArchiveResult MakeDemoArchive(const QString &directory);
 
 // Points the settings file at the archive: the database and table, the documents folder as the

@@ -1,20 +1,16 @@
 #include "indexing/editlayout.h"
 
-#include <algorithm>
+#include "data/fielddef.h"
 
-namespace {
-constexpr int TypeDate = 8;
-constexpr int TypeText = 10;
-constexpr int TypeMemo = 12;
-}
+#include <algorithm>
 
 EntryWidth entryWidthFor(int typeCode, int size)
 {
-    if (typeCode == TypeMemo)
+    if (typeCode == FieldType::Memo)
         return {editlayout::MemoWidth, 0};
-    if (typeCode == TypeText)
+    if (typeCode == FieldType::Text)
         return {size > 36 ? 4000 : size * 100 + 300, std::max(size, 0)};
-    if (typeCode == TypeDate)
+    if (typeCode == FieldType::Date)
         return {editlayout::DateWidth, 0};
     return {editlayout::OtherWidth, 0};
 }

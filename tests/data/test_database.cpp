@@ -156,33 +156,33 @@ void TestDatabase::typeMapping_data()
     QTest::addColumn<QString>("declared");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("size");
-    QTest::newRow("TEXT(40)") << "TEXT(40)" << 10 << 40;
-    QTest::newRow("varchar(40)") << "varchar(40)" << 10 << 40;
-    QTest::newRow("CHAR (8)") << "CHAR (8)" << 10 << 8;
-    QTest::newRow("NVARCHAR(100)") << "NVARCHAR(100)" << 10 << 100;
-    QTest::newRow("TEXT") << "TEXT" << 10 << 255;
-    QTest::newRow("LONG") << "LONG" << 4 << 4;
-    QTest::newRow("INTEGER") << "INTEGER" << 4 << 4;
-    QTest::newRow("int") << "int" << 4 << 4;
-    QTest::newRow("SHORT") << "SHORT" << 3 << 2;
-    QTest::newRow("SMALLINT") << "SMALLINT" << 3 << 2;
-    QTest::newRow("BYTE") << "BYTE" << 2 << 1;
-    QTest::newRow("YESNO") << "YESNO" << 1 << 1;
-    QTest::newRow("BOOLEAN") << "BOOLEAN" << 1 << 1;
-    QTest::newRow("CURRENCY") << "CURRENCY" << 5 << 8;
-    QTest::newRow("SINGLE") << "SINGLE" << 6 << 4;
-    QTest::newRow("DOUBLE") << "DOUBLE" << 7 << 8;
-    QTest::newRow("REAL") << "REAL" << 7 << 8;
-    QTest::newRow("DATETIME") << "DATETIME" << 8 << 8;
-    QTest::newRow("DATE") << "DATE" << 8 << 8;
-    QTest::newRow("MEMO") << "MEMO" << 12 << 0;
-    QTest::newRow("LONGTEXT") << "LONGTEXT" << 12 << 0;
-    QTest::newRow("BLOB") << "BLOB" << 11 << 0;
-    QTest::newRow("LONGBINARY") << "LONGBINARY" << 11 << 0;
-    QTest::newRow("no type") << "" << 12 << 0;
-    QTest::newRow("affinity INT") << "UNSIGNED BIG INT" << 4 << 4;
-    QTest::newRow("affinity CHAR") << "VARYING CHARACTER(12)" << 10 << 12;
-    QTest::newRow("affinity numeric") << "DECIMAL(10,5)" << 7 << 8;
+    QTest::newRow("TEXT(40)") << "TEXT(40)" << FieldType::Text << 40;
+    QTest::newRow("varchar(40)") << "varchar(40)" << FieldType::Text << 40;
+    QTest::newRow("CHAR (8)") << "CHAR (8)" << FieldType::Text << 8;
+    QTest::newRow("NVARCHAR(100)") << "NVARCHAR(100)" << FieldType::Text << 100;
+    QTest::newRow("TEXT") << "TEXT" << FieldType::Text << 255;
+    QTest::newRow("LONG") << "LONG" << FieldType::Long << 4;
+    QTest::newRow("INTEGER") << "INTEGER" << FieldType::Long << 4;
+    QTest::newRow("int") << "int" << FieldType::Long << 4;
+    QTest::newRow("SHORT") << "SHORT" << FieldType::Integer << 2;
+    QTest::newRow("SMALLINT") << "SMALLINT" << FieldType::Integer << 2;
+    QTest::newRow("BYTE") << "BYTE" << FieldType::Byte << 1;
+    QTest::newRow("YESNO") << "YESNO" << FieldType::Boolean << 1;
+    QTest::newRow("BOOLEAN") << "BOOLEAN" << FieldType::Boolean << 1;
+    QTest::newRow("CURRENCY") << "CURRENCY" << FieldType::Currency << 8;
+    QTest::newRow("SINGLE") << "SINGLE" << FieldType::Single << 4;
+    QTest::newRow("DOUBLE") << "DOUBLE" << FieldType::Double << 8;
+    QTest::newRow("REAL") << "REAL" << FieldType::Double << 8;
+    QTest::newRow("DATETIME") << "DATETIME" << FieldType::Date << 8;
+    QTest::newRow("DATE") << "DATE" << FieldType::Date << 8;
+    QTest::newRow("MEMO") << "MEMO" << FieldType::Memo << 0;
+    QTest::newRow("LONGTEXT") << "LONGTEXT" << FieldType::Memo << 0;
+    QTest::newRow("BLOB") << "BLOB" << FieldType::Binary << 0;
+    QTest::newRow("LONGBINARY") << "LONGBINARY" << FieldType::Binary << 0;
+    QTest::newRow("no type") << "" << FieldType::Memo << 0;
+    QTest::newRow("affinity INT") << "UNSIGNED BIG INT" << FieldType::Long << 4;
+    QTest::newRow("affinity CHAR") << "VARYING CHARACTER(12)" << FieldType::Text << 12;
+    QTest::newRow("affinity numeric") << "DECIMAL(10,5)" << FieldType::Double << 8;
 }
 
 void TestDatabase::typeMapping()
@@ -203,12 +203,13 @@ void TestDatabase::typeMapping()
 void TestDatabase::createDatabaseRoundTripsFieldDefinitions()
 {
     QTemporaryDir dir;
-    const QList<FieldDef> fields = {{QStringLiteral("Flag"), 1, 0}, {QStringLiteral("Small"), 2, 0},
-                                    {QStringLiteral("Count"), 3, 0}, {QStringLiteral("LetterNo"), 4, 0},
-                                    {QStringLiteral("Fee"), 5, 0}, {QStringLiteral("Ratio"), 6, 0},
-                                    {QStringLiteral("Weight"), 7, 0}, {QStringLiteral("Received"), 8, 0},
-                                    {QStringLiteral("Sender"), 10, 40}, {QStringLiteral("Scan"), 11, 0},
-                                    {QStringLiteral("Notes"), 12, 0}, {QStringLiteral("Imagefile"), 10, 128}};
+    const QList<FieldDef> fields = {
+        {QStringLiteral("Flag"), FieldType::Boolean, 0},   {QStringLiteral("Small"), FieldType::Byte, 0},
+        {QStringLiteral("Count"), FieldType::Integer, 0},  {QStringLiteral("LetterNo"), FieldType::Long, 0},
+        {QStringLiteral("Fee"), FieldType::Currency, 0},   {QStringLiteral("Ratio"), FieldType::Single, 0},
+        {QStringLiteral("Weight"), FieldType::Double, 0},  {QStringLiteral("Received"), FieldType::Date, 0},
+        {QStringLiteral("Sender"), FieldType::Text, 40},   {QStringLiteral("Scan"), FieldType::Binary, 0},
+        {QStringLiteral("Notes"), FieldType::Memo, 0},     {QStringLiteral("Imagefile"), FieldType::Text, 128}};
     Database::CreateDatabase(dir.filePath(QStringLiteral("new.db")), QStringLiteral("Mixed"), fields);
     auto db = Database::open(dir.filePath(QStringLiteral("new.db")));
     const TableDef t = db->tableDef(QStringLiteral("Mixed"));
@@ -223,7 +224,7 @@ void TestDatabase::createDatabaseRoundTripsFieldDefinitions()
     // A record set over the table reports the same definitions.
     auto rs = db->openRecordset(QStringLiteral("Mixed"));
     QCOMPARE(rs->fieldCount(), fields.size());
-    QCOMPARE(rs->field(8).Type, 10);
+    QCOMPARE(rs->field(8).Type, FieldType::Text);
     QCOMPARE(rs->field(8).Size, 40);
 }
 
@@ -232,7 +233,7 @@ void TestDatabase::createDatabaseNeverOverwrites()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.txt"));
     writeFile(path, "precious");
-    QVERIFY_THROWS_EXCEPTION(DbError, Database::CreateDatabase(path, QStringLiteral("T"), {{QStringLiteral("a"), 4, 0}}));
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::CreateDatabase(path, QStringLiteral("T"), {{QStringLiteral("a"), FieldType::Long, 0}}));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("precious"));

@@ -1,5 +1,5 @@
-#include "data/datacontrol.h"
 #include "data/database.h"
+#include "data/sqldialect.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <thread>
 
-// Changing records: add, edit, update, delete, type checks, index seek, the data source and
-// durability of a committed update.
+// Changing records: add, edit, update, delete, type checks, index seek and durability of a
+// committed update.
 class TestRecordsetEdit : public QObject {
     Q_OBJECT
 private slots:
@@ -26,8 +26,6 @@ private slots:
     void readOnlyDatabaseRefusesChanges();
     void indexSeek_data();
     void indexSeek();
-    void dataSourceBufferRestoreAndStore();
-    void dataSourceKeepsTypingWhenStoreFails();
     void updateSurvivesKilledProcess_data();
     void updateSurvivesKilledProcess();
 };
@@ -48,7 +46,7 @@ static QString lettersDb(QTemporaryDir &dir)
 
 static int countRows(Database &db, const QString &table)
 {
-    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM [%1]").arg(table));
+    auto rs = db.openRecordset(QStringLiteral("SELECT Count(*) FROM %1").arg(BracketName(table)));
     return rs->Value(0).toInt();
 }
 
@@ -272,60 +270,6 @@ void TestRecordsetEdit::indexSeek()
     QVERIFY_THROWS_EXCEPTION(DbError, rs->setIndex(QStringLiteral("index2")));
 }
 
-void TestRecordsetEdit::dataSourceBufferRestoreAndStore()
-{
-    QTemporaryDir dir;
-    Datacontrol data;
-    data.setDatabaseName(lettersDb(dir));
-    data.setRecordSource(QStringLiteral("Letters"));
-    data.Refresh();
-    QVERIFY(data.isBOF() && data.isEOF());
-    data.AddNew();
-    data.setText(0, QStringLiteral("5"));
-    data.setText(1, QStringLiteral("Smith"));
-    data.setText(2, QStringLiteral("3/4/97"));
-    data.UpdateRecord();
-    QVERIFY(!data.isDirty());
-    QCOMPARE(data.text(2), QStringLiteral("1997-03-04"));
-    QCOMPARE(data.text(3), QString()); // null shows empty
-
-    data.setText(1, QStringLiteral("Jones"));
-    QCOMPARE(data.text(1), QStringLiteral("Jones"));
-    data.UpdateControls(); // restore
-    QCOMPARE(data.text(1), QStringLiteral("Smith"));
-
-    data.setText(1, QStringLiteral("Jones"));
-    data.UpdateRecord();
-    data.setRecordSource(QStringLiteral("SELECT * FROM [Letters] WHERE [Sender] LIKE 'jo*'"));
-    data.Refresh();
-    QCOMPARE(data.text(0), QStringLiteral("5"));
-    QCOMPARE(data.text(1), QStringLiteral("Jones"));
-}
-
-void TestRecordsetEdit::dataSourceKeepsTypingWhenStoreFails()
-{
-    QTemporaryDir dir;
-    Datacontrol data;
-    data.setDatabaseName(lettersDb(dir));
-    data.setRecordSource(QStringLiteral("Letters"));
-    data.Refresh();
-    data.AddNew();
-    data.setText(1, QStringLiteral("Smith"));
-    data.setText(0, QStringLiteral("12a"));
-    try {
-        data.UpdateRecord();
-        QFAIL("stored letters in a long");
-    } catch (const DbError &e) {
-        QVERIFY(e.isTypeMismatch());
-    }
-    QVERIFY(data.isAdding());
-    QCOMPARE(data.text(1), QStringLiteral("Smith"));
-    data.setText(0, QStringLiteral("12"));
-    data.UpdateRecord();
-    QCOMPARE(data.text(0), QStringLiteral("12"));
-    QCOMPARE(countRows(*data.database(), QStringLiteral("Letters")), 1);
-}
-
 // The child half of updateSurvivesKilledProcess: stores one change, says so, and waits to be killed.
 static int childUpdate(const QString &path, const QString &mode)
 {
@@ -393,6 +337,9 @@ int main(int argc, char **argv)
         return childUpdate(QString::fromUtf8(parts.value(0)), QString::fromUtf8(parts.value(1)));
     }
     QCoreApplication app(argc, argv);
+    // Numbers and dates given as text are read under the program's locale; the rows here write
+    // them the C locale's way, whatever the machine's locale is.
+    QLocale::setDefault(QLocale::c());
     TestRecordsetEdit test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,7 +1,7 @@
 #include "data/database.h"
-#include "data/datetext.h"
 #include "data/likepattern.h"
 #include "data/sqldialect.h"
+#include "data/textparse.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +10,7 @@
 class TestSqlDialect : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void translation_data();
     void translation();
     void refusedStatements_data();
@@ -26,6 +27,12 @@ private slots:
     void rejectedStatementGivesErrorNotRows();
 };
 
+void TestSqlDialect::initTestCase()
+{
+    // The table below is filled with dates typed month first, the C locale's way.
+    QLocale::setDefault(QLocale::c());
+}
+
 void TestSqlDialect::translation_data()
 {
     QTest::addColumn<QString>("dialect");
@@ -41,6 +48,8 @@ void TestSqlDialect::translation_data()
     QTest::newRow("doubled apostrophe") << "WHERE [Sender] = 'O''Hara'" << "WHERE \"Sender\" = 'O''Hara'";
     QTest::newRow("O'Neil* pattern") << "WHERE [Name] LIKE 'O''Neil*'" << "WHERE \"Name\" LIKE 'O''Neil*'";
     QTest::newRow("brackets inside text") << "WHERE [a] = '[not a name]'" << "WHERE \"a\" = '[not a name]'";
+    QTest::newRow("doubled bracket in a name") << "SELECT [a]]b c] FROM [T]]]" << "SELECT \"a]b c\" FROM \"T]\"";
+    QTest::newRow("quote in a name") << "[say \"hi\"] = 1" << "\"say \"\"hi\"\"\" = 1";
     QTest::newRow("hash inside text") << "WHERE [a] LIKE '#12#'" << "WHERE \"a\" LIKE '#12#'";
     QTest::newRow("star and semicolon inside text") << "WHERE [a] = '*; DROP TABLE x'" << "WHERE \"a\" = '*; DROP TABLE x'";
     QTest::newRow("apostrophe inside name") << "SELECT [O'Neil] FROM [T]" << "SELECT \"O'Neil\" FROM \"T\"";
@@ -142,7 +151,7 @@ void TestSqlDialect::dates()
 {
     QFETCH(QString, typed);
     QFETCH(QString, iso);
-    const auto d = ParseDateText(typed);
+    const auto d = ParseDateText(typed, QLocale::c());
     QCOMPARE(d.has_value(), !iso.isEmpty());
     if (d)
         QCOMPARE(IsoDateText(*d), iso);

@@ -4,12 +4,16 @@
 #include "common/settings.h"
 #include "data/database.h"
 #include "imaging/imagedocument.h"
+#include "imaging/imagewriter.h"
 #include "support/testsupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -27,6 +31,10 @@ private slots:
     void inboxIsNotReferenced();
     void secondRunKeepsOneArchive();
     void missingPagesArePutBack();
+    void unfinishedLettersArePutBack();
+    void killedRunLeavesNoCutLetter();
+    void heldLockRefusesSecondRun();
+    void simultaneousRunsNeverReportAHalfArchive();
     void commandLineWroteSettings();
     void settingsNameTheArchive();
     void settingsRefuseTooLongPaths();
@@ -34,6 +42,10 @@ private slots:
     void foreignFilesAreLeftAlone();
 
 private:
+    // Letters of the plan whose file under its own name does not open with all its pages.
+    QStringList unwholeLetters() const;
+    QStringList partialFiles() const;
+
     struct Row {
         int LetterNo;
         QString Sender;
@@ -217,6 +229,164 @@ void TestDemoArchive::missingPagesArePutBack()
     QVERIFY2(doc, qPrintable(error));
     QCOMPARE(doc->pageCount(), row.Pages);
     QCOMPARE(readRows().size(), DemoLetterPlan().size());
+}
+
+QStringList TestDemoArchive::unwholeLetters() const
+{
+    QStringList bad;
+    for (const DemoLetter &l : DemoLetterPlan()) {
+        QString error;
+        const auto doc = ImageDocument::open(QDir(m_paths.documents).filePath(l.fileName), &error);
+        if (!doc || doc->pageCount() != l.Pages)
+            bad << l.fileName;
+    }
+    return bad;
+}
+
+QStringList TestDemoArchive::partialFiles() const
+{
+    return QDir(m_paths.documents).entryList({DemoPartialPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+}
+
+void TestDemoArchive::unfinishedLettersArePutBack()
+{
+    // What a run killed while putting back letters could leave: a letter cut after its first
+    // page under its own name, unfinished letters under the partial prefix (one of them for a
+    // letter that is missing altogether), and the writer's own temporary file.
+    QList<const DemoLetter *> multiPage;
+    for (const DemoLetter &l : DemoLetterPlan())
+        if (l.Pages >= 2 && l.fileKind == DemoFileKind::Tiff)
+            multiPage << &l;
+    QVERIFY(multiPage.size() >= 3);
+    const DemoLetter &cut = *multiPage.at(0);
+    const DemoLetter &missing = *multiPage.at(1);
+    const DemoLetter &whole = *multiPage.at(2);
+    const QDir docs(m_paths.documents);
+
+    QString error;
+    QImage firstPage;
+    {
+        const auto doc = ImageDocument::open(docs.filePath(cut.fileName), &error);
+        QVERIFY2(doc, qPrintable(error));
+        firstPage = doc->page(0, &error);
+        QVERIFY2(!firstPage.isNull(), qPrintable(error));
+    }
+    QVERIFY2(SaveFile(firstPage, docs.filePath(cut.fileName), SaveSettings(), &error), qPrintable(error));
+    QVERIFY(QFile::remove(docs.filePath(missing.fileName)));
+    QVERIFY(QFile::copy(docs.filePath(cut.fileName), docs.filePath(DemoPartialPrefix + missing.fileName)));
+    QVERIFY(QFile::copy(docs.filePath(cut.fileName), docs.filePath(DemoPartialPrefix + whole.fileName)));
+    QVERIFY(QFile::copy(docs.filePath(cut.fileName), docs.filePath(DemoPartialPrefix + whole.fileName + ".x7Yq2a")));
+    const QDateTime wholeStamp = QFileInfo(docs.filePath(whole.fileName)).lastModified();
+    QCOMPARE(unwholeLetters(), (QStringList{cut.fileName, missing.fileName}));
+
+    const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), m_paths.directory});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.out.contains("2 missing pages put back"), r.out.constData());
+    QCOMPARE(unwholeLetters(), QStringList());
+    QCOMPARE(partialFiles(), QStringList());
+    // A whole letter is not written again.
+    QCOMPARE(QFileInfo(docs.filePath(whole.fileName)).lastModified(), wholeStamp);
+}
+
+void TestDemoArchive::killedRunLeavesNoCutLetter()
+{
+    // Enough letters go missing that putting them back takes a while, and the run is killed as
+    // soon as any of them shows up under any name.
+    QVERIFY(partialFiles().isEmpty());
+    QStringList removed;
+    for (const DemoLetter &l : DemoLetterPlan())
+        if (l.Pages >= 2 && QFile::remove(QDir(m_paths.documents).filePath(l.fileName)))
+            removed << l.fileName;
+    QVERIFY(removed.size() >= 10);
+
+    QProcess run;
+    run.start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--make-demo"), m_paths.directory});
+    QVERIFY(run.waitForStarted());
+    const QDir docs(m_paths.documents);
+    auto started = [&] {
+        if (!partialFiles().isEmpty())
+            return true;
+        for (const QString &name : removed)
+            if (docs.exists(name))
+                return true;
+        return false;
+    };
+    bool building = false;
+    while (!building && run.state() == QProcess::Running) {
+        building = started();
+        if (!building)
+            QThread::msleep(1);
+    }
+    run.kill();
+    run.waitForFinished();
+    if (!building)
+        QSKIP("the run finished before it could be killed half-way");
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+
+    // Every letter under its own name is whole; the others are simply missing.
+    QStringList cut;
+    for (const QString &name : unwholeLetters())
+        if (QFileInfo::exists(QDir(m_paths.documents).filePath(name)))
+            cut << name;
+    QCOMPARE(cut, QStringList());
+    QVERIFY(!unwholeLetters().isEmpty());
+
+    // The killed run's lock does not hold up the next run, which puts everything back.
+    const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), m_paths.directory});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QCOMPARE(unwholeLetters(), QStringList());
+    QCOMPARE(partialFiles(), QStringList());
+    QCOMPARE(readRows().size(), DemoLetterPlan().size());
+}
+
+void TestDemoArchive::heldLockRefusesSecondRun()
+{
+    QTemporaryDir dir;
+    QLockFile held(QDir(dir.path()).filePath(DemoLockFileName));
+    QVERIFY(held.tryLock(0));
+    const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("Another run (process " + QByteArray::number(QCoreApplication::applicationPid())),
+             r.err.constData());
+    QVERIFY(r.out.isEmpty());
+    // Nothing was made while the other run held the directory.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{DemoLockFileName});
+
+    held.unlock();
+    const ProcessResult after = runPapyrion({QStringLiteral("--make-demo"), dir.path()});
+    QVERIFY2(after.exitCode == 0, after.err.constData());
+    QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath(DemoLockFileName)));
+}
+
+void TestDemoArchive::simultaneousRunsNeverReportAHalfArchive()
+{
+    QTemporaryDir dir;
+    QList<QProcess *> runs;
+    for (int i = 0; i < 2; ++i) {
+        auto *p = new QProcess(this);
+        p->start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--make-demo"), dir.path()});
+        runs << p;
+    }
+    int succeeded = 0;
+    for (QProcess *p : runs) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        const QByteArray err = p->readAllStandardError();
+        if (p->exitCode() == 0) {
+            ++succeeded;
+            // A run that says it succeeded leaves a database with its table and every record.
+            auto db = Database::open(QDir(dir.path()).filePath(QStringLiteral("letters.db")), false, true);
+            QVERIFY(db->hasTable(DemoTableName));
+            auto rs = db->openRecordset(QStringLiteral("SELECT Count(*) FROM [Letters]"));
+            QCOMPARE(rs->Value(0).toInt(), int(DemoLetterPlan().size()));
+        } else {
+            QCOMPARE(p->exitCode(), 1);
+            QVERIFY2(err.contains("Another run"), err.constData());
+        }
+        delete p;
+    }
+    QVERIFY(succeeded >= 1);
 }
 
 void TestDemoArchive::commandLineWroteSettings()

@@ -1,3 +1,4 @@
+#include "data/fielddef.h"
 #include "indexing/dubfilename.h"
 #include "indexing/editlayout.h"
 #include "indexing/entryvalues.h"
@@ -6,12 +7,7 @@
 
 namespace {
 
-constexpr int Long = 4;
-constexpr int Double = 7;
-constexpr int Date = 8;
-constexpr int Text = 10;
-constexpr int Memo = 12;
-constexpr int Boolean = 1;
+using namespace FieldType;
 
 QList<EntryField> fieldsWithImagefile(int count)
 {
@@ -211,6 +207,8 @@ void TestEditLayout::imageRecordsStatement()
     QCOMPARE(imageRecordsSql(QStringLiteral("Letters"), QStringLiteral("imagefile"), QStringLiteral("C:\\O'Neil\\it's.tif")),
              QStringLiteral("SELECT * FROM [Letters] WHERE [imagefile] = 'C:\\O''Neil\\it''s.tif'"));
     QCOMPARE(sqlTextLiteral(QStringLiteral("''")), QStringLiteral("''''''"));
+    QCOMPARE(imageRecordsSql(QStringLiteral("In ]box"), QStringLiteral("Image]]file"), QStringLiteral("/a.tif")),
+             QStringLiteral("SELECT * FROM [In ]]box] WHERE [Image]]]]file] = '/a.tif'"));
 }
 
 void TestEditLayout::dubFileName_data()

@@ -40,7 +40,6 @@ namespace {
 const char *const hoverTexts[4] = {"Clear screen", "Confirm transaction", "Next record", "Prior record"};
 constexpr int ButtonWidth = 420;
 constexpr int ButtonHeight = 360;
-constexpr int TypeBinary = 11;
 const QColor FocusColour(255, 255, 128);
 
 void setBase(QWidget *w, const QColor &c)
@@ -406,7 +405,7 @@ bool Editform::load()
         e->setMaxLength(w.maxLength > 0 ? w.maxLength : 32767);
         e->setGeometry(screenPx(editlayout::EntryLeft), screenPx(editlayout::entryTop(i)), screenPx(w.width), screenPx(editlayout::EntryHeight));
         // Binary contents cannot be typed; storing the entry's text would destroy them.
-        e->setReadOnly(f.Type == TypeBinary);
+        e->setReadOnly(f.Type == FieldType::Binary);
         rightEdge = std::max(rightEdge, editlayout::EntryLeft + w.width);
     }
     if (m_layout.imagefileIndex < 0) {
@@ -612,7 +611,7 @@ bool Editform::storeEntries()
     QVector<std::optional<QVariant>> values;
     for (int i = 0; i < m_layout.entryFieldCount; ++i) {
         const int type = m_table.field(i).Type;
-        if (type == TypeBinary)
+        if (type == FieldType::Binary)
             values.append(std::nullopt);
         else
             values.append(storedValueForEntry(type, m_entries[i]->text()));

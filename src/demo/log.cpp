@@ -1,0 +1,3 @@
+#include "demo/log.h"
+
+Q_LOGGING_CATEGORY(lcDemo, "papyrion.demo", QtWarningMsg)
