@@ -46,11 +46,15 @@ QList<Token> tokenize(const QString &s)
             i = end + 2;
             out.append({Tok::Comment, s.mid(start, i - start), {}});
         } else if (c == QLatin1Char('[')) {
-            // A doubled ]] inside the brackets is a ] of the name (see BracketName).
+            // A doubled ]] or [[ inside the brackets is a ] or [ of the name (see BracketName);
+            // a single [ stays in the name so that a forgotten ] is reported below.
             QString name;
             qsizetype end = i + 1;
             for (; end < n; ++end) {
-                if (s.at(end) != QLatin1Char(']')) {
+                if (s.at(end) == QLatin1Char('[') && end + 1 < n && s.at(end + 1) == QLatin1Char('[')) {
+                    name += QChar(0xFFFF); // stands for a [ of the name until the check is done
+                    ++end;
+                } else if (s.at(end) != QLatin1Char(']')) {
                     name += s.at(end);
                 } else if (end + 1 < n && s.at(end + 1) == QLatin1Char(']')) {
                     name += QLatin1Char(']');
@@ -65,6 +69,7 @@ QList<Token> tokenize(const QString &s)
                 fail(QStringLiteral("Empty name [] in the statement."));
             if (name.contains(QLatin1Char('[')))
                 fail(QStringLiteral("Missing closing bracket ] after \"[%1\".").arg(name.section(QLatin1Char('['), 0, 0)));
+            name.replace(QChar(0xFFFF), QLatin1Char('['));
             i = end + 1;
             out.append({Tok::Name, QuoteIdentifier(name), name});
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
@@ -172,7 +177,7 @@ QString joinText(const QList<Token> &toks, qsizetype from, qsizetype to)
 QString BracketName(const QString &name)
 {
     QString q = name;
-    q.replace(QLatin1Char(']'), QLatin1String("]]"));
+    q.replace(QLatin1Char(']'), QLatin1String("]]")).replace(QLatin1Char('['), QLatin1String("[["));
     return QLatin1Char('[') + q + QLatin1Char(']');
 }
 
@@ -180,7 +185,7 @@ QString UnbracketName(const QString &text)
 {
     if (text.size() < 2 || !text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')))
         return text;
-    return text.mid(1, text.size() - 2).replace(QLatin1String("]]"), QLatin1String("]"));
+    return text.mid(1, text.size() - 2).replace(QLatin1String("]]"), QLatin1String("]")).replace(QLatin1String("[["), QLatin1String("["));
 }
 
 QString QuoteIdentifier(const QString &name)

@@ -5,7 +5,7 @@
 
 // Statements in the program's dialect, translated for SQLite by a tokenizer, so that nothing
 // inside a literal is ever taken for syntax:
-//   [name]            -> "name"      (a doubled ]] inside is one ])
+//   [name]            -> "name"      (a doubled ]] or [[ inside is one ] or [)
 //   'text'            -> 'text'      (doubled apostrophes kept)
 //   "text"            -> 'text'      (a text literal, as the dialect reads it)
 //   #3/4/97#, #1997-03-04#, #3/4/97 10:30 PM#  -> '1997-03-04', '1997-03-04 22:30:00'
@@ -29,8 +29,8 @@ struct TranslatedStatement {
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
 TranslatedStatement TranslateSql(const QString &statement);
 
-// A table or field name as statements of the dialect write it: [name], with every ] inside
-// doubled. Every statement the program builds puts its names in through this.
+// A table or field name as statements of the dialect write it: [name], with every ] and [
+// inside doubled. Every statement the program builds puts its names in through this.
 QString BracketName(const QString &name);
 // The name that BracketName wrote; text without the brackets is returned as it is.
 QString UnbracketName(const QString &text);

@@ -1,7 +1,8 @@
 #include "query/querysql.h"
 
 #include "common/prompter.h"
-#include "data/datetext.h"
+#include "data/sqldialect.h"
+#include "data/textparse.h"
 #include "data/dberror.h"
 #include "data/valuecheck.h"
 
@@ -32,10 +33,10 @@ QString trimBlanks(const QString &text)
 
 std::optional<QString> bracketed(const QString &name)
 {
-    // The dialect ends a bracketed name at the first ']' and has no escape for one.
-    if (name.isEmpty() || name.contains(u'[') || name.contains(u']'))
+    // A name the table cannot have (empty) is refused; any other is written with ] doubled.
+    if (name.isEmpty())
         return std::nullopt;
-    return QLatin1Char('[') + name + QLatin1Char(']');
+    return BracketName(name);
 }
 
 QString quoted(QString value)

@@ -1,7 +1,10 @@
+#include "data/database.h"
 #include "query/querysql.h"
+#include "query/queryresult.h"
 #include "support/scriptedprompter.h"
 #include "criteriatext.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PromptAnswer)
@@ -20,8 +23,8 @@ private slots:
     void columnLayout();
     void nothingChosenShowsEveryField();
     void tableWithOnlyImagefile();
-    void namesWithBracketsAreRefused_data();
-    void namesWithBracketsAreRefused();
+    void namesWithBracketsAreSearched_data();
+    void namesWithBracketsAreSearched();
 };
 
 namespace {
@@ -315,32 +318,29 @@ void TestQuerySql::tableWithOnlyImagefile()
     QCOMPARE(b.imagefileColumn, 0);
 }
 
-void TestQuerySql::namesWithBracketsAreRefused_data()
+void TestQuerySql::namesWithBracketsAreSearched_data()
 {
     QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("shown");      // the display field's name
-    QTest::addColumn<QString>("searched");   // the criterion field's name
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("shown");    // the display field's name
+    QTest::addColumn<QString>("searched"); // the criterion field's name
+    QTest::addColumn<QString>("statement");
 
     QTest::newRow("shown field") << "Letters" << "Size [cm]" << "Sender"
-                                 << "The field \"Size [cm]\" cannot be searched: its name holds a square bracket, "
-                                    "which a search statement cannot write." << -1;
+                                 << "SELECT [Size [[cm]]], [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  = 'x'";
     QTest::newRow("searched field") << "Letters" << "Sender" << "a]b"
-                                    << "The field \"a]b\" cannot be searched: its name holds a square bracket, "
-                                       "which a search statement cannot write." << 0;
+                                    << "SELECT [Sender], [a]]b],  [Imagefile] FROM [Letters] WHERE [a]]b]  = 'x'";
     QTest::newRow("table") << "Old]Letters" << "Sender" << "Sender"
-                           << "The table \"Old]Letters\" cannot be searched: its name holds a square bracket, "
-                              "which a search statement cannot write." << -1;
+                           << "SELECT [Sender],  [Imagefile] FROM [Old]]Letters] WHERE [Sender]  = 'x'";
 }
 
-void TestQuerySql::namesWithBracketsAreRefused()
+// Names with square brackets are written with the brackets inside doubled, and the statement
+// finds its row in a real table of that shape.
+void TestQuerySql::namesWithBracketsAreSearched()
 {
     QFETCH(QString, table);
     QFETCH(QString, shown);
     QFETCH(QString, searched);
-    QFETCH(QString, message);
-    QFETCH(int, focus);
+    QFETCH(QString, statement);
 
     QuerySearch s;
     s.tableName = table;
@@ -348,16 +348,35 @@ void TestQuerySql::namesWithBracketsAreRefused()
     if (searched != shown)
         s.fields.insert(1, {searched, FieldType::Text, 40, {}});
     s.displayList = {shown};
-    s.displayChosen = {true};
+    if (searched != shown)
+        s.displayList << searched;
+    s.displayChosen = QList<bool>(s.displayList.size(), true);
     s.criteria[0] = {searched == shown ? 0 : 1, int(QueryOperator::IsExactly), QStringLiteral("x")};
     ScriptedPrompter prompter;
-    prompter.acceptOkBoxes();
     const QueryBuild b = BuildQuerySql(s, prompter);
 
-    QCOMPARE(prompter.texts(), QStringList{message});
-    QVERIFY(b.statement.isEmpty());
-    QCOMPARE(b.focusCriterion, focus);
-    QCOMPARE(int(b.outcome), int(focus < 0 ? QueryBuild::Outcome::Ended : QueryBuild::Outcome::Stopped));
+    QCOMPARE(prompter.texts(), QStringList{});
+    QCOMPARE(int(b.outcome), int(QueryBuild::Outcome::Statement));
+    QCOMPARE(b.statement, statement);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("names.db")), table, s.fields);
+    auto rs = db->openRecordset(table);
+    for (const QString &v : {QStringLiteral("x"), QStringLiteral("y")}) {
+        rs->AddNew();
+        for (int i = 0; i < s.fields.size() - 1; ++i)
+            rs->setValue(i, v);
+        rs->setValue(s.fields.size() - 1, v + QStringLiteral(".tif"));
+        rs->Update();
+    }
+    int stop = 0;
+    QList<QStringList> rows;
+    const QueryFill f = FillQueryResult(*db, b.statement, prompter, stop, {},
+                                        [&](const QStringList &cells) { rows << cells; });
+    QCOMPARE(int(f.end), int(QueryFill::End::AllRows));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).last(), QStringLiteral("x.tif"));
 }
 
 QTEST_GUILESS_MAIN(TestQuerySql)
