@@ -505,6 +505,8 @@ void Litesearch::deleteSelectedRows()
         if (current.row() >= m_model->recordCount())
             break;   // the empty last row stays
         m_model->removeDataRows(current.row(), 1);
+        // The grid keeps its current row position; the row that moved up into it is current.
+        sel->setCurrentIndex(m_model->index(current.row(), current.column()), QItemSelectionModel::NoUpdate);
     }
 }
 
