@@ -536,7 +536,14 @@ void Litesearch::mouseMoveEvent(QMouseEvent *e)
 
 void Litesearch::closeEvent(QCloseEvent *e)
 {
-    m_stopRequested = 1;
+    // The search still runs on this window's grid and database: closing now would pull them
+    // away under it, so the close waits and the search is asked to stop instead.
+    if (m_searching) {
+        qCInfo(lcQuery) << "close refused while a result is being added";
+        m_stopRequested = 1;
+        e->ignore();
+        return;
+    }
     QWidget::closeEvent(e);
 }
 

@@ -124,6 +124,14 @@ QStringList rowTexts(const QueryResultModel *m, int row)
     return out;
 }
 
+// QTest::mouseMove only moves the cursor on the offscreen platform; the move itself is sent.
+void sendMove(QWidget *w, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
 } // namespace
 
 class TestLitesearch : public QObject {
@@ -144,6 +152,8 @@ private slots:
     void missingFileAsksToInsertDisk();
     void steppingPastEitherEndBeeps();
     void queryButtonsLiveWithTheWindow();
+    void toolbarHoverTextsAndMenus();
+    void closingDuringSearchStopsItFirst();
 };
 
 void TestLitesearch::loadTakesSavedDefaults_data()
@@ -535,6 +545,66 @@ void TestLitesearch::queryButtonsLiveWithTheWindow()
     next->trigger();
     QVERIFY(fx.master.findChild<Litesearch *>());
     QCOMPARE(fx.home.prompter.beeps(), 1);
+}
+
+void TestLitesearch::toolbarHoverTextsAndMenus()
+{
+    Fixture fx;
+    fx.makeLetters({{"Smith", "a.tif"}});
+    Litesearch *w = fx.open();
+    const QStringList hover{"Search (F8)", "Display image (F12)", "Clear all"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(w->thebutton(i)->objectName(), QStringLiteral("Thebutton(%1)").arg(i));
+        sendMove(w->thebutton(i), QPoint(3, 3));
+        QCOMPARE(w->yellowbox()->text(), hover.at(i));
+        sendMove(i == 0 ? static_cast<QWidget *>(w) : i == 1 ? static_cast<QWidget *>(w->yellowbox())
+                                                           : w->findChild<QLabel *>(QStringLiteral("Label1")),
+                 QPoint(2, 2));
+        QCOMPARE(w->yellowbox()->text(), QString());
+    }
+    QCOMPARE(w->thebutton(0)->action(), w->menuAction(QStringLiteral("&Search")));
+    QCOMPARE(w->menuAction(QStringLiteral("&Search"))->shortcut(), QKeySequence(Qt::Key_F8));
+    QCOMPARE(w->menuAction(QStringLiteral("Show &Image"))->shortcut(), QKeySequence(Qt::Key_F12));
+    QVERIFY(!w->menuAction(QStringLiteral("System Setup, &Preferences"))->isEnabled());
+    QStringList captions;
+    for (QMenu *m : w->childMenus())
+        captions << m->title();
+    QCOMPARE(captions, (QStringList{"&File", "&Setup", "&Help"}));
+    for (const char *name : {"Fieldbox(2)", "Operatorbox(1)", "criteriabox(0)", "Andor(3)", "Selectbox", "Thegrid",
+                             "yellowbox", "Picture1"})
+        QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name)), name);
+    QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Andor(3)"))->parentWidget()->objectName(), QStringLiteral("Picture1"));
+}
+
+void TestLitesearch::closingDuringSearchStopsItFirst()
+{
+    Fixture fx;
+    QList<std::pair<QString, QString>> letters;
+    for (int i = 0; i < 4000; ++i)
+        letters.append({QStringLiteral("Smith %1").arg(i), QStringLiteral("%1.tif").arg(i)});
+    fx.makeLetters(letters);
+    Litesearch *w = fx.open();
+    QPointer<Litesearch> alive(w);
+    fx.home.prompter.answer(PromptAnswer::Yes);
+    bool closed = false;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, w, [&] {
+        if (w->searching() && !closed) {
+            closed = true;
+            w->parentWidget()->close();
+        }
+    });
+    closer.start();
+    fx.searchSender(w, QStringLiteral("Smith"));
+    closer.stop();
+    QVERIFY(closed);
+    QCOMPARE(fx.home.prompter.texts(), QStringList{StopQuestion});
+    QApplication::processEvents();
+    QVERIFY(alive);
+    QVERIFY(w->result()->recordCount() < 4000);
+    w->parentWidget()->close();
+    QTRY_VERIFY(!alive);
 }
 
 QTEST_MAIN(TestLitesearch)
