@@ -9,6 +9,16 @@
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/openfile.h"
 #include "imaging/ui/saveimageas.h"
+#include "query/ui/litesearch.h"
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "imaging/imagewindowrules.h"
+#include "query/queryimage.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <QPointer>
 #include <memory>
@@ -25,6 +35,126 @@ void showTopLevel(MDIForm1 &master, QPointer<Window> &window)
     window->raise();
     window->activateWindow();
 }
+
+
+// ---- Query window and the images of its result rows ----
+
+// Brings an image window forward, restoring it first when it is minimised.
+void bringForward(MDIForm1 &master, FrmImage *w)
+{
+    auto *sub = static_cast<QMdiSubWindow *>(w->frame());
+    if (sub->isMinimized() || sub->isHidden())
+        sub->showNormal();
+    master.mdiArea()->setActiveSubWindow(sub);
+    sub->raise();
+}
+
+// Shows the image of a result row in the active image window, making a window when none can
+// be seen; the caption is the text of the cell the user was on.
+void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &stored, const QString &cellText)
+{
+    AppState &state = master.state();
+    FrmImage *found = nullptr;
+    for (FrmImage *w : images.openWindows())
+        if (!w->frame()->isMinimized() && w->slot() != 0) {
+            found = w;
+            break;
+        }
+    // The active window may have been closed since it was activated.
+    if (found && (!images.ActiveImageWindow() || images.ActiveImageWindow()->frame()->isHidden()))
+        state.ActiveImageWindow = found;
+    if (!found)
+        images.OpenNewImageWindow();
+    FrmImage *w = images.ActiveImageWindow();
+    if (!w)
+        return;
+    const QString path = QueryImagePath(state.FixedPath, state.SubstituteDrive, stored);
+    ImageView *v = w->ImageMan1();
+    if (path.isEmpty()) {
+        bringForward(master, w);
+        return;
+    }
+    if (v->ImagePath() == path) {
+        bringForward(master, w);
+        w->setWindowTitle(cellText + state.PageStatusText);
+        v->setFocus();
+        return;
+    }
+    for (;;) {
+        const bool loaded = v->setImagePath(path);
+        v->setTag(QString());
+        if (loaded)
+            break;
+        if (state.prompter->message(path + QStringLiteral(" file not found"), PromptIcon::Warning,
+                                    PromptButtons::RetryCancel, QStringLiteral("Insert Disk"))
+            != PromptAnswer::Retry)
+            return;
+    }
+    images.UpdatePageStatus();
+    v->setZoomPercent(state.CurrentMagnification);
+    w->ImageMan2()->hide();
+    v->setScalingMethod(state.ScaleMethod);
+    if (NeedsColorReduction(state.ScreenColorBits, v->ColorCount(), v->ImageKind()))
+        v->ReduceColors(true, false, 256);
+    v->Display();
+    QCoreApplication::processEvents();
+    bringForward(master, w);
+    w->setWindowTitle(cellText + state.PageStatusText);
+    v->setFocus();
+    state.LastImageFile = v->ImagePath();
+}
+
+// Registers the Query window, the stepping commands of the image windows and the master
+// toolbar's query buttons, which are shown while the Query window lives.
+void registerQueryWindow(MDIForm1 &master, ImageWindows &images)
+{
+    Litesearch::Hooks hooks;
+    hooks.showImage = [&master, &images](const QString &stored, const QString &cellText) {
+        showQueryImage(master, images, stored, cellText);
+    };
+    auto show = [&master, hooks] {
+        const bool existed = Litesearch::find(master) != nullptr;
+        Litesearch *form = Litesearch::showIn(master, hooks);
+        if (existed || !form)
+            return form;
+        // The window may outlive the master's actions while the master itself is torn down.
+        QPointer<QAction> prior = master.action(QStringLiteral("tbrOpenPriorQuery"));
+        QPointer<QAction> next = master.action(QStringLiteral("tbrOpenNextQuery"));
+        prior->setVisible(true);
+        next->setVisible(true);
+        QObject::connect(form, &QObject::destroyed, &master, [prior, next] {
+            if (prior)
+                prior->setVisible(false);
+            if (next)
+                next->setVisible(false);
+        });
+        return form;
+    };
+    master.switcher().setShower(MainTarget::Query, [show] { show(); });
+
+    // Stepping addresses the Query window's grid, opening the window when it is not there.
+    auto step = [&master, &images, show](bool forward) {
+        if (master.state().NewFrameMethod == 1)
+            images.OpenNewImageWindow();
+        Litesearch *form = Litesearch::find(master);
+        if (!form)
+            form = show();
+        if (!form)
+            return;
+        if (forward)
+            form->showNextQueryImage();
+        else
+            form->showPriorQueryImage();
+    };
+    images.setCommand(QStringLiteral("mnuQueryNext"), [step](FrmImage &) { step(true); });
+    images.setCommand(QStringLiteral("mnuQueryPrior"), [step](FrmImage &) { step(false); });
+    QObject::connect(master.action(QStringLiteral("tbrOpenNextQuery")), &QAction::triggered, &master,
+                     [step] { step(true); });
+    QObject::connect(master.action(QStringLiteral("tbrOpenPriorQuery")), &QAction::triggered, &master,
+                     [step] { step(false); });
+}
+
+// ---- end of the Query window block ----
 
 } // namespace
 
@@ -54,4 +184,6 @@ void RegisterMainWindows(MDIForm1 &master)
 
     auto *saveAs = new SaveImageAs(*images);
     images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
+
+    registerQueryWindow(master, *images);
 }
