@@ -178,7 +178,11 @@ void TestCommitFrame::updateAndCommitStoresTheCommittedFile()
 
     const QString target = fx.docs + "/LTR00007" + extension;
     QVERIFY2(QFile::exists(target), qPrintable(target));
-    QCOMPARE(pageCount(target), 1);
+    QString error;
+    auto committed = ImageDocument::open(target, &error);
+    QVERIFY2(committed, qPrintable(error));
+    QCOMPARE(committed->pageCount(), 1);
+    QCOMPARE(committed->pageInfo(0).ImageWidth, 850);
     QCOMPARE(fx.rowCount(), 1);
     QCOMPARE(fx.stored("Imagefile").toString(), target);
     QCOMPARE(fx.stored("Sender").toString(), QStringLiteral("Smith"));

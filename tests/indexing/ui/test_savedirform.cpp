@@ -2,6 +2,7 @@
 #include "common/settings.h"
 #include "shell/ui/mdiform1.h"
 #include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
 #include "widgets/windowswitcher.h"
 #include "data/database.h"
 #include "indexing/ui/editform.h"
@@ -112,10 +113,15 @@ void TestSavedirform::loadShowsTheRememberedChoice()
     QWidget *entry = fx.form->parentWidget();
     QVERIFY(sub->geometry().right() < entry->x());
     QCOMPARE(sub->y(), entry->y());
-    // The Dirbox click shows the same window again.
+    // A click on the directory box opens the window again once it was closed.
+    w->findChild<QPushButton *>("closebutton")->click();
+    QTRY_VERIFY(fx.master.findChild<Savedirform *>() == nullptr);
+    QTest::mouseClick(fx.form->dirbox(), Qt::LeftButton);
+    w = fx.master.findChild<Savedirform *>();
+    QVERIFY(w);
+    QCOMPARE(fx.master.mdiArea()->activeSubWindow()->widget(), w);
     QTest::mouseClick(fx.form->dirbox(), Qt::LeftButton);
     QCOMPARE(fx.master.findChildren<Savedirform *>().size(), 1);
-    QCOMPARE(fx.master.mdiArea()->activeSubWindow()->widget(), w);
 }
 
 void TestSavedirform::okAppliesFormatAndDirectory_data()
@@ -186,7 +192,9 @@ void TestSavedirform::rootDirectory()
 {
     Fixture fx;
     Savedirform *w = fx.browse();
-    QVERIFY(w->dir1()->setPath("/"));
+    // The drive list moves the directory list to the root of the chosen volume.
+    emit w->drive1()->driveChanged(QStringLiteral("/"));
+    QCOMPARE(w->dir1()->path(), QStringLiteral("/"));
     QCOMPARE(w->directorybox()->text(), QStringLiteral("/"));
     w->findChild<QPushButton *>("OKbutton")->click();
     QCOMPARE(fx.form->dirbox()->text(), QStringLiteral("/"));
