@@ -13,7 +13,9 @@
 #include "indexing/entryvalues.h"
 #include "indexing/log.h"
 #include "widgets/picturebutton.h"
+#include "indexing/serialfilename.h"
 #include "indexing/ui/editbuttonpictures.h"
+#include "indexing/ui/savedirform.h"
 #include "widgets/screentwips.h"
 
 #include <QApplication>
@@ -130,10 +132,11 @@ void Editform::buildFrame()
     m_dirbox->setFrameShape(QFrame::Box);
     m_dirbox->setFrameShadow(QFrame::Plain);
     m_dirbox->setAutoFillBackground(true);
-    m_dirbox->setEnabled(false); // the document directory window is not built yet
+    m_dirbox->installEventFilter(this);
+    m_dirbox->setCursor(Qt::PointingHandCursor);
     m_browsebutton = new QPushButton(QStringLiteral("..."), m_frame1);
     named(m_browsebutton, "Browsebutton", QStringLiteral("Browse directory"));
-    m_browsebutton->setEnabled(false);
+    connect(m_browsebutton, &QPushButton::clicked, this, &Editform::showDocumentDirectory);
 
     m_fileboxlabel = new QLabel(QStringLiteral("File Name "), m_frame1);
     named(m_fileboxlabel, "Fileboxlabel", QStringLiteral("File Name"));
@@ -156,10 +159,10 @@ void Editform::buildFrame()
     named(m_autodub, "Autodub", QStringLiteral("Auto-Dub"));
     m_autodelete = new QCheckBox(QStringLiteral("Auto-Del"), m_frame1);
     named(m_autodelete, "Autodelete", QStringLiteral("Auto-Del"));
-    // Committing, numbering and Auto-Del arrive with the commit commands.
-    for (QWidget *w : {static_cast<QWidget *>(m_confirm[0]), static_cast<QWidget *>(m_confirm[1]),
-                       static_cast<QWidget *>(m_nextnumberbox), static_cast<QWidget *>(m_autodelete)})
-        w->setEnabled(false);
+    connect(m_confirm[0], &QPushButton::clicked, this, [this] { commitImage(0); });
+    connect(m_confirm[1], &QPushButton::clicked, this, [this] { commitImage(1); });
+    connect(m_nextnumberbox, &QPushButton::clicked, this, &Editform::incrementFileNameBox);
+    connect(m_autodelete, &QCheckBox::clicked, this, &Editform::autodeleteClicked);
 
     connect(m_dubbutton, &QPushButton::clicked, this, [this] {
         if (QLineEdit *e = imagefileEntry())
@@ -257,6 +260,8 @@ void Editform::buildMenus()
     };
     QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
     add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
+    add(file, "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { updateAndCommit(); });
+    add(file, "Update&+Commit+Next", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), [this] { updateCommitNext(); });
     add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
     file->addSeparator();
     add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
@@ -307,6 +312,8 @@ void Editform::buildMenus()
     m_editMenu->addSeparator();
     QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
     add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
+    m_editMenu->addSeparator();
+    add(m_editMenu, "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { incrementImageFile(); });
     connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
 
     m_windowsMenu = new QMenu(QStringLiteral("&Windows"), this);
@@ -455,11 +462,13 @@ bool Editform::load()
 
 void Editform::applyCommitSettings()
 {
-    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), 100);
-    if (!dir.trimmed().isEmpty()) {
-        if (dir.endsWith(u'\\') || dir.endsWith(u'/'))
+    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), 100).trimmed();
+    if (!dir.isEmpty()) {
+        // The root keeps its separator: without it no directory would be left.
+        if (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
             dir.chop(1);
-        m_dirbox->setText(dir.toUpper());
+        // File names are case-sensitive here: the box shows the directory the commit writes to.
+        m_dirbox->setText(dir);
         m_state.DocumentDirectory = dir;
     }
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
@@ -475,12 +484,111 @@ void Editform::applyCommitSettings()
     m_autodub->setChecked(ReadIntSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
                                          QStringLiteral("0"), 5) != 0);
     m_autodelete->setChecked(false);
+    m_autodelete->setPalette(QPalette());
     if (m_state.CommitFormat == QLatin1String("COPY")) {
-        m_confirm[0]->setText(m_autodelete->isChecked() ? QStringLiteral("&Move") : QStringLiteral("&Copy"));
+        m_confirm[0]->setText(commitNewCaption(m_state.CommitFormat, m_autodelete->isChecked()));
         m_confirm[1]->hide();
     } else {
         m_confirm[0]->setText(QStringLiteral("&Commit &New"));
         m_confirm[1]->show();
+    }
+}
+
+QString Editform::commitNewCaption(const QString &format, bool autoDelete)
+{
+    if (format == QLatin1String("COPY"))
+        return autoDelete ? QStringLiteral("&Move") : QStringLiteral("&Copy");
+    return QStringLiteral("&Commit &New");
+}
+
+void Editform::autodeleteClicked()
+{
+    QApplication::processEvents();
+    QPalette pal = m_autodelete->palette();
+    const bool on = m_autodelete->isChecked();
+    pal.setColor(QPalette::WindowText, on ? QColor(128, 0, 0) : QColor(Qt::black));
+    m_autodelete->setPalette(pal);
+    if (on)
+        AnnounceAutoDelete(*m_state.prompter);
+    if (m_state.CommitFormat == QLatin1String("COPY"))
+        m_confirm[0]->setText(commitNewCaption(m_state.CommitFormat, on));
+    else
+        m_confirm[0]->setText(QStringLiteral("Commit &New"));
+}
+
+void Editform::showDocumentDirectory()
+{
+    Savedirform::showFor(*this, m_master);
+}
+
+void Editform::commitImage(int index)
+{
+    const ActiveImageInfo image = m_activeImage();
+    CommitRequest request;
+    request.mode = index == 1 ? CommitMode::Append : CommitMode::New;
+    request.fileName = m_filenamebox->text();
+    request.sourcePath = image.hasWindow ? image.fileName : QString();
+    request.autoDelete = m_autodelete->isChecked();
+    if (image.hasWindow && m_shownPage) {
+        const ShownPage page = m_shownPage();
+        request.page = page.image;
+        request.pageIndex = page.index;
+    }
+    const CommitResult result = CommitImage(m_state, request);
+    if (result.status == CommitResult::Status::NeedFileName)
+        m_filenamebox->setFocus(Qt::OtherFocusReason);
+    if (!result.committed())
+        return;
+    if (QLineEdit *e = imagefileEntry()) {
+        setEntryText(e, result.target);
+        m_dirty = true;
+    }
+    if (m_markCommitted)
+        m_markCommitted(result.target);
+}
+
+CommitChainSteps Editform::chainSteps()
+{
+    CommitChainSteps steps;
+    steps.commitNew = [this] { commitImage(0); };
+    steps.updateRecord = [this] { updateRecord(); };
+    steps.openNextImage = m_openNextImageFile;
+    steps.showEntryWindow = [this] { showIn(m_master); };
+    steps.processEvents = [] { QApplication::processEvents(); };
+    return steps;
+}
+
+void Editform::updateAndCommit()
+{
+    UpdateAndCommit(m_state, m_filenamebox->text(), m_dirbox->text(), chainSteps());
+}
+
+void Editform::updateCommitNext()
+{
+    UpdateCommitNext(m_state, m_filenamebox->text(), m_dirbox->text(), chainSteps());
+}
+
+void Editform::incrementFileNameBox()
+{
+    if (const std::optional<QString> next = IncrementFileNameBox(m_filenamebox->text(), *m_state.prompter))
+        m_filenamebox->setText(*next);
+}
+
+void Editform::incrementImageFile()
+{
+    QLineEdit *e = imagefileEntry();
+    if (!e)
+        return;
+    const IncrementResult r = IncrementFileName(e->text(), *m_state.prompter);
+    if (r.status == IncrementResult::Status::SerialFull) {
+        // A serial that wrapped round would name an older file: the program stops rather
+        // than let a commit overwrite it.
+        m_state.exitProcess(0);
+        return;
+    }
+    if (!r.path.isEmpty() && r.path != e->text()) {
+        setEntryText(e, r.path);
+        m_dirty = true;
     }
 }
 
@@ -518,6 +626,8 @@ Editform *Editform::showIn(MainFrame &master, const ImageHooks &hooks)
         form->setLocateImageFile(hooks.locateImageFile);
     if (hooks.openNextImageFile)
         form->setOpenNextImageFile(hooks.openNextImageFile);
+    form->setShownPage(hooks.shownPage);
+    form->setMarkCommitted(hooks.markCommitted);
     if (!form->load()) {
         delete form;
         return nullptr;
@@ -810,6 +920,18 @@ bool Editform::eventFilter(QObject *watched, QEvent *e)
             placeWindow();
         }
         return false;
+    }
+    if (watched == m_dirbox) {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
+            showDocumentDirectory();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    if (watched == m_filenamebox && e->type() == QEvent::FocusIn && m_state.DocumentDirectory.isEmpty()) {
+        // Queued: the window opens once the focus has settled, not inside the focus change.
+        QMetaObject::invokeMethod(this, &Editform::showDocumentDirectory, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, e);
     }
     if (watched == m_frame1 || watched == m_actionbox) {
         if (e->type() == QEvent::MouseMove)

@@ -4,7 +4,9 @@
 #include "data/tabledef.h"
 #include "indexing/activeimage.h"
 #include "indexing/editlayout.h"
+#include "indexing/imagecommit.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -67,13 +69,33 @@ public:
 
     // Shows the window inside the master, creating and loading it on first use.
     // What the window asks of the image windows; an empty hook leaves its command without effect.
+    // The page of the active image as its window shows it, for a commit in another format.
+    struct ShownPage {
+        QImage image; // null: the commit reads page `index` of the file itself
+        int index = 0;
+    };
     struct ImageHooks {
         ActiveImageProvider activeImage;                       // empty: the shared state's view
         std::function<void(const QString &)> locateImageFile; // F12: show the record's image
         std::function<void()> openNextImageFile;               // the next-file step of Update + Next
+        std::function<ShownPage()> shownPage;                  // empty: page 1 read from the file
+        // After a commit: the active image's tag and its window's caption take the target.
+        std::function<void(const QString &)> markCommitted;
     };
     static Editform *showIn(MainFrame &master, const ImageHooks &hooks = {});
     void setLocateImageFile(std::function<void(const QString &)> locate);
+    void setShownPage(std::function<ShownPage()> hook) { m_shownPage = std::move(hook); }
+    void setMarkCommitted(std::function<void(const QString &)> hook) { m_markCommitted = std::move(hook); }
+
+    // The Image File frame, which the document directory window updates as well.
+    QLabel *dirbox() const { return m_dirbox; }
+    QLabel *fileboxlabel() const { return m_fileboxlabel; }
+    QPushButton *confirmbutton(int i) const { return i == 0 || i == 1 ? m_confirm[i] : nullptr; }
+    QCheckBox *autodelete() const { return m_autodelete; }
+    // The caption of Commit New for a format: in copy mode it says whether the source goes.
+    static QString commitNewCaption(const QString &format, bool autoDelete);
+    // Opens the document directory window beside this one.
+    void showDocumentDirectory();
 
 public slots:
     void clearScreen();
@@ -88,6 +110,12 @@ public slots:
     void deleteRecord();
     void cloneRecord();
     void exitProgram();
+    // Commit New (0) or Commit Append (1) of the active image into the document directory.
+    void commitImage(int index);
+    void updateAndCommit();
+    void updateCommitNext();
+    void incrementImageFile();
+    void incrementFileNameBox();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -102,6 +130,8 @@ private:
     void prepareWindowsMenu();
     void applyCommitSettings();
     void placeWindow();
+    void autodeleteClicked();
+    CommitChainSteps chainSteps();
 
     void showRecord();            // entries from the current record, typing discarded
     void startNewRecord();        // move to the last record and start a blank one
@@ -124,6 +154,8 @@ private:
     ActiveImageProvider m_activeImage;
     std::function<void(const QString &)> m_locateImageFile;
     std::function<void()> m_openNextImageFile;
+    std::function<ShownPage()> m_shownPage;
+    std::function<void(const QString &)> m_markCommitted;
 
     std::unique_ptr<Database> m_db;
     TableDef m_table;

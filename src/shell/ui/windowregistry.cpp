@@ -1,5 +1,6 @@
 #include "shell/ui/windowregistry.h"
 
+#include "indexing/log.h"
 #include "shell/ui/mdiform1.h"
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
@@ -176,6 +177,29 @@ void RegisterMainWindows(MDIForm1 &master)
         return info;
     };
     editHooks.locateImageFile = [images](const QString &name) { images->LocateImageFile(name); };
+    // Image commit: the page the active window shows, its tag and caption after a commit,
+    // and the next file of the directory once file browsing provides it.
+    editHooks.shownPage = [images] {
+        Editform::ShownPage page;
+        if (FrmImage *window = images->ActiveImageWindow()) {
+            page.image = window->ImageMan1()->shownImage();
+            page.index = window->ImageMan1()->CurrentPage();
+        }
+        return page;
+    };
+    editHooks.markCommitted = [images](const QString &target) {
+        if (FrmImage *window = images->ActiveImageWindow()) {
+            window->ImageMan1()->setTag(target);
+            window->setWindowTitle(target);
+        }
+    };
+    editHooks.openNextImageFile = [images] {
+        if (images->openNextImageFile)
+            images->openNextImageFile();
+        else
+            qCInfo(lcIndexing) << "no next image file: file browsing is not provided in this run";
+    };
+    // End of the image commit hooks.
     master.switcher().setShower(MainTarget::DataEdit, [&master, editHooks] { Editform::showIn(master, editHooks); });
 
     images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };

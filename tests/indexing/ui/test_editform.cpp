@@ -622,6 +622,8 @@ void TestEditform::menusAndShortcuts()
         {"&Query", QKeySequence("F8")}, {"&Imaging", QKeySequence("F12")}, {"E&xit", {}},
         {"&Undo", QKeySequence("Ctrl+Z")}, {"Cu&t", QKeySequence("Ctrl+X")}, {"&Copy", QKeySequence("Ctrl+C")},
         {"&Paste", QKeySequence("Ctrl+V")}, {"Clear &Screen", {}}, {"C&lone Record", {}},
+        {"Update &AND Commit", QKeySequence("Ctrl+F12")}, {"Update&+Commit+Next", QKeySequence("Ctrl+Shift+F12")},
+        {"&Increment ImageFile", QKeySequence("Ctrl+I")},
         {"&TechInfo", {}}, {"Technical &Support", {}}};
     for (const auto &e : entries) {
         QAction *a = f->menuAction(e.first);
@@ -803,7 +805,8 @@ void TestEditform::commitSettingsAndAutoDub()
     fx.home.state.CurrentImageFile = "/scans/page0001.tif";
     Editform *f = fx.open();
     QCOMPARE(fx.home.state.DocumentDirectory, QStringLiteral("/docs/archive"));
-    QCOMPARE(f->findChild<QLabel *>("Dirbox")->text(), QStringLiteral("/DOCS/ARCHIVE"));
+    // Paths are case-sensitive: the box shows the directory the commits go to, as it is.
+    QCOMPARE(f->findChild<QLabel *>("Dirbox")->text(), QStringLiteral("/docs/archive"));
     QCOMPARE(fx.home.state.CommitFormat, QStringLiteral("COPY"));
     QCOMPARE(f->findChild<QLabel *>("Fileboxlabel")->text(), QStringLiteral("File Name (COPY)"));
     QCOMPARE(f->findChild<QPushButton *>("Confirmbutton(0)")->text(), QStringLiteral("&Copy"));

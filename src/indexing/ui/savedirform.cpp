@@ -1,0 +1,196 @@
+#include "indexing/ui/savedirform.h"
+
+#include "common/appstate.h"
+#include "common/settings.h"
+#include "indexing/log.h"
+#include "indexing/ui/editform.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/drivelistbox.h"
+#include "widgets/mainframe.h"
+#include "widgets/screentwips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+
+namespace {
+
+QString withSeparator(const QString &dir)
+{
+    if (dir.endsWith(u'/') || dir.endsWith(u'\\'))
+        return dir;
+    return dir + QDir::separator();
+}
+
+} // namespace
+
+Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
+    : QWidget(parent), m_editform(editform), m_master(master), m_state(master.state())
+{
+    setObjectName(QStringLiteral("Savedirform"));
+    setWindowTitle(QStringLiteral("Document Directory"));
+    setAccessibleName(windowTitle());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto named = [](QWidget *w, const char *name, const QString &accessible) {
+        w->setObjectName(QString::fromLatin1(name));
+        w->setAccessibleName(accessible);
+    };
+    auto *label1 = new QLabel(QStringLiteral("Graphics Format"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    m_formatlist = new QComboBox(this);
+    named(m_formatlist, "Formatlist", QStringLiteral("Graphics Format"));
+    m_formatlist->setEditable(false);
+    label1->setBuddy(m_formatlist);
+    auto *dirLabel = new QLabel(QStringLiteral("Directory"), this);
+    dirLabel->setObjectName(QStringLiteral("Label3(1)"));
+    m_dir1 = new DirListBox(this);
+    named(m_dir1, "Dir1", QStringLiteral("Directory"));
+    dirLabel->setBuddy(m_dir1);
+    auto *driveLabel = new QLabel(QStringLiteral("Drive"), this);
+    driveLabel->setObjectName(QStringLiteral("Label3(2)"));
+    m_drive1 = new DriveListBox(this);
+    named(m_drive1, "Drive1", QStringLiteral("Drive"));
+    driveLabel->setBuddy(m_drive1);
+    auto *selectedLabel = new QLabel(QStringLiteral("Selected Directory:"), this);
+    selectedLabel->setObjectName(QStringLiteral("Label3(0)"));
+    m_directorybox = new QLabel(this);
+    named(m_directorybox, "Directorybox", QStringLiteral("Selected Directory"));
+    QPalette red = m_directorybox->palette();
+    red.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    m_directorybox->setPalette(red);
+    m_directorybox->setWordWrap(true);
+    m_okbutton = new QPushButton(QStringLiteral("&OK"), this);
+    named(m_okbutton, "OKbutton", QStringLiteral("OK"));
+    m_closebutton = new QPushButton(QStringLiteral("&Close"), this);
+    named(m_closebutton, "closebutton", QStringLiteral("Close"));
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(label1, 0, 0, 1, 2);
+    grid->addWidget(m_formatlist, 1, 0, 1, 2);
+    grid->addWidget(dirLabel, 2, 0, 1, 2);
+    grid->addWidget(m_dir1, 3, 0, 1, 2);
+    grid->addWidget(driveLabel, 4, 0, 1, 2);
+    grid->addWidget(m_drive1, 5, 0, 1, 2);
+    grid->addWidget(selectedLabel, 6, 0, 1, 2);
+    grid->addWidget(m_directorybox, 7, 0, 1, 2);
+    grid->addWidget(m_okbutton, 8, 0);
+    grid->addWidget(m_closebutton, 8, 1);
+    m_dir1->setMinimumSize(screenPx(3000), screenPx(2400));
+
+    connect(m_okbutton, &QPushButton::clicked, this, &Savedirform::ok);
+    connect(m_closebutton, &QPushButton::clicked, this, &Savedirform::closeWindow);
+    connect(m_dir1, &DirListBox::pathChanged, this, &Savedirform::directoryChanged);
+    connect(m_drive1, &DriveListBox::driveChanged, this, [this](const QString &root) {
+        if (!m_dir1->setPath(root))
+            qCInfo(lcIndexing) << "document directory window: cannot show drive" << root;
+    });
+
+    // Load: the formats, the remembered one chosen, the entry window's directory shown. The
+    // list itself starts in the program's current directory.
+    for (int i = 0; i < 15 && i < m_state.GraphicsFormats.size(); ++i)
+        m_formatlist->addItem(m_state.GraphicsFormats.at(i));
+    const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
+                                          QStringLiteral("99"), 5);
+    if (type != 99)
+        m_state.CommitFormatIndex = type;
+    const int index = int(m_state.CommitFormatIndex);
+    m_formatlist->setCurrentIndex(index >= 0 && index < m_formatlist->count() ? index : 0);
+    const QString dirbox = m_editform.dirbox()->text();
+    m_directorybox->setText(dirbox.isEmpty() ? QString() : withSeparator(dirbox));
+    m_drive1->showDriveOf(m_dir1->path());
+}
+
+QString Savedirform::dirboxText(const QString &documentDirectory)
+{
+    if (documentDirectory.size() <= 1)
+        return documentDirectory;
+    return documentDirectory.left(documentDirectory.size() - 1);
+}
+
+Savedirform *Savedirform::showFor(Editform &editform, MainFrame &master)
+{
+    QMdiArea *mdi = master.mdiArea();
+    for (QMdiSubWindow *sub : mdi->subWindowList())
+        if (auto *form = qobject_cast<Savedirform *>(sub->widget())) {
+            sub->showNormal();
+            mdi->setActiveSubWindow(sub);
+            form->activate();
+            return form;
+        }
+    auto *form = new Savedirform(editform, master);
+    QMdiSubWindow *sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                     Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->windowTitle());
+    connect(mdi, &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow *w) {
+        if (w == sub)
+            form->activate();
+    });
+    sub->adjustSize();
+    sub->setFixedSize(sub->size());
+    form->place();
+    sub->show();
+    mdi->setActiveSubWindow(sub);
+    form->activate();
+    return form;
+}
+
+void Savedirform::place()
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    QWidget *entry = m_editform.parentWidget();
+    if (!sub || !entry)
+        return;
+    sub->move(std::max(0, entry->x() - sub->width() - screenPx(15)), entry->y());
+}
+
+void Savedirform::activate()
+{
+    const QString dirbox = m_editform.dirbox()->text();
+    // With no directory chosen yet there is nothing to take; a bare separator would make the
+    // root the document directory.
+    if (dirbox.isEmpty())
+        return;
+    m_state.DocumentDirectory = withSeparator(dirbox);
+    m_directorybox->setText(m_state.DocumentDirectory);
+}
+
+void Savedirform::directoryChanged(const QString &path)
+{
+    // Commits go to the browsed directory at once, before OK.
+    m_state.DocumentDirectory = withSeparator(path);
+    m_directorybox->setText(m_state.DocumentDirectory);
+}
+
+void Savedirform::ok()
+{
+    const int index = m_formatlist->currentIndex();
+    m_state.CommitFormat = m_formatlist->currentText();
+    m_state.CommitFormatIndex = index;
+    const QString upper = m_state.CommitFormat.toUpper();
+    m_editform.confirmbutton(1)->setVisible(upper == u"TIF" || upper == u"DCX");
+    m_editform.confirmbutton(0)->setText(
+        Editform::commitNewCaption(m_state.CommitFormat, m_editform.autodelete()->isChecked()));
+    if (!m_state.DocumentDirectory.isEmpty())
+        m_editform.dirbox()->setText(dirboxText(m_state.DocumentDirectory));
+    m_editform.fileboxlabel()->setText(QStringLiteral("File Name (") + upper + u')');
+    QApplication::processEvents();
+    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_editform.dirbox()->text());
+    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"), u' ' + QString::number(index));
+    closeWindow();
+}
+
+void Savedirform::closeWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}

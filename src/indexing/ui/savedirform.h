@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+struct AppState;
+class DirListBox;
+class DriveListBox;
+class Editform;
+class MainFrame;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The Document Directory window: the directory committed image files go to and the graphics
+// format they are written in, chosen beside the entry window whose Image File frame it updates.
+class Savedirform : public QWidget {
+    Q_OBJECT
+public:
+    Savedirform(Editform &editform, MainFrame &master, QWidget *parent = nullptr);
+
+    // Shows the window beside the entry window, creating it on first use.
+    static Savedirform *showFor(Editform &editform, MainFrame &master);
+
+    QComboBox *formatlist() const { return m_formatlist; }
+    DirListBox *dir1() const { return m_dir1; }
+    DriveListBox *drive1() const { return m_drive1; }
+    QLabel *directorybox() const { return m_directorybox; }
+
+    // The directory shown in the entry window's box for a chosen directory (which ends in a
+    // separator): the separator goes, except for the root, which would be left with nothing.
+    static QString dirboxText(const QString &documentDirectory);
+
+public slots:
+    void ok();
+    // Closes without applying the format; a directory browsed meanwhile stays in use.
+    void closeWindow();
+    // Takes the directory of the entry window's box again, as each activation does.
+    void activate();
+
+private:
+    void directoryChanged(const QString &path);
+    void place();
+
+    Editform &m_editform;
+    MainFrame &m_master;
+    AppState &m_state;
+    QComboBox *m_formatlist = nullptr;
+    DirListBox *m_dir1 = nullptr;
+    DriveListBox *m_drive1 = nullptr;
+    QLabel *m_directorybox = nullptr;
+    QPushButton *m_okbutton = nullptr;
+    QPushButton *m_closebutton = nullptr;
+};
