@@ -580,12 +580,10 @@ void Editform::incrementImageFile()
     if (!e)
         return;
     const IncrementResult r = IncrementFileName(e->text(), *m_state.prompter);
-    if (r.status == IncrementResult::Status::SerialFull) {
-        // A serial that wrapped round would name an older file: the program stops rather
-        // than let a commit overwrite it.
-        m_state.exitProcess(0);
+    // An all-nines serial has been reported; the entry keeps its path and the record being
+    // typed stays, instead of the program ending and losing it.
+    if (r.status == IncrementResult::Status::SerialFull)
         return;
-    }
     if (!r.path.isEmpty() && r.path != e->text()) {
         setEntryText(e, r.path);
         m_dirty = true;

@@ -360,14 +360,14 @@ void TestCommitFrame::incrementImageFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("exits");
-    QTest::newRow("serial") << "/srv/Docs/LTR00007.tif" << "/srv/Docs/LTR00008.tif" << "" << false;
-    QTest::newRow("width kept") << "/srv/Docs/ABC00999.TIF" << "/srv/Docs/ABC01000.TIF" << "" << false;
+    QTest::newRow("serial") << "/srv/Docs/LTR00007.tif" << "/srv/Docs/LTR00008.tif" << "";
+    QTest::newRow("width kept") << "/srv/Docs/ABC00999.TIF" << "/srv/Docs/ABC01000.TIF" << "";
     QTest::newRow("no serial") << "/srv/Docs/SCANPAGE.TIF" << "/srv/Docs/SCANPAGE.TIF"
-                               << "This file name cannot be incremented." << false;
+                               << "This file name cannot be incremented.";
+    // The program goes on after the message, with the entry as it was.
     QTest::newRow("all nines") << "/srv/Docs/ABC99999.TIF" << "/srv/Docs/ABC99999.TIF"
-                               << "Please check serial number in file name." << true;
-    QTest::newRow("too short") << "AB12.TIF" << "AB12.TIF" << "" << false;
+                               << "Please check serial number in file name.";
+    QTest::newRow("too short") << "AB12.TIF" << "AB12.TIF" << "";
 }
 
 void TestCommitFrame::incrementImageFile()
@@ -375,14 +375,14 @@ void TestCommitFrame::incrementImageFile()
     QFETCH(QString, path);
     QFETCH(QString, after);
     QFETCH(QString, message);
-    QFETCH(bool, exits);
     Fixture fx(0);
     fx.form->imagefileEntry()->setText(path);
     fx.form->imagefileEntry()->setFocus();
     QTest::keyClick(fx.form->imagefileEntry(), Qt::Key_I, Qt::ControlModifier);
     QCOMPARE(fx.form->imagefileEntry()->text(), after);
     QCOMPARE(fx.home.prompter.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
-    QCOMPARE(fx.home.exitCalls, exits ? QList<int>{0} : QList<int>{});
+    QVERIFY(fx.home.exitCalls.isEmpty());
+    QVERIFY(fx.form->isVisible());
 }
 
 void TestCommitFrame::missingNameOrDirectoryStopsTheChain()
