@@ -3,12 +3,14 @@
 #include "imaging/imageops.h"
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
+#include "testcodecs.h"
 
 #include <QFutureWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 using namespace fixtures;
 
@@ -25,6 +27,8 @@ private slots:
     void cacheSharesOneDocumentPerFile();
     void cacheReopensAChangedFile();
     void asyncDecodeDeliversThePage();
+    void concurrentRequestsShareOneDecode_data();
+    void concurrentRequestsShareOneDecode();
     void pageCacheStaysWithinBudget();
     void scaleToGrayAveragesInk();
     void pageOperations();
@@ -201,6 +205,57 @@ void TestImageDocument::asyncDecodeDeliversThePage()
     const PageResult bad = doc->pageAsync(9).result();
     QVERIFY(bad.image.isNull());
     QVERIFY(!bad.error.isEmpty());
+}
+
+void TestImageDocument::concurrentRequestsShareOneDecode_data()
+{
+    // How each request asks: on a worker (pageAsync, as the view does) or by waiting for the
+    // page on its own thread (page(), as printing and saving do).
+    QTest::addColumn<bool>("firstAsync");
+    QTest::addColumn<bool>("secondAsync");
+    QTest::newRow("worker, then worker") << true << true;
+    QTest::newRow("worker, then waiting thread") << true << false;
+    QTest::newRow("waiting thread, then worker") << false << true;
+    QTest::newRow("waiting thread, then waiting thread") << false << false;
+}
+
+void TestImageDocument::concurrentRequestsShareOneDecode()
+{
+    QFETCH(bool, firstAsync);
+    QFETCH(bool, secondAsync);
+    const QString file = path("shared-decode.tif");
+    const QImage page = bilevelPage(640, 480, 3);
+    QVERIFY(writeTiff(file, {{bilevelPage(30, 20, 1)}, {page}}));
+    QImage images[2];
+    QFuture<PageResult> futures[2];
+    std::shared_ptr<ImageDocument> doc;
+    HeldCodecs codecs({.holdDecode = true});
+    QString error;
+    doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    auto ask = [&](int i, bool async) {
+        if (async)
+            futures[i] = doc->pageAsync(1);
+        else
+            codecs.run([&, i] { images[i] = doc->page(1); });
+    };
+    ask(0, firstAsync);
+    QVERIFY(codecs.atDecode.arrivals(1)); // the first request is decoding, held at the gate
+    ask(1, secondAsync);
+    if (!secondAsync)
+        // Time for the waiting thread to ask while the decode is held. Asking later would find
+        // the page in the cache, which passes too; nothing here can make the row fail wrongly.
+        QThread::msleep(100);
+    codecs.atDecode.open();
+    codecs.join();
+    for (int i = 0; i < 2; ++i)
+        if (futures[i].isValid())
+            images[i] = futures[i].result().image;
+    QVERIFY(!images[0].isNull() && !images[1].isNull());
+    QCOMPARE(codecs.decodes.load(), 1);
+    QVERIFY(samePixels(images[0], page));
+    // Both got the one decoded buffer.
+    QCOMPARE(images[1].constBits(), images[0].constBits());
 }
 
 void TestImageDocument::pageCacheStaysWithinBudget()
