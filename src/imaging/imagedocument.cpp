@@ -64,6 +64,21 @@ void ImageDocument::setReaderFactory(ReaderFactory factory)
     readerFactory = std::move(factory);
 }
 
+QThreadPool *ImageDocument::blockingDecodePool()
+{
+    // Two renders at a time: each is a separate Ghostscript process, and a third file waits
+    // here instead of in the queue every other page goes through.
+    struct Pool : QThreadPool {
+        Pool()
+        {
+            setObjectName(QStringLiteral("papyrion.imaging.blockingdecode"));
+            setMaxThreadCount(2);
+        }
+    };
+    static Pool pool;
+    return &pool;
+}
+
 std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString *error)
 {
     QString dummy;
@@ -102,6 +117,7 @@ std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString 
     doc->m_path = path;
     doc->m_format = format;
     doc->m_pages = reader->pages();
+    doc->m_decodeMayBlock = reader->decodeMayBlock();
     doc->m_reader = std::move(reader);
     doc->m_id = nextDocumentId.fetch_add(1);
     doc->m_fileSize = fi.size();
@@ -193,7 +209,7 @@ QFuture<PageResult> ImageDocument::pageAsync(int page)
     Claim c = claim(page);
     if (!c.promise)
         return c.future;
-    QThreadPool::globalInstance()->start(
-        [self = shared_from_this(), page, promise = c.promise] { self->fulfil(page, *promise); });
+    QThreadPool *pool = m_decodeMayBlock ? blockingDecodePool() : QThreadPool::globalInstance();
+    pool->start([self = shared_from_this(), page, promise = c.promise] { self->fulfil(page, *promise); });
     return c.future;
 }

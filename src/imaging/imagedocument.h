@@ -26,7 +26,9 @@
 //
 // Documents are shared: several windows on one file get the same object from DocumentCache and
 // share its decoded pages. A document is safe to use from several threads. A page asked for
-// while it is being decoded waits for that decode instead of starting another one.
+// while it is being decoded waits for that decode instead of starting another one. Pages whose
+// codec waits on an outside program (EPS through Ghostscript) decode on a pool of their own, so
+// that slow renders never take every thread of Qt's shared pool.
 
 #include "imaging/pageinfo.h"
 
@@ -42,6 +44,7 @@
 #include <memory>
 
 class PageReader;
+class QThreadPool;
 
 // The outcome of one decode, for callers that receive it later.
 struct PageResult {
@@ -62,6 +65,8 @@ public:
     // Chooses the codec for every later open in place of createReader (tests put slow codecs
     // in this way); an empty factory restores the engine's own choice.
     static void setReaderFactory(ReaderFactory factory);
+    // The threads that decode pages whose codec may block (PageReader::decodeMayBlock).
+    static QThreadPool *blockingDecodePool();
     ~ImageDocument();
 
     ImageDocument(const ImageDocument &) = delete;
@@ -77,8 +82,10 @@ public:
     // The decoded page, from the shared page cache when it holds it, or from a decode of the
     // page already under way.
     QImage page(int page, QString *error = nullptr);
-    // The same, run on Qt's shared pool.
+    // The same, run off the calling thread: on Qt's shared pool, or on blockingDecodePool()
+    // when decodeMayBlock().
     QFuture<PageResult> pageAsync(int page);
+    bool decodeMayBlock() const { return m_decodeMayBlock; }
 
     // Identity of this opening of the file; the page cache keys on it.
     quint64 id() const { return m_id; }
@@ -103,6 +110,7 @@ private:
     QVector<PageInfo> m_pages;
     std::unique_ptr<PageReader> m_reader;
     QMutex m_readerMutex; // codecs hold one file handle and are not re-entrant
+    bool m_decodeMayBlock = false;
     QMutex m_flightMutex;
     QHash<int, QFuture<PageResult>> m_inFlight; // pages being decoded, by page
     quint64 m_id = 0;

@@ -6,6 +6,7 @@
 #include "testcodecs.h"
 
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,7 @@ private slots:
     void asyncDecodeDeliversThePage();
     void concurrentRequestsShareOneDecode_data();
     void concurrentRequestsShareOneDecode();
+    void blockingDecodesLeaveTheSharedPoolFree();
     void pageCacheStaysWithinBudget();
     void scaleToGrayAveragesInk();
     void pageOperations();
@@ -256,6 +258,36 @@ void TestImageDocument::concurrentRequestsShareOneDecode()
     QVERIFY(samePixels(images[0], page));
     // Both got the one decoded buffer.
     QCOMPARE(images[1].constBits(), images[0].constBits());
+}
+
+void TestImageDocument::blockingDecodesLeaveTheSharedPoolFree()
+{
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    const auto restore = qScopeGuard([&] { shared->setMaxThreadCount(threads); });
+    shared->setMaxThreadCount(2); // a 2-core machine
+    const QImage page = bilevelPage(300, 200, 5);
+    for (const char *name : {"slow-a.tif", "slow-b.tif"})
+        QVERIFY(writeTiff(path(name), {{bilevelPage(100, 80, 2)}}));
+    QVERIFY(writeTiff(path("fax.tif"), {{page}}));
+    HeldCodecs codecs({.only = "slow", .holdDecode = true, .mayBlock = true});
+    QString error;
+    auto a = ImageDocument::open(path("slow-a.tif"), &error);
+    auto b = ImageDocument::open(path("slow-b.tif"), &error);
+    auto fax = ImageDocument::open(path("fax.tif"), &error);
+    QVERIFY(a && b && fax);
+    QVERIFY(a->decodeMayBlock() && !fax->decodeMayBlock());
+    QFuture<PageResult> slowA = a->pageAsync(0), slowB = b->pageAsync(0);
+    QVERIFY(codecs.atDecode.arrivals(2)); // both renders are running and held
+    QFuture<PageResult> quick = fax->pageAsync(0);
+    // Were the renders on the shared pool, they would hold both of its threads and this page
+    // would wait behind them.
+    QTRY_VERIFY_WITH_TIMEOUT(quick.isFinished(), 10000);
+    QVERIFY(samePixels(quick.result().image, page));
+    QVERIFY(!slowA.isFinished() && !slowB.isFinished());
+    codecs.atDecode.open();
+    QCOMPARE(slowA.result().image.size(), QSize(100, 80));
+    QCOMPARE(slowB.result().image.size(), QSize(100, 80));
 }
 
 void TestImageDocument::pageCacheStaysWithinBudget()

@@ -47,6 +47,7 @@ struct CodecRules {
     QString only;
     bool holdOpen = false;   // the page outlines wait at HeldCodecs::atOpen
     bool holdDecode = false; // every decode waits at HeldCodecs::atDecode
+    bool mayBlock = false;   // decodes count as blocking ones
 };
 
 // Puts the wrapped codecs in for every open while it lives, and counts what they did. On the
@@ -74,6 +75,7 @@ public:
         atDecode.open();
         join();
         QThreadPool::globalInstance()->waitForDone();
+        ImageDocument::blockingDecodePool()->waitForDone();
         ImageDocument::setReaderFactory({});
     }
     HeldCodecs(const HeldCodecs &) = delete;
@@ -114,6 +116,10 @@ private:
                     m_owner->atDecode.pass();
             }
             return m_inner->decode(page, error);
+        }
+        bool decodeMayBlock() const override
+        {
+            return m_applies ? m_owner->m_rules.mayBlock : m_inner->decodeMayBlock();
         }
 
     private:
