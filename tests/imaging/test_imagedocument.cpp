@@ -31,6 +31,8 @@ private slots:
     void concurrentRequestsShareOneDecode_data();
     void concurrentRequestsShareOneDecode();
     void blockingDecodesLeaveTheSharedPoolFree();
+    void openAsyncReturnsBeforeOutlinesAreRead();
+    void invalidatedOpeningIsNotKept();
     void pageCacheStaysWithinBudget();
     void scaleToGrayAveragesInk();
     void pageOperations();
@@ -288,6 +290,58 @@ void TestImageDocument::blockingDecodesLeaveTheSharedPoolFree()
     codecs.atDecode.open();
     QCOMPARE(slowA.result().image.size(), QSize(100, 80));
     QCOMPARE(slowB.result().image.size(), QSize(100, 80));
+}
+
+void TestImageDocument::openAsyncReturnsBeforeOutlinesAreRead()
+{
+    const QString file = path("outlines.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}, {bilevelPage(50, 30, 2)}, {bilevelPage(60, 30, 3)}}));
+    HeldCodecs codecs({.holdOpen = true});
+    DocumentCache &cache = DocumentCache::instance();
+    QFuture<OpenResult> first = cache.openAsync(file);
+    QVERIFY(codecs.atOpen.arrivals(1)); // the outlines are being read on another thread
+    QVERIFY(!first.isFinished());
+    // Asking again meanwhile, by another spelling of the path or waiting, joins that reading.
+    QFuture<OpenResult> second = cache.openAsync(m_dir.path() + "/./outlines.tif");
+    std::shared_ptr<ImageDocument> waited;
+    codecs.run([&] {
+        QString e;
+        waited = cache.open(file, &e);
+    });
+    codecs.atOpen.open();
+    const OpenResult r = first.result();
+    QVERIFY2(r.document, qPrintable(r.error));
+    QCOMPARE(r.document->pageCount(), 3);
+    QCOMPARE(r.document->pageInfo(2).ImageWidth, 60);
+    QCOMPARE(second.result().document.get(), r.document.get());
+    codecs.join();
+    QCOMPARE(waited.get(), r.document.get());
+    QCOMPARE(codecs.opens.load(), 1);
+    // A file already open answers at once.
+    QVERIFY(cache.openAsync(file).isFinished());
+    const OpenResult missing = cache.openAsync(path("missing.tif")).result();
+    QVERIFY(!missing.document);
+    QVERIFY(missing.error.contains("missing.tif"));
+}
+
+void TestImageDocument::invalidatedOpeningIsNotKept()
+{
+    const QString file = path("rewritten.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}}));
+    HeldCodecs codecs({.holdOpen = true});
+    DocumentCache &cache = DocumentCache::instance();
+    QFuture<OpenResult> before = cache.openAsync(file);
+    QVERIFY(codecs.atOpen.arrivals(1));
+    // The program writes the file while it is being opened.
+    cache.invalidate(file);
+    codecs.atOpen.open();
+    const std::shared_ptr<ImageDocument> old = before.result().document;
+    QVERIFY(old); // those who asked still get an answer
+    QString error;
+    const std::shared_ptr<ImageDocument> fresh = cache.open(file, &error);
+    QVERIFY(fresh);
+    QVERIFY(fresh.get() != old.get());
+    QCOMPARE(codecs.opens.load(), 2);
 }
 
 void TestImageDocument::pageCacheStaysWithinBudget()
