@@ -64,15 +64,8 @@ bool TiffPageReader::open(const QString &path, QString *error)
         *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
-    const qint64 size = file.size();
-    // Mapping touches only the pages of the file that hold directories, not the image data.
-    const uchar *data = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray copy;
-    if (!data && size > 0) {
-        copy = file.readAll();
-        data = reinterpret_cast<const uchar *>(copy.constData());
-    }
-    TiffWalkResult walk = WalkTiffDirectories(data, size, ImageLimits::MaxPages);
+    // Only the parts of the file that hold directories are read, not the image data.
+    TiffWalkResult walk = WalkTiffFile(file.handle(), file.size(), ImageLimits::MaxPages);
     if (!walk.error.isEmpty()) {
         *error = walk.error;
         return false;

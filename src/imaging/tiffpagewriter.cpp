@@ -247,16 +247,7 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
         walk.lastNextPointerPos = tail.linkPos;
         walk.bigEndian = tail.bigEndian;
     } else {
-        const uchar *map = oldSize > 0 ? file.map(0, oldSize) : nullptr;
-        QByteArray copy;
-        if (!map && oldSize > 0) {
-            file.seek(0);
-            copy = file.readAll();
-            map = reinterpret_cast<const uchar *>(copy.constData());
-        }
-        walk = WalkTiffDirectories(map, oldSize, ImageLimits::MaxPages - 1);
-        if (map && copy.isEmpty())
-            file.unmap(const_cast<uchar *>(map));
+        walk = WalkTiffFile(file.handle(), oldSize, ImageLimits::MaxPages - 1);
     }
     if (!walk.error.isEmpty()) {
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, walk.error);
