@@ -131,8 +131,9 @@ void ImageView::setImagePathAsync(const QString &path)
 
 void ImageView::openFinished()
 {
-    // An unload or a later load since then has replaced this one.
-    if (!m_opening || m_openGeneration != m_generation)
+    // An unload or a later load since then has replaced this one. The future's own state is
+    // asked as well, so that a signal left over from a replaced future can never block here.
+    if (!m_opening || m_openGeneration != m_generation || !m_openWatcher->future().isFinished())
         return;
     adoptOpened(m_openWatcher->result());
 }
