@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <tiffio.h>
@@ -30,6 +32,61 @@ inline bool writeG4Pages(const QString &path, int count, const std::function<QIm
         for (uint32_t y = 0; y < h; ++y)
             TIFFWriteScanline(tif, const_cast<uchar *>(img.constScanLine(int(y))), y, 0);
         TIFFWriteDirectory(tif);
+    }
+    TIFFClose(tif);
+    return true;
+}
+
+// The same for files of many pages: each layout is encoded once and its G4 data written as is for
+// every page that uses it, so that a 10,000-page file takes seconds to make, not minutes. The
+// file is laid out as one written page by page: data, then directory, for each page in turn.
+inline bool writeG4PagesFromLayouts(const QString &path, int count, const QList<QImage> &layouts)
+{
+    struct Encoded {
+        QByteArray data;
+        uint32_t w = 0, h = 0;
+    };
+    QList<Encoded> encoded;
+    const QString scratch = path + QStringLiteral(".layout.tif");
+    for (const QImage &img : layouts) {
+        if (!writeG4Pages(scratch, 1, [&img](int) { return img; }))
+            return false;
+        TIFF *in = TIFFOpen(QFile::encodeName(scratch).constData(), "r");
+        if (!in)
+            return false;
+        Encoded e;
+        e.w = uint32_t(img.width());
+        e.h = uint32_t(img.height());
+        e.data.resize(qsizetype(TIFFRawStripSize(in, 0)));
+        const tmsize_t got = TIFFReadRawStrip(in, 0, e.data.data(), e.data.size());
+        TIFFClose(in);
+        if (got <= 0)
+            return false;
+        e.data.truncate(qsizetype(got));
+        encoded.append(e);
+    }
+    QFile::remove(scratch);
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    for (int p = 0; p < count; ++p) {
+        const Encoded &e = encoded.at(p % encoded.size());
+        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, e.w);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, e.h);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, e.h);
+        if (TIFFWriteRawStrip(tif, 0, const_cast<char *>(e.data.constData()), e.data.size()) < 0
+            || !TIFFWriteDirectory(tif)) {
+            TIFFClose(tif);
+            return false;
+        }
     }
     TIFFClose(tif);
     return true;

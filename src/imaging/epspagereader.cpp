@@ -1,6 +1,7 @@
 #include "imaging/epspagereader.h"
 
 #include "imaging/imagelimits.h"
+#include "imaging/log.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,8 +92,10 @@ QImage EpsPageReader::decode(int page, QString *error)
                     QStringLiteral("-r%1").arg(RenderDpi), QStringLiteral("-dTextAlphaBits=4"),
                     QStringLiteral("-dGraphicsAlphaBits=4"), QStringLiteral("-sOutputFile=") + out, m_path});
     if (!proc.waitForFinished(TimeoutMs)) {
+        qCWarning(lcImaging) << "Ghostscript gave up on" << m_path << "-" << proc.errorString();
         proc.kill();
-        proc.waitForFinished(2000);
+        if (!proc.waitForFinished(2000))
+            qCWarning(lcImaging) << "Ghostscript did not end after being killed, rendering" << m_path;
         *error = QStringLiteral("Ghostscript did not finish rendering the EPS file.");
         return {};
     }

@@ -12,6 +12,7 @@ public:
     bool open(const QString &path, QString *error) override;
     const QVector<PageInfo> &pages() const override { return m_pages; }
     QImage decode(int page, QString *error) override;
+    bool decodeMayBlock() const override { return true; }
 
 private:
     QString m_path;

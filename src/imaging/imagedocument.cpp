@@ -1,6 +1,7 @@
 #include "imaging/imagedocument.h"
 
 #include "imaging/imageformat.h"
+#include "imaging/log.h"
 #include "imaging/pagecache.h"
 #include "imaging/pagereader.h"
 #include "imaging/dcxpagereader.h"
@@ -11,14 +12,28 @@
 #include "imaging/tiffpagereader.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <atomic>
+#include <exception>
 
 namespace {
 
 std::atomic<quint64> nextDocumentId{1};
 
-std::unique_ptr<PageReader> createReader(ImageFileFormat format)
+QMutex factoryMutex;
+ImageDocument::ReaderFactory readerFactory;
+
+std::unique_ptr<PageReader> readerFor(ImageFileFormat format)
+{
+    QMutexLocker lock(&factoryMutex);
+    const ImageDocument::ReaderFactory factory = readerFactory;
+    lock.unlock();
+    return factory ? factory(format) : ImageDocument::createReader(format);
+}
+
+} // namespace
+
+std::unique_ptr<PageReader> ImageDocument::createReader(ImageFileFormat format)
 {
     switch (format) {
     case ImageFileFormat::Tiff:
@@ -43,7 +58,26 @@ std::unique_ptr<PageReader> createReader(ImageFileFormat format)
     }
 }
 
-} // namespace
+void ImageDocument::setReaderFactory(ReaderFactory factory)
+{
+    QMutexLocker lock(&factoryMutex);
+    readerFactory = std::move(factory);
+}
+
+QThreadPool *ImageDocument::blockingDecodePool()
+{
+    // Two renders at a time: each is a separate Ghostscript process, and a third file waits
+    // here instead of in the queue every other page goes through.
+    struct Pool : QThreadPool {
+        Pool()
+        {
+            setObjectName(QStringLiteral("papyrion.imaging.blockingdecode"));
+            setMaxThreadCount(2);
+        }
+    };
+    static Pool pool;
+    return &pool;
+}
 
 std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString *error)
 {
@@ -63,7 +97,7 @@ std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString 
         return nullptr;
     }
     const ImageFileFormat format = DetectImageFormat(path);
-    std::unique_ptr<PageReader> reader = createReader(format);
+    std::unique_ptr<PageReader> reader = readerFor(format);
     if (!reader) {
         err = format == ImageFileFormat::Unknown
             ? QStringLiteral("%1 is not an image file of a known format.").arg(fi.fileName())
@@ -83,6 +117,7 @@ std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString 
     doc->m_path = path;
     doc->m_format = format;
     doc->m_pages = reader->pages();
+    doc->m_decodeMayBlock = reader->decodeMayBlock();
     doc->m_reader = std::move(reader);
     doc->m_id = nextDocumentId.fetch_add(1);
     doc->m_fileSize = fi.size();
@@ -116,30 +151,65 @@ QImage ImageDocument::decode(int page, QString *error)
         return {};
     }
     QMutexLocker lock(&m_readerMutex);
-    QImage img = m_reader->decode(page, &err);
+    QImage img;
+    try {
+        img = m_reader->decode(page, &err);
+    } catch (const std::exception &e) {
+        // A codec that throws must not leave the page's waiters without an answer.
+        qCWarning(lcImaging) << "decoding page" << page + 1 << "of" << m_path << "threw:" << e.what();
+        err = QStringLiteral("Page %1 cannot be read.").arg(page + 1);
+        return {};
+    }
     if (img.isNull() && err.isEmpty())
         err = QStringLiteral("Page %1 cannot be read.").arg(page + 1);
     return img;
 }
 
+ImageDocument::Claim ImageDocument::claim(int page)
+{
+    QMutexLocker lock(&m_flightMutex);
+    if (const auto it = m_inFlight.constFind(page); it != m_inFlight.constEnd())
+        return {it.value(), nullptr};
+    // Looked up under the flight lock: a decode puts its page in the cache before it leaves the
+    // table, so a page being decoded is always found in one or the other.
+    const QImage cached = PageCache::instance().find(m_id, page);
+    if (!cached.isNull())
+        return {QtFuture::makeReadyFuture(PageResult{page, cached, QString()}), nullptr};
+    auto promise = std::make_shared<QPromise<PageResult>>();
+    promise->start();
+    QFuture<PageResult> future = promise->future();
+    m_inFlight.insert(page, future);
+    return {future, std::move(promise)};
+}
+
+PageResult ImageDocument::fulfil(int page, QPromise<PageResult> &promise)
+{
+    PageResult r;
+    r.page = page;
+    r.image = decode(page, &r.error);
+    PageCache::instance().insert(m_id, page, r.image);
+    promise.addResult(r);
+    promise.finish();
+    QMutexLocker lock(&m_flightMutex);
+    m_inFlight.remove(page);
+    return r;
+}
+
 QImage ImageDocument::page(int page, QString *error)
 {
-    PageCache &cache = PageCache::instance();
-    QImage img = cache.find(m_id, page);
-    if (!img.isNull())
-        return img;
-    img = decode(page, error);
-    cache.insert(m_id, page, img);
-    return img;
+    const Claim c = claim(page);
+    const PageResult r = c.promise ? fulfil(page, *c.promise) : c.future.result();
+    if (r.image.isNull() && error)
+        *error = r.error;
+    return r.image;
 }
 
 QFuture<PageResult> ImageDocument::pageAsync(int page)
 {
-    std::shared_ptr<ImageDocument> self = shared_from_this();
-    return QtConcurrent::run([self, page]() {
-        PageResult r;
-        r.page = page;
-        r.image = self->page(page, &r.error);
-        return r;
-    });
+    Claim c = claim(page);
+    if (!c.promise)
+        return c.future;
+    QThreadPool *pool = m_decodeMayBlock ? blockingDecodePool() : QThreadPool::globalInstance();
+    pool->start([self = shared_from_this(), page, promise = c.promise] { self->fulfil(page, *promise); });
+    return c.future;
 }

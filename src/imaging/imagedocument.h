@@ -19,22 +19,32 @@
 //     connect(watcher, &QFutureWatcherBase::finished, this, [=] { use(watcher->result()); watcher->deleteLater(); });
 //     watcher->setFuture(doc->pageAsync(3));
 //
+//     // Opening without waiting for the page outlines (documentcache.h):
+//     QFuture<OpenResult> opening = DocumentCache::instance().openAsync(path);
+//
 //     // Writing (imagewriter.h): SaveFile(img, target, options, &ErrString).
 //
 // Documents are shared: several windows on one file get the same object from DocumentCache and
-// share its decoded pages. A document is safe to use from several threads.
+// share its decoded pages. A document is safe to use from several threads. A page asked for
+// while it is being decoded waits for that decode instead of starting another one. Pages whose
+// codec waits on an outside program (EPS through Ghostscript) decode on a pool of their own, so
+// that slow renders never take every thread of Qt's shared pool.
 
 #include "imaging/pageinfo.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPromise>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 class PageReader;
+class QThreadPool;
 
 // The outcome of one decode, for callers that receive it later.
 struct PageResult {
@@ -45,9 +55,18 @@ struct PageResult {
 
 class ImageDocument : public std::enable_shared_from_this<ImageDocument> {
 public:
+    using ReaderFactory = std::function<std::unique_ptr<PageReader>(ImageFileFormat)>;
+
     // Opens a file without going through the cache (DocumentCache::open is the usual way in).
     // Null with a readable reason in error when the file cannot be read.
     static std::shared_ptr<ImageDocument> open(const QString &path, QString *error);
+    // The engine's codec for a format; null for a format it cannot read.
+    static std::unique_ptr<PageReader> createReader(ImageFileFormat format);
+    // Chooses the codec for every later open in place of createReader (tests put slow codecs
+    // in this way); an empty factory restores the engine's own choice.
+    static void setReaderFactory(ReaderFactory factory);
+    // The threads that decode pages whose codec may block (PageReader::decodeMayBlock).
+    static QThreadPool *blockingDecodePool();
     ~ImageDocument();
 
     ImageDocument(const ImageDocument &) = delete;
@@ -60,10 +79,13 @@ public:
     const PageInfo &pageInfo(int page) const;
     const QVector<PageInfo> &pages() const { return m_pages; }
 
-    // The decoded page, from the shared page cache when it holds it.
+    // The decoded page, from the shared page cache when it holds it, or from a decode of the
+    // page already under way.
     QImage page(int page, QString *error = nullptr);
-    // The same, run off the calling thread.
+    // The same, run off the calling thread: on Qt's shared pool, or on blockingDecodePool()
+    // when decodeMayBlock().
     QFuture<PageResult> pageAsync(int page);
+    bool decodeMayBlock() const { return m_decodeMayBlock; }
 
     // Identity of this opening of the file; the page cache keys on it.
     quint64 id() const { return m_id; }
@@ -71,7 +93,16 @@ public:
     bool isStale() const;
 
 private:
+    // A request for a page gets either a result to wait for (a page held in the cache, or a
+    // decode already under way) or the promise of the decode it has to run itself.
+    struct Claim {
+        QFuture<PageResult> future;
+        std::shared_ptr<QPromise<PageResult>> promise;
+    };
+
     ImageDocument() = default;
+    Claim claim(int page);
+    PageResult fulfil(int page, QPromise<PageResult> &promise);
     QImage decode(int page, QString *error);
 
     QString m_path;
@@ -79,6 +110,9 @@ private:
     QVector<PageInfo> m_pages;
     std::unique_ptr<PageReader> m_reader;
     QMutex m_readerMutex; // codecs hold one file handle and are not re-entrant
+    bool m_decodeMayBlock = false;
+    QMutex m_flightMutex;
+    QHash<int, QFuture<PageResult>> m_inFlight; // pages being decoded, by page
     quint64 m_id = 0;
     qint64 m_fileSize = -1;
     QDateTime m_fileTime;

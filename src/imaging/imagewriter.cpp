@@ -5,6 +5,7 @@
 #include "imaging/gemimgcodec.h"
 #include "imaging/imageformat.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
 #include "imaging/magicksupport.h"
 #include "imaging/tiffpagewriter.h"
 
@@ -136,7 +137,10 @@ bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
     }
     if (!ok) {
         const QString why = file.errorString();
-        file.resize(oldSize);
+        // The old pages stay reachable either way: the table entry was written last.
+        if (!file.resize(oldSize))
+            qCWarning(lcImaging) << "cannot cut" << target << "back to" << oldSize << "bytes after a failed append:"
+                                 << file.errorString();
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(target, why);
         return false;
     }

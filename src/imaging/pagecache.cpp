@@ -1,5 +1,7 @@
 #include "imaging/pagecache.h"
 
+#include "imaging/log.h"
+
 PageCache &PageCache::instance()
 {
     static PageCache cache;
@@ -31,8 +33,11 @@ void PageCache::insert(quint64 documentId, int page, const QImage &image)
         m_index.erase(it);
     }
     // A page bigger than the whole budget is not kept: the caller holds it while it is shown.
-    if (bytes > m_budget)
+    if (bytes > m_budget) {
+        qCInfo(lcImaging) << "page" << page + 1 << "of document" << documentId << "is" << bytes
+                          << "bytes, more than the page cache's budget of" << m_budget << "- not kept";
         return;
+    }
     m_lru.push_front(Entry{key, image, bytes});
     m_index.insert(key, m_lru.begin());
     m_used += bytes;

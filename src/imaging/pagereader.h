@@ -18,4 +18,8 @@ public:
     // Decodes one page (0-based). Two-colour pages come back as QImage::Format_Mono with colour
     // index 1 black; others as RGB32, ARGB32, Grayscale8 or Indexed8.
     virtual QImage decode(int page, QString *error) = 0;
+    // True when a decode waits on a program outside this process and may take seconds. Such
+    // decodes get threads of their own, so that they never hold the threads every other page
+    // is decoded on.
+    virtual bool decodeMayBlock() const { return false; }
 };

@@ -4,12 +4,76 @@
 
 #include <QSet>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
+// A file held in memory.
+class MemoryBytes {
+public:
+    MemoryBytes(const uchar *data, qint64 size) : m_data(data), m_size(size) {}
+    qint64 size() const { return m_size; }
+    uchar at(quint64 pos) { return m_data[pos]; }
+    bool failed() const { return false; }
+
+private:
+    const uchar *m_data;
+    qint64 m_size;
+};
+
+// A file read a block at a time where the walk looks. A directory, its next link and the values
+// it points to usually lie within a block or two, so a page costs one or two reads.
+class FileBytes {
+public:
+    FileBytes(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    qint64 size() const { return m_size; }
+    bool failed() const { return m_failed; }
+
+    uchar at(quint64 pos)
+    {
+        const quint64 index = pos / BlockBytes;
+        for (const Block &b : m_blocks)
+            if (b.length > 0 && b.index == index)
+                return b.data[pos % BlockBytes];
+        Block &b = m_blocks[m_nextBlock++ % Blocks];
+        b.index = index;
+        const qint64 want = qMin<qint64>(BlockBytes, m_size - qint64(index * BlockBytes));
+        qint64 got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, b.data + got, size_t(want - got), off_t(index * BlockBytes) + got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got < want) {
+            // A file that shrank or cannot be read: the walk ends in a reported failure.
+            m_failed = true;
+            b.length = 0;
+            return 0;
+        }
+        b.length = got;
+        return b.data[pos % BlockBytes];
+    }
+
+private:
+    static constexpr int BlockBytes = 4096;
+    static constexpr int Blocks = 4;
+    struct Block {
+        quint64 index = 0;
+        qint64 length = 0;
+        uchar data[BlockBytes];
+    };
+    int m_fd;
+    qint64 m_size;
+    Block m_blocks[Blocks];
+    unsigned m_nextBlock = 0;
+    bool m_failed = false;
+};
+
+template <class Bytes>
 class Reader {
 public:
-    Reader(const uchar *data, qint64 size, bool bigEndian) : m_data(data), m_size(size), m_be(bigEndian) {}
+    Reader(Bytes &bytes, bool bigEndian) : m_bytes(bytes), m_size(bytes.size()), m_be(bigEndian) {}
 
     bool has(quint64 pos, quint64 len) const { return pos <= quint64(m_size) && len <= quint64(m_size) - pos; }
 
@@ -17,14 +81,14 @@ public:
     {
         quint64 v = 0;
         for (int i = 0; i < bytes; ++i) {
-            const quint64 b = m_data[pos + i];
+            const quint64 b = m_bytes.at(pos + i);
             v |= m_be ? (b << (8 * (bytes - 1 - i))) : (b << (8 * i));
         }
         return v;
     }
 
 private:
-    const uchar *m_data;
+    Bytes &m_bytes;
     qint64 m_size;
     bool m_be;
 };
@@ -40,24 +104,25 @@ int typeSize(int type)
     }
 }
 
-} // namespace
-
-TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
+template <class Bytes>
+TiffWalkResult walk(Bytes &bytes, int maxPages)
 {
     TiffWalkResult result;
-    if (!data || size < 8) {
+    const qint64 size = bytes.size();
+    if (size < 8) {
         result.error = QStringLiteral("The file is too short to be a TIFF file.");
         return result;
     }
-    if (data[0] == 'I' && data[1] == 'I')
+    const uchar b0 = bytes.at(0), b1 = bytes.at(1);
+    if (b0 == 'I' && b1 == 'I')
         result.bigEndian = false;
-    else if (data[0] == 'M' && data[1] == 'M')
+    else if (b0 == 'M' && b1 == 'M')
         result.bigEndian = true;
     else {
         result.error = QStringLiteral("The file is not a TIFF file.");
         return result;
     }
-    const Reader r(data, size, result.bigEndian);
+    const Reader<Bytes> r(bytes, result.bigEndian);
     const quint64 magic = r.get(2, 2);
     quint64 next = 0;
     quint64 nextPos = 0;
@@ -186,4 +251,29 @@ TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
     if (result.pages.isEmpty())
         result.error = QStringLiteral("The TIFF file holds no page.");
     return result;
+}
+
+template <class Bytes>
+TiffWalkResult walkChecked(Bytes &bytes, int maxPages)
+{
+    TiffWalkResult result = walk(bytes, maxPages);
+    if (bytes.failed()) {
+        result = TiffWalkResult();
+        result.error = QStringLiteral("The TIFF file cannot be read to its end.");
+    }
+    return result;
+}
+
+} // namespace
+
+TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
+{
+    MemoryBytes bytes(data, data ? size : 0);
+    return walk(bytes, maxPages);
+}
+
+TiffWalkResult WalkTiffFile(int fd, qint64 size, int maxPages)
+{
+    FileBytes bytes(fd, size);
+    return walkChecked(bytes, maxPages);
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
 #include "imaging/tiffpagewriter.h"
 
 #include <QFileInfo>
@@ -15,14 +16,23 @@ int tiffErrorToReader(TIFF *, void *user, const char *module, const char *fmt, v
     auto *self = static_cast<TiffPageReader *>(user);
     char buf[512];
     std::vsnprintf(buf, sizeof buf, fmt, ap);
-    Q_UNUSED(module);
+    // The first error is the reason the caller reports; the ones it causes only go to the log.
     if (self && self->m_lastTiffError.isEmpty())
         self->m_lastTiffError = QString::fromLocal8Bit(buf);
+    else
+        qCInfo(lcImaging) << "libtiff:" << module << buf;
     return 1;
 }
 
 namespace {
-int tiffWarningIgnored(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+// Warnings (unknown tags, odd but readable values) do not stop a page from showing.
+int tiffWarningLogged(TIFF *, void *, const char *module, const char *fmt, va_list ap)
+{
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    qCInfo(lcImaging) << "libtiff warning:" << module << buf;
+    return 1;
+}
 
 QString withDetail(const QString &reason, const QString &detail)
 {
@@ -54,15 +64,8 @@ bool TiffPageReader::open(const QString &path, QString *error)
         *error = QStringLiteral("Cannot open %1: %2").arg(path, file.errorString());
         return false;
     }
-    const qint64 size = file.size();
-    // Mapping touches only the pages of the file that hold directories, not the image data.
-    const uchar *data = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray copy;
-    if (!data && size > 0) {
-        copy = file.readAll();
-        data = reinterpret_cast<const uchar *>(copy.constData());
-    }
-    TiffWalkResult walk = WalkTiffDirectories(data, size, ImageLimits::MaxPages);
+    // Only the parts of the file that hold directories are read, not the image data.
+    TiffWalkResult walk = WalkTiffFile(file.handle(), file.size(), ImageLimits::MaxPages);
     if (!walk.error.isEmpty()) {
         *error = walk.error;
         return false;
@@ -84,7 +87,7 @@ bool TiffPageReader::ensureHandle(QString *error)
         return true;
     TIFFOpenOptions *opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, tiffErrorToReader, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarningIgnored, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, tiffWarningLogged, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, ImageLimits::MaxDecodedBytes);
     m_lastTiffError.clear();
     // "h": read the header only; every page is reached through its remembered directory offset.

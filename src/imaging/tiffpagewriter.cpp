@@ -2,6 +2,7 @@
 
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
 #include "imaging/tiffdirectorywalk.h"
 
 #include <QDateTime>
@@ -60,16 +61,24 @@ toff_t memSize(thandle_t h) { return toff_t(static_cast<MemStream *>(h)->data.si
 int memMap(thandle_t, void **, toff_t *) { return 0; }
 void memUnmap(thandle_t, void *, toff_t) {}
 
-int memError(TIFF *, void *user, const char *, const char *fmt, va_list ap)
+int memError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
 {
     auto *s = static_cast<MemStream *>(user);
     char buf[512];
     std::vsnprintf(buf, sizeof buf, fmt, ap);
     if (s->error.isEmpty())
         s->error = QString::fromLocal8Bit(buf);
+    else
+        qCInfo(lcImaging) << "libtiff:" << module << buf;
     return 1;
 }
-int memWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+int memWarning(TIFF *, void *, const char *module, const char *fmt, va_list ap)
+{
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    qCInfo(lcImaging) << "libtiff warning:" << module << buf;
+    return 1;
+}
 
 void putValue(uchar *p, quint64 v, int bytes, bool be)
 {
@@ -238,16 +247,7 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
         walk.lastNextPointerPos = tail.linkPos;
         walk.bigEndian = tail.bigEndian;
     } else {
-        const uchar *map = oldSize > 0 ? file.map(0, oldSize) : nullptr;
-        QByteArray copy;
-        if (!map && oldSize > 0) {
-            file.seek(0);
-            copy = file.readAll();
-            map = reinterpret_cast<const uchar *>(copy.constData());
-        }
-        walk = WalkTiffDirectories(map, oldSize, ImageLimits::MaxPages - 1);
-        if (map && copy.isEmpty())
-            file.unmap(const_cast<uchar *>(map));
+        walk = WalkTiffFile(file.handle(), oldSize, ImageLimits::MaxPages - 1);
     }
     if (!walk.error.isEmpty()) {
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, walk.error);
@@ -301,7 +301,10 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
     }
     if (!ok) {
         const QString why = file.errorString();
-        file.resize(oldSize);
+        // The old pages stay reachable either way: the link to the new page was written last.
+        if (!file.resize(oldSize))
+            qCWarning(lcImaging) << "cannot cut" << path << "back to" << oldSize << "bytes after a failed append:"
+                                 << file.errorString();
         *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, why);
         return false;
     }

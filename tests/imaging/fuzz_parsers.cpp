@@ -1,5 +1,6 @@
-// A bounded mutation fuzzer for the parsers the engine carries itself: the TIFF page-offset walk,
-// the DCX page table with its PCX headers, and the GEM IMG codec. It runs for a fixed time from
+// A bounded mutation fuzzer for the parsers the engine carries itself: the TIFF page-offset walk
+// (over memory, and over a file, where both must agree), the DCX page table with its PCX headers,
+// and the GEM IMG codec. It runs for a fixed time from
 // a fixed seed, so a failure repeats; it is built with AddressSanitizer and UBSan.
 //
 //   imaging_fuzz_parsers [--seconds N] [--seed S]
@@ -15,17 +16,20 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 void le16(QByteArray &b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
 void le32(QByteArray &b, quint32 v) { le16(b, int(v & 0xFFFF)); le16(b, int(v >> 16)); }
 
-// Two pages, each directory with the tags the walk reads, values both inline and out of line.
-QByteArray tiffSeed()
+// Two pages, each directory with the tags the walk reads, values both inline and out of line,
+// and gap bytes of image data before each directory (so that the file walk reads across blocks).
+QByteArray tiffSeed(int gap = 0)
 {
     QByteArray b("II*\0", 4);
-    le32(b, 8);
+    le32(b, quint32(8 + gap));
     auto ifd = [&](quint32 next) {
         const int n = 9;
         const quint32 at = quint32(b.size());
@@ -44,8 +48,10 @@ QByteArray tiffSeed()
         le32(b, next);
         le32(b, 204); le32(b, 1); le32(b, 98); le32(b, 1);
     };
-    const int first = b.size();
-    ifd(quint32(first + 2 + 12 * 9 + 4 + 16));
+    const int dirBytes = 2 + 12 * 9 + 4 + 16;
+    b.append(QByteArray(gap, char(0xA5)));
+    ifd(quint32(b.size() + dirBytes + gap));
+    b.append(QByteArray(gap, char(0xA5)));
     ifd(0);
     return b;
 }
@@ -114,6 +120,31 @@ void mutate(QByteArray &b, std::mt19937 &rng)
     }
 }
 
+bool sameWalk(const TiffWalkResult &a, const TiffWalkResult &b)
+{
+    if (a.error != b.error || a.pages.size() != b.pages.size() || a.bigTiff != b.bigTiff
+        || a.lastNextPointerPos != b.lastNextPointerPos)
+        return false;
+    for (qsizetype i = 0; i < a.pages.size(); ++i) {
+        const TiffDirectory &x = a.pages[i], &y = b.pages[i];
+        if (x.offset != y.offset || x.info.ImageWidth != y.info.ImageWidth || x.info.ImageHeight != y.info.ImageHeight
+            || x.info.ResolutionX != y.info.ResolutionX || x.info.ResolutionY != y.info.ResolutionY
+            || x.info.ColorCount != y.info.ColorCount || x.compression != y.compression
+            || x.photometric != y.photometric)
+            return false;
+    }
+    return true;
+}
+
+// The input as a file in memory, for the walk that reads a file.
+int asFile(const QByteArray &b)
+{
+    static const int fd = memfd_create("fuzz_parsers", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, b.constData(), size_t(b.size()), 0) != b.size())
+        std::abort();
+    return fd;
+}
+
 void exercise(const QByteArray &b)
 {
     const auto *d = reinterpret_cast<const uchar *>(b.constData());
@@ -121,6 +152,10 @@ void exercise(const QByteArray &b)
     for (const TiffDirectory &dir : walk.pages)
         if (dir.offset >= quint64(b.size()))
             std::abort();
+    if (!sameWalk(walk, WalkTiffFile(asFile(b), b.size(), 1000))) {
+        std::fprintf(stderr, "the file walk and the memory walk disagree\n");
+        std::abort();
+    }
     const DcxTable table = ReadDcxTable(d, b.size());
     for (const DcxTable::Page &p : table.pages) {
         if (qint64(p.offset) + p.length > b.size())
@@ -147,7 +182,8 @@ int main(int argc, char **argv)
         else if (std::strcmp(argv[i], "--seed") == 0)
             seed = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
     }
-    const QVector<QByteArray> seeds = {tiffSeed(), dcxSeed(), imgSeed()};
+    // The first directory of the second TIFF seed straddles a block boundary of the file walk.
+    const QVector<QByteArray> seeds = {tiffSeed(), dcxSeed(), imgSeed(), tiffSeed(4028), tiffSeed(9000)};
     // The seeds themselves must parse, or the fuzzer would only ever see rejected input.
     {
         const auto *t = reinterpret_cast<const uchar *>(seeds[0].constData());
@@ -155,7 +191,10 @@ int main(int argc, char **argv)
         const auto *g = reinterpret_cast<const uchar *>(seeds[2].constData());
         PageInfo info;
         QString error;
-        if (WalkTiffDirectories(t, seeds[0].size(), 10).pages.size() != 2 || ReadDcxTable(x, seeds[1].size()).pages.size() != 2
+        const auto *spread = reinterpret_cast<const uchar *>(seeds[3].constData());
+        if (WalkTiffDirectories(t, seeds[0].size(), 10).pages.size() != 2
+            || WalkTiffDirectories(spread, seeds[3].size(), 10).pages.size() != 2
+            || ReadDcxTable(x, seeds[1].size()).pages.size() != 2
             || DecodeGemImg(g, seeds[2].size(), &error).isNull()) {
             std::fprintf(stderr, "fuzz seeds do not parse\n");
             return 1;

@@ -3,12 +3,15 @@
 #include "imaging/imageops.h"
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
+#include "testcodecs.h"
 
 #include <QFutureWatcher>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 using namespace fixtures;
 
@@ -25,6 +28,11 @@ private slots:
     void cacheSharesOneDocumentPerFile();
     void cacheReopensAChangedFile();
     void asyncDecodeDeliversThePage();
+    void concurrentRequestsShareOneDecode_data();
+    void concurrentRequestsShareOneDecode();
+    void blockingDecodesLeaveTheSharedPoolFree();
+    void openAsyncReturnsBeforeOutlinesAreRead();
+    void invalidatedOpeningIsNotKept();
     void pageCacheStaysWithinBudget();
     void scaleToGrayAveragesInk();
     void pageOperations();
@@ -201,6 +209,139 @@ void TestImageDocument::asyncDecodeDeliversThePage()
     const PageResult bad = doc->pageAsync(9).result();
     QVERIFY(bad.image.isNull());
     QVERIFY(!bad.error.isEmpty());
+}
+
+void TestImageDocument::concurrentRequestsShareOneDecode_data()
+{
+    // How each request asks: on a worker (pageAsync, as the view does) or by waiting for the
+    // page on its own thread (page(), as printing and saving do).
+    QTest::addColumn<bool>("firstAsync");
+    QTest::addColumn<bool>("secondAsync");
+    QTest::newRow("worker, then worker") << true << true;
+    QTest::newRow("worker, then waiting thread") << true << false;
+    QTest::newRow("waiting thread, then worker") << false << true;
+    QTest::newRow("waiting thread, then waiting thread") << false << false;
+}
+
+void TestImageDocument::concurrentRequestsShareOneDecode()
+{
+    QFETCH(bool, firstAsync);
+    QFETCH(bool, secondAsync);
+    const QString file = path("shared-decode.tif");
+    const QImage page = bilevelPage(640, 480, 3);
+    QVERIFY(writeTiff(file, {{bilevelPage(30, 20, 1)}, {page}}));
+    QImage images[2];
+    QFuture<PageResult> futures[2];
+    std::shared_ptr<ImageDocument> doc;
+    HeldCodecs codecs({.holdDecode = true});
+    QString error;
+    doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    auto ask = [&](int i, bool async) {
+        if (async)
+            futures[i] = doc->pageAsync(1);
+        else
+            codecs.run([&, i] { images[i] = doc->page(1); });
+    };
+    ask(0, firstAsync);
+    QVERIFY(codecs.atDecode.arrivals(1)); // the first request is decoding, held at the gate
+    ask(1, secondAsync);
+    if (!secondAsync)
+        // Time for the waiting thread to ask while the decode is held. Asking later would find
+        // the page in the cache, which passes too; nothing here can make the row fail wrongly.
+        QThread::msleep(100);
+    codecs.atDecode.open();
+    codecs.join();
+    for (int i = 0; i < 2; ++i)
+        if (futures[i].isValid())
+            images[i] = futures[i].result().image;
+    QVERIFY(!images[0].isNull() && !images[1].isNull());
+    QCOMPARE(codecs.decodes.load(), 1);
+    QVERIFY(samePixels(images[0], page));
+    // Both got the one decoded buffer.
+    QCOMPARE(images[1].constBits(), images[0].constBits());
+}
+
+void TestImageDocument::blockingDecodesLeaveTheSharedPoolFree()
+{
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    const auto restore = qScopeGuard([&] { shared->setMaxThreadCount(threads); });
+    shared->setMaxThreadCount(2); // a 2-core machine
+    const QImage page = bilevelPage(300, 200, 5);
+    for (const char *name : {"slow-a.tif", "slow-b.tif"})
+        QVERIFY(writeTiff(path(name), {{bilevelPage(100, 80, 2)}}));
+    QVERIFY(writeTiff(path("fax.tif"), {{page}}));
+    HeldCodecs codecs({.only = "slow", .holdDecode = true, .mayBlock = true});
+    QString error;
+    auto a = ImageDocument::open(path("slow-a.tif"), &error);
+    auto b = ImageDocument::open(path("slow-b.tif"), &error);
+    auto fax = ImageDocument::open(path("fax.tif"), &error);
+    QVERIFY(a && b && fax);
+    QVERIFY(a->decodeMayBlock() && !fax->decodeMayBlock());
+    QFuture<PageResult> slowA = a->pageAsync(0), slowB = b->pageAsync(0);
+    QVERIFY(codecs.atDecode.arrivals(2)); // both renders are running and held
+    QFuture<PageResult> quick = fax->pageAsync(0);
+    // Were the renders on the shared pool, they would hold both of its threads and this page
+    // would wait behind them.
+    QTRY_VERIFY_WITH_TIMEOUT(quick.isFinished(), 10000);
+    QVERIFY(samePixels(quick.result().image, page));
+    QVERIFY(!slowA.isFinished() && !slowB.isFinished());
+    codecs.atDecode.open();
+    QCOMPARE(slowA.result().image.size(), QSize(100, 80));
+    QCOMPARE(slowB.result().image.size(), QSize(100, 80));
+}
+
+void TestImageDocument::openAsyncReturnsBeforeOutlinesAreRead()
+{
+    const QString file = path("outlines.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}, {bilevelPage(50, 30, 2)}, {bilevelPage(60, 30, 3)}}));
+    HeldCodecs codecs({.holdOpen = true});
+    DocumentCache &cache = DocumentCache::instance();
+    QFuture<OpenResult> first = cache.openAsync(file);
+    QVERIFY(codecs.atOpen.arrivals(1)); // the outlines are being read on another thread
+    QVERIFY(!first.isFinished());
+    // Asking again meanwhile, by another spelling of the path or waiting, joins that reading.
+    QFuture<OpenResult> second = cache.openAsync(m_dir.path() + "/./outlines.tif");
+    std::shared_ptr<ImageDocument> waited;
+    codecs.run([&] {
+        QString e;
+        waited = cache.open(file, &e);
+    });
+    codecs.atOpen.open();
+    const OpenResult r = first.result();
+    QVERIFY2(r.document, qPrintable(r.error));
+    QCOMPARE(r.document->pageCount(), 3);
+    QCOMPARE(r.document->pageInfo(2).ImageWidth, 60);
+    QCOMPARE(second.result().document.get(), r.document.get());
+    codecs.join();
+    QCOMPARE(waited.get(), r.document.get());
+    QCOMPARE(codecs.opens.load(), 1);
+    // A file already open answers at once.
+    QVERIFY(cache.openAsync(file).isFinished());
+    const OpenResult missing = cache.openAsync(path("missing.tif")).result();
+    QVERIFY(!missing.document);
+    QVERIFY(missing.error.contains("missing.tif"));
+}
+
+void TestImageDocument::invalidatedOpeningIsNotKept()
+{
+    const QString file = path("rewritten.tif");
+    QVERIFY(writeTiff(file, {{bilevelPage(40, 30, 1)}}));
+    HeldCodecs codecs({.holdOpen = true});
+    DocumentCache &cache = DocumentCache::instance();
+    QFuture<OpenResult> before = cache.openAsync(file);
+    QVERIFY(codecs.atOpen.arrivals(1));
+    // The program writes the file while it is being opened.
+    cache.invalidate(file);
+    codecs.atOpen.open();
+    const std::shared_ptr<ImageDocument> old = before.result().document;
+    QVERIFY(old); // those who asked still get an answer
+    QString error;
+    const std::shared_ptr<ImageDocument> fresh = cache.open(file, &error);
+    QVERIFY(fresh);
+    QVERIFY(fresh.get() != old.get());
+    QCOMPARE(codecs.opens.load(), 2);
 }
 
 void TestImageDocument::pageCacheStaysWithinBudget()

@@ -5,6 +5,7 @@
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
 #include "imaging/pagecache.h"
 #include "imaging/viewrender.h"
 
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QSemaphore>
 
 #include <algorithm>
 #include <cmath>
@@ -61,10 +63,11 @@ ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
 
 ImageView::~ImageView()
 {
-    if (m_watcher) {
-        // The worker only touches the shared document; let it finish without us.
+    // The workers only touch the shared document and cache; let them finish without us.
+    if (m_watcher)
         m_watcher->disconnect(this);
-    }
+    if (m_openWatcher)
+        m_openWatcher->disconnect(this);
 }
 
 void ImageView::unload()
@@ -80,6 +83,10 @@ void ImageView::unload()
     m_failure.clear();
     m_aspect = 1;
     m_wantedPage = -1;
+    m_opening = false;
+    // The finished opening holds its document; let the document go with the file.
+    if (m_openWatcher)
+        m_openWatcher->setFuture(QFuture<OpenResult>());
     ++m_generation;
     m_rendered = QImage();
     horizontalScrollBar()->setValue(0);
@@ -88,30 +95,79 @@ void ImageView::unload()
 
 bool ImageView::setImagePath(const QString &path)
 {
+    setImagePathAsync(path);
+    if (path.isEmpty())
+        return true;
+    if (m_opening)
+        waitForOutlines();
+    return m_doc != nullptr;
+}
+
+void ImageView::setImagePathAsync(const QString &path)
+{
     unload();
     m_error.clear();
     if (path.isEmpty()) {
         viewport()->update();
-        return true;
+        return;
     }
     m_path = path;
-    QString error;
-    // The same path set again is a reload: a file changed on disk is read afresh.
-    DocumentCache &cache = DocumentCache::instance();
-    std::shared_ptr<ImageDocument> doc = cache.open(path, &error);
-    if (doc && doc->isStale()) {
-        cache.invalidate(path);
-        doc = cache.open(path, &error);
+    // The same path set again is a reload: the cache reads a file changed on disk afresh.
+    const QFuture<OpenResult> opening = DocumentCache::instance().openAsync(path);
+    if (opening.isFinished()) {
+        adoptOpened(opening.result());
+        return;
     }
-    if (!doc || doc->pageCount() < 1) {
+    if (!m_openWatcher) {
+        m_openWatcher = new QFutureWatcher<OpenResult>(this);
+        connect(m_openWatcher, &QFutureWatcherBase::finished, this, &ImageView::openFinished);
+    }
+    m_opening = true;
+    m_openGeneration = m_generation;
+    m_openWatcher->setFuture(opening);
+    updatePointer();
+    viewport()->update();
+}
+
+void ImageView::openFinished()
+{
+    // An unload or a later load since then has replaced this one. The future's own state is
+    // asked as well, so that a signal left over from a replaced future can never block here.
+    if (!m_opening || m_openGeneration != m_generation || !m_openWatcher->future().isFinished())
+        return;
+    adoptOpened(m_openWatcher->result());
+}
+
+void ImageView::adoptOpened(const OpenResult &r)
+{
+    m_opening = false;
+    if (!r.document || r.document->pageCount() < 1) {
+        const QString reason = r.error.isEmpty() ? QStringLiteral("The file holds no page.") : r.error;
+        qCInfo(lcImaging) << "cannot show" << m_path << "-" << reason;
+        m_failedPath = m_path;
         m_path.clear();
-        m_failedPath = path;
-        showFailure(error.isEmpty() ? QStringLiteral("The file holds no page.") : error);
-        return false;
+        showFailure(reason);
+        updatePointer();
+        emit imagePathLoaded(false);
+        return;
     }
-    m_doc = std::move(doc);
+    m_doc = r.document;
     requestPage();
-    return true;
+    emit imagePathLoaded(true);
+}
+
+void ImageView::waitForOutlines()
+{
+    // The caller goes on with the outlines at once, so this blocks instead of running the event
+    // loop: events run here (queued calls, a box from another window) could re-enter the window
+    // halfway through its load. A file slow to open still says that it is loading.
+    QFuture<OpenResult> opening = m_openWatcher->future();
+    auto done = std::make_shared<QSemaphore>();
+    opening.then(QtFuture::Launch::Sync, [done](QFuture<OpenResult>) { done->release(); });
+    if (!done->tryAcquire(1, LoadingNoticeMs))
+        viewport()->repaint();
+    opening.waitForFinished();
+    adoptOpened(opening.result());
 }
 
 void ImageView::showFailure(const QString &reason)
@@ -195,7 +251,9 @@ void ImageView::decodeFinished()
     m_decodingDoc = 0;
     if (m_doc && doneDoc == m_doc->id() && r.page == m_page && m_source.isNull() && !m_pasted) {
         if (r.image.isNull()) {
-            showFailure(r.error.isEmpty() ? QStringLiteral("The page cannot be read.") : r.error);
+            const QString reason = r.error.isEmpty() ? QStringLiteral("The page cannot be read.") : r.error;
+            qCWarning(lcImaging) << "page" << r.page + 1 << "of" << m_path << "cannot be shown:" << reason;
+            showFailure(reason);
         } else {
             m_source = r.image;
             applyEdits();
@@ -215,7 +273,7 @@ void ImageView::decodeFinished()
 
 bool ImageView::isBusy() const
 {
-    return m_doc && !m_pasted && m_source.isNull() && m_failure.isEmpty();
+    return (m_doc || m_opening) && !m_pasted && m_source.isNull() && m_failure.isEmpty();
 }
 
 void ImageView::applyEdits()
@@ -405,7 +463,7 @@ bool ImageView::Rotate(const QColor &, int degrees)
         m_error = QStringLiteral("Rotation by %1 degrees is not supported.").arg(degrees);
         return false;
     }
-    if (!m_doc && !m_pasted) {
+    if (!m_doc && !m_pasted && !m_opening) {
         m_error = QStringLiteral("No image to rotate.");
         return false;
     }
@@ -417,7 +475,7 @@ bool ImageView::Rotate(const QColor &, int degrees)
 
 bool ImageView::Invert()
 {
-    if (!m_doc && !m_pasted) {
+    if (!m_doc && !m_pasted && !m_opening) {
         m_error = QStringLiteral("No image to invert.");
         return false;
     }
@@ -429,7 +487,7 @@ bool ImageView::Invert()
 
 bool ImageView::ReduceColors(bool, bool, int colors)
 {
-    if (!m_doc && !m_pasted) {
+    if (!m_doc && !m_pasted && !m_opening) {
         m_error = QStringLiteral("No image to reduce.");
         return false;
     }
@@ -446,6 +504,10 @@ bool ImageView::ReduceColors(bool, bool, int colors)
 
 QImage ImageView::shownImageNow()
 {
+    if (m_opening) {
+        m_error = QStringLiteral("The image is still being opened.");
+        return {};
+    }
     if (m_shown.isNull() && m_doc) {
         QString error;
         m_source = m_doc->page(m_page, &error);
@@ -463,7 +525,7 @@ bool ImageView::PrintPage(QPainter &painter, const QRectF &rect)
 {
     const QImage img = shownImageNow();
     if (img.isNull()) {
-        if (!m_doc)
+        if (!m_doc && !m_opening)
             m_error = QStringLiteral("No image to print.");
         return false;
     }
@@ -478,7 +540,7 @@ bool ImageView::SaveFile(const QString &target)
 {
     const QImage img = shownImageNow();
     if (img.isNull()) {
-        if (!m_doc)
+        if (!m_doc && !m_opening)
             m_error = QStringLiteral("No image to save.");
         return false;
     }
@@ -554,12 +616,13 @@ void ImageView::paintEvent(QPaintEvent *)
         return;
     }
     if (m_shown.isNull()) {
-        if (isBusy()) {
+        if (m_opening) {
+            // No outline yet: the whole view stands for the page.
+            paintLoading(p, QRectF(area), QStringLiteral("Loading %1 ...").arg(QFileInfo(m_path).fileName()));
+        } else if (isBusy()) {
             const ViewGeometry g = geometryNow();
             const QRectF pageRect = g.imageToView(QRectF(QPointF(0, 0), QSizeF(pageSize())), ScrollX(), ScrollY());
-            p.fillRect(pageRect.intersected(QRectF(area)), QColor(0xf0, 0xf0, 0xf0));
-            p.setPen(Qt::darkGray);
-            p.drawText(area, Qt::AlignCenter, QStringLiteral("Loading page %1 ...").arg(m_page + 1));
+            paintLoading(p, pageRect, QStringLiteral("Loading page %1 ...").arg(m_page + 1));
         }
         return;
     }
@@ -568,6 +631,15 @@ void ImageView::paintEvent(QPaintEvent *)
     const QImage img = renderVisible(g, &target);
     if (!img.isNull())
         p.drawImage(target, img);
+}
+
+void ImageView::paintLoading(QPainter &p, const QRectF &pageRect, const QString &text)
+{
+    const QRect area = viewport()->rect();
+    if (!pageRect.isEmpty())
+        p.fillRect(pageRect.intersected(QRectF(area)), QColor(0xf0, 0xf0, 0xf0));
+    p.setPen(Qt::darkGray);
+    p.drawText(area, Qt::AlignCenter, text);
 }
 
 void ImageView::resizeEvent(QResizeEvent *e)

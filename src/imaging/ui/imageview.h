@@ -15,12 +15,14 @@ class ImageDocument;
 class QPainter;
 class QPaintDevice;
 class QRubberBand;
+struct OpenResult;
 struct PageResult;
 
 // The image view of the image windows (ImageMan1, and the magnifier ImageMan2): shows one page
 // of a document at a time. Setting a property only records it; Display() shows the result.
 // Pages decode on a worker thread, so painting never waits for a decode: a page still being
-// decoded shows as busy, and a file that cannot be shown shows its name and the reason.
+// decoded shows as busy, and a file that cannot be shown shows its name and the reason. A file's
+// page outlines are read on a worker too, with the view showing "Loading ..." meanwhile.
 // Page numbers are 0-based here.
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -30,7 +32,18 @@ public:
 
     // Loads the file at its first page; an empty path unloads, the same path reloads.
     // False on failure, with the reason in ErrString; the view then shows that reason.
+    // Returns once the page outlines are read, so PageCount and the outline members answer at
+    // once; a file slow to open shows "Loading ..." meanwhile.
     bool setImagePath(const QString &path);
+    // The same without waiting: returns at once, shows "Loading ..." while the outlines are read
+    // on a worker, then emits imagePathLoaded. Until then PageCount is 0, ImagePath is the file
+    // asked for, and printing or saving fails with a reason.
+    void setImagePathAsync(const QString &path);
+
+    // How long setImagePath waits before it paints "Loading ...", so that quick opens do not flicker.
+    static constexpr int LoadingNoticeMs = 100;
+    // True while the outlines of the file asked for last are being read.
+    bool isOpening() const { return m_opening; }
     QString ImagePath() const { return m_path; }
 
     int PageCount() const;
@@ -109,7 +122,7 @@ public:
 
     // True when ReduceColors applies to the page shown.
     bool colorsReduced() const { return m_edits.contains(Edit::Reduce); }
-    // True while the shown page is still being decoded.
+    // True while the shown page is still being decoded or its file still being opened.
     bool isBusy() const;
     // The page as shown (after rotation, inversion, reduction or paste); null while busy.
     QImage shownImage() const { return m_shown; }
@@ -125,6 +138,9 @@ signals:
     void SelectionFinished(int left, int top, int right, int bottom);
     // A decode finished (or failed) and the page is on screen.
     void pageShown();
+    // The outlines of the file asked for are read (loaded) or the file cannot be shown (the
+    // reason is in ErrString). Not emitted for a load that a later one replaced.
+    void imagePathLoaded(bool loaded);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -142,6 +158,9 @@ private:
     // The page as shown, decoded on the calling thread when it is still on its way.
     QImage shownImageNow();
     void unload();
+    void openFinished();
+    void adoptOpened(const OpenResult &r);
+    void waitForOutlines();
     void requestPage();
     void startDecode(int page);
     void decodeFinished();
@@ -149,6 +168,7 @@ private:
     void updateScrollBars();
     void updatePointer();
     void showFailure(const QString &reason);
+    void paintLoading(QPainter &p, const QRectF &pageRect, const QString &text);
     QSize pageSize() const;
     PageInfo shownInfo() const;
     QImage renderVisible(const ViewGeometry &g, QRect *target);
@@ -171,6 +191,11 @@ private:
     double m_aspect = 1;
     bool m_selectionEnabled = false;
     int m_viewPointer = 0;
+
+    // The file being opened; its result is dropped when the generation moved on meanwhile.
+    QFutureWatcher<OpenResult> *m_openWatcher = nullptr;
+    bool m_opening = false;
+    quint64 m_openGeneration = 0;
 
     // One decode at a time; a page asked for meanwhile waits, and only the last one asked for.
     QFutureWatcher<PageResult> *m_watcher = nullptr;

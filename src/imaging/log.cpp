@@ -1,0 +1,3 @@
+#include "imaging/log.h"
+
+Q_LOGGING_CATEGORY(lcImaging, "papyrion.imaging", QtWarningMsg)
