@@ -129,6 +129,24 @@ void ImageView::setImagePathAsync(const QString &path)
     viewport()->update();
 }
 
+ImageView::OpenState ImageView::openFile(const QString &path, int msec)
+{
+    setImagePathAsync(path);
+    if (path.isEmpty())
+        return OpenState::Loaded;
+    if (m_opening) {
+        QFuture<OpenResult> opening = m_openWatcher->future();
+        auto done = std::make_shared<QSemaphore>();
+        opening.then(QtFuture::Launch::Sync, [done](QFuture<OpenResult>) { done->release(); });
+        if (!done->tryAcquire(1, msec)) {
+            viewport()->repaint();
+            return OpenState::Pending;
+        }
+        adoptOpened(opening.result());
+    }
+    return m_doc ? OpenState::Loaded : OpenState::Failed;
+}
+
 void ImageView::openFinished()
 {
     // An unload or a later load since then has replaced this one. The future's own state is

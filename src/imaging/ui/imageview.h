@@ -39,6 +39,11 @@ public:
     // on a worker, then emits imagePathLoaded. Until then PageCount is 0, ImagePath is the file
     // asked for, and printing or saving fails with a reason.
     void setImagePathAsync(const QString &path);
+    // Between the two: waits at most msec for the outlines. A quick open is complete when this
+    // returns (Loaded or Failed, as setImagePath); a slow one answers Pending, goes on showing
+    // "Loading ..." and ends with imagePathLoaded, so the window never freezes on a huge file.
+    enum class OpenState { Loaded, Failed, Pending };
+    OpenState openFile(const QString &path, int msec);
 
     // How long setImagePath waits before it paints "Loading ...", so that quick opens do not flicker.
     static constexpr int LoadingNoticeMs = 100;

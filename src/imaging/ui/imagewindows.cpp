@@ -193,7 +193,28 @@ void ImageWindows::LoadImageIntoWindow()
     v->setImagePath(QString());
     v->Display();
     const QString attempted = m_state.ImageFileToOpen;
-    const bool loaded = v->setImagePath(attempted);
+    m_state.ImageFileToOpen.clear();
+    const ImageView::OpenState opened = v->openFile(attempted, QuickOpenMs);
+    if (opened != ImageView::OpenState::Pending) {
+        finishLoad(w, attempted, opened == ImageView::OpenState::Loaded);
+        return;
+    }
+    // A file whose outlines take long (thousands of pages on a cold disk) finishes loading when
+    // they arrive; meanwhile the view says it is loading and every window stays usable.
+    w->setWindowTitle(attempted);
+    QPointer<FrmImage> window(w);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(v, &ImageView::imagePathLoaded, this, [this, window, attempted, connection](bool loaded) {
+        disconnect(*connection);
+        // A later load into the window has replaced this one: its own steps follow it.
+        if (window && window->ImageMan1()->ImagePath() == attempted)
+            finishLoad(window, attempted, loaded);
+    });
+}
+
+void ImageWindows::finishLoad(FrmImage *w, const QString &attempted, bool loaded)
+{
+    ImageView *v = w->ImageMan1();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     w->ImageMan2()->hide();
     UpdatePageStatus();
@@ -215,7 +236,6 @@ void ImageWindows::LoadImageIntoWindow()
     v->setTag(QString());
     QCoreApplication::processEvents();
     m_state.LastImageFile = v->ImagePath();
-    m_state.ImageFileToOpen.clear();
 }
 
 void ImageWindows::LocateImageFile(const QString &name)

@@ -38,6 +38,9 @@ public:
     void OpenNewImageWindow();
     void UpdatePageStatus();
     void LoadImageIntoWindow();
+    // How long a load waits in place for a file's page outlines before it goes on in the
+    // background; every ordinary file is read well within it.
+    static constexpr int QuickOpenMs = 250;
     void LocateImageFile(const QString &name);
     // The master's imaging command: default image window, the Open window, load.
     void ImagingFromMaster();
@@ -80,6 +83,8 @@ signals:
     void pageCountChanged(int pageCount);
 
 private:
+    // The steps of a load after the file's outlines are read.
+    void finishLoad(FrmImage *w, const QString &attempted, bool loaded);
     FrmImage *windowOfSlot(int slot);
     FrmImage *createWindow();
     // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.

@@ -3,6 +3,8 @@
 #include "widgets/windowswitcher.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagingfixtures.h"
+#include "imaging/imagewindowrules.h"
+#include "imaging/testcodecs.h"
 #include "imaging/pagecache.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
@@ -80,6 +82,7 @@ class TestFrmImage : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void slowOpenFinishesWhenOutlinesArrive();
     void firstWindowAndToolbar();
     void openingAndPageCountSignals();
     void closedSlotIsReused();
@@ -888,6 +891,35 @@ void TestFrmImage::switchingKeys()
     w->action("mnuCloseImage")->trigger();
     QVERIFY(w->frame()->isHidden());
     QCOMPARE(im.home.state.ImageSlotState[1], -1);
+}
+
+// A file whose outlines take long does not hold the window: the load returns with the view
+// saying it is loading, and its last steps (page status, caption) run when the outlines arrive.
+void TestFrmImage::slowOpenFinishesWhenOutlinesArrive()
+{
+    Imaging im;
+    const QString quick = im.tiff(QStringLiteral("quick.tif"), 2);
+    const QString slow = im.tiff(QStringLiteral("slow.tif"), 3);
+    im.images->ShowDefaultImageWindow();
+    fixtures::CodecRules rules;
+    rules.only = QStringLiteral("slow");
+    rules.holdOpen = true;
+    fixtures::HeldCodecs codecs(rules);
+
+    im.load(quick);
+    QCOMPARE(im.active()->windowTitle(), quick + MakePageStatusText(0, 2));
+
+    im.load(slow);
+    QVERIFY(codecs.atOpen.arrivals(1));
+    QVERIFY(im.view()->isOpening());
+    QCOMPARE(im.active()->windowTitle(), slow);
+    QCOMPARE(im.home.state.LastImageFile, quick);
+
+    codecs.atOpen.open();
+    QTRY_COMPARE(im.active()->windowTitle(), slow + MakePageStatusText(0, 3));
+    QCOMPARE(im.view()->PageCount(), 3);
+    QCOMPARE(im.home.state.LastImageFile, slow);
+    QCOMPARE(im.home.state.CurrentImageFile, slow);
 }
 
 QTEST_MAIN(TestFrmImage)
