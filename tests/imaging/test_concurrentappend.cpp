@@ -23,6 +23,7 @@ private slots:
     void twoProcesses();
     void twoThreads_data();
     void twoThreads();
+    void rememberedTailAfterAnotherProcess();
     void heldLockTimesOut_data();
     void heldLockTimesOut();
 
@@ -157,7 +158,7 @@ void TestConcurrentAppend::twoThreads()
     append.AppendPage = 1;
     auto writer = [&] {
         QString why;
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 100; ++i)
             if (!SaveFile(m_page, target, append, &why))
                 return why.isEmpty() ? QStringLiteral("failed without a reason") : why;
         return QString();
@@ -168,9 +169,27 @@ void TestConcurrentAppend::twoThreads()
     QVERIFY2(e1.isEmpty(), qPrintable(e1));
     QVERIFY2(e2.isEmpty(), qPrintable(e2));
     QString why;
-    QCOMPARE(infoPages(target, &why), 31);
+    QCOMPARE(infoPages(target, &why), 201);
     if (name.endsWith(u".tif"))
-        QCOMPARE(tiffPagesReadWhole(target, &why), 31);
+        QCOMPARE(tiffPagesReadWhole(target, &why), 201);
+}
+
+// This process remembers where its last append left the chain's end; a page that another
+// process added since must not be overwritten or cut off by the next append from here.
+void TestConcurrentAppend::rememberedTailAfterAnotherProcess()
+{
+    const QString target = path(QStringLiteral("tail.tif"));
+    QString err;
+    QVERIFY2(SaveFile(m_page, target, SaveSettings{}, &err), qPrintable(err));
+    SaveSettings append;
+    append.AppendPage = 1;
+    QVERIFY2(SaveFile(m_page, target, append, &err), qPrintable(err));
+    const ProcessResult r = runPapyrion({QStringLiteral("--convert"), m_source, target, QStringLiteral("--append")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(SaveFile(m_page, target, append, &err), qPrintable(err));
+    QString why;
+    QCOMPARE(tiffPagesReadWhole(target, &why), 4);
+    QCOMPARE(infoPages(target, &why), 4);
 }
 
 void TestConcurrentAppend::heldLockTimesOut_data()
