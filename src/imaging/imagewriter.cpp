@@ -1,5 +1,6 @@
 #include "imaging/imagewriter.h"
 
+#include "common/filelock.h"
 #include "imaging/dcxtable.h"
 #include "imaging/documentcache.h"
 #include "imaging/gemimgcodec.h"
@@ -161,7 +162,8 @@ bool FormatHoldsPages(const QString &target, const QString &saveOptions)
     return f == ImageFileFormat::Tiff || f == ImageFileFormat::Dcx;
 }
 
-bool SaveFile(const QImage &source, const QString &target, const SaveSettings &settings, QString *ErrString)
+bool SaveFile(const QImage &source, const QString &target, const SaveSettings &settings, QString *ErrString,
+              int lockTimeoutMs)
 {
     QString dummy;
     QString &err = ErrString ? *ErrString : dummy;
@@ -183,6 +185,14 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
     const QFileInfo dir(QFileInfo(target).absolutePath());
     if (!dir.isDir()) {
         err = QStringLiteral("The directory %1 does not exist.").arg(dir.filePath());
+        return false;
+    }
+    // Whether to add a page or write a new file, and where the old file ends, must be decided
+    // by one writer at a time: two that both saw no file, or the same last page, would each
+    // write as if alone and one page would be lost or the file left broken.
+    FileLock lock(target, lockTimeoutMs);
+    if (!lock.isLocked()) {
+        err = lock.errorString();
         return false;
     }
     QImage page = CopyPageRegion(source, settings.Region);

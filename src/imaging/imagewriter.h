@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/filelock.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -23,7 +25,10 @@ struct SaveSettings {
 // or SaveOptions. A new or replaced file is written to a temporary file in the same directory and
 // renamed into place; an append adds to the end of the file without rewriting it. On failure the
 // old file is left as it was and ErrString holds a readable reason.
-bool SaveFile(const QImage &page, const QString &target, const SaveSettings &settings, QString *ErrString);
+// The target is locked against other writers (threads or processes) for the whole save; a writer
+// that still holds it after lockTimeoutMs makes the save fail without touching the file.
+bool SaveFile(const QImage &page, const QString &target, const SaveSettings &settings, QString *ErrString,
+              int lockTimeoutMs = FileLock::DefaultTimeoutMs);
 
 // True when pages can be added to this format.
 bool FormatHoldsPages(const QString &target, const QString &saveOptions = QString());

@@ -1,11 +1,11 @@
 #include "imaging/tiffpagewriter.h"
 
+#include "common/filelock.h"
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
 #include "imaging/log.h"
 #include "imaging/tiffdirectorywalk.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -94,9 +95,29 @@ quint64 getValue(const uchar *p, int bytes, bool be)
     return v;
 }
 
-struct Tail {
+// What the file looked like when its tail was remembered. Another process may have added to
+// or replaced the file since, so the tail is used only while all of these still hold: a replace
+// renames a new inode into place, an append grows the file, and any write in place moves the
+// change time, which is kept to the nanosecond because two appends can fall in one millisecond.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
     qint64 size = -1;
-    QDateTime time;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const struct stat &st)
+{
+    return FileStamp{st.st_dev, st.st_ino, qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+struct Tail {
+    FileStamp stamp;
     quint64 linkPos = 0;
     bool bigEndian = false;
 };
@@ -120,8 +141,10 @@ bool knownTail(const QString &path, QFile &file, Tail *tail)
             return false;
         *tail = it.value();
     }
-    const QFileInfo fi(path);
-    if (fi.size() != tail->size || fi.lastModified() != tail->time || qint64(tail->linkPos) + 4 > tail->size)
+    // The open file itself is asked, not the path, so that what is checked is what is written.
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0 || !(stampOf(st) == tail->stamp)
+        || qint64(tail->linkPos) + 4 > tail->stamp.size)
         return false;
     // The remembered link must still end the chain.
     char link[4];
@@ -132,11 +155,13 @@ bool knownTail(const QString &path, QFile &file, Tail *tail)
 
 void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian)
 {
-    const QFileInfo fi(path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return;
     QMutexLocker lock(&tailMutex);
     if (tails.size() > 256)
         tails.clear();
-    tails.insert(tailKey(path), Tail{fi.size(), fi.lastModified(), lastLinkPos, bigEndian});
+    tails.insert(tailKey(path), Tail{stampOf(st), lastLinkPos, bigEndian});
 }
 
 QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QString *error)
@@ -235,6 +260,13 @@ QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QSt
 
 bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QString *error)
 {
+    // Held from before the old end is read until the tail is remembered: a second writer that
+    // read the same end would put its page over this one, or link the chain past it.
+    FileLock lock(path);
+    if (!lock.isLocked()) {
+        *error = lock.errorString();
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
         *error = QStringLiteral("Cannot open %1 to add a page: %2").arg(path, file.errorString());
