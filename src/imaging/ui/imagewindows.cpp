@@ -270,17 +270,8 @@ void ImageWindows::LocateImageFile(const QString &name)
         sub->raise();
         return;
     }
-    for (;;) {
-        const bool loaded = v->setImagePath(path);
-        v->setTag(QString());
-        if (loaded)
-            break;
-        const PromptAnswer a = m_state.prompter->message(path + QStringLiteral(" file not found. "),
-                                                         PromptIcon::Warning, PromptButtons::RetryCancel,
-                                                         QStringLiteral("Insert Disk"));
-        if (a != PromptAnswer::Retry)
-            return;
-    }
+    if (!LoadOrAskForDisk(v, path, QStringLiteral(" file not found. ")))
+        return;
     UpdatePageStatus();
     v->setZoomPercent(m_state.CurrentMagnification);
     w->ImageMan2()->hide();
@@ -290,6 +281,20 @@ void ImageWindows::LocateImageFile(const QString &name)
     w->setWindowTitle(path + m_state.PageStatusText);
     v->setFocus();
     m_state.LastImageFile = v->ImagePath();
+}
+
+bool ImageWindows::LoadOrAskForDisk(ImageView *v, const QString &path, const QString &notFoundText)
+{
+    for (;;) {
+        const bool loaded = v->setImagePath(path);
+        v->setTag(QString());
+        if (loaded)
+            return true;
+        if (m_state.prompter->message(path + notFoundText, PromptIcon::Warning, PromptButtons::RetryCancel,
+                                      QStringLiteral("Insert Disk"))
+            != PromptAnswer::Retry)
+            return false;
+    }
 }
 
 void ImageWindows::ImagingFromMaster()

@@ -7,6 +7,7 @@
 
 struct AppState;
 class FrmImage;
+class ImageView;
 class MainFrame;
 
 // The image windows of the master window and the shared procedures that act on the active
@@ -42,6 +43,9 @@ public:
     // background; every ordinary file is read well within it.
     static constexpr int QuickOpenMs = 250;
     void LocateImageFile(const QString &name);
+    // Loads path into the view; while that fails, asks path + notFoundText under "Insert Disk"
+    // with Retry and Cancel. False after Cancel. The view's tag is emptied at every load.
+    bool LoadOrAskForDisk(ImageView *view, const QString &path, const QString &notFoundText);
     // The master's imaging command: default image window, the Open window, load.
     void ImagingFromMaster();
     // "&New Image Window": new window, the Open window, load.

@@ -1,5 +1,7 @@
 #include "indexing/ui/editform.h"
 
+#include "widgets/menuentries.h"
+
 #include "common/appstate.h"
 #include "common/prompter.h"
 #include "common/settings.h"
@@ -339,11 +341,7 @@ QList<QMenu *> Editform::childMenus() const
 
 QAction *Editform::menuAction(const QString &caption) const
 {
-    for (QMenu *m : m_menus)
-        for (QAction *a : m->actions())
-            if (a->text() == caption)
-                return a;
-    return nullptr;
+    return FindMenuEntry(m_menus, caption);
 }
 
 void Editform::prepareEditMenu()

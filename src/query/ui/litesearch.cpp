@@ -1,5 +1,7 @@
 #include "query/ui/litesearch.h"
 
+#include "widgets/menuentries.h"
+
 #include "common/appstate.h"
 #include "common/prompter.h"
 #include "common/settings.h"
@@ -256,11 +258,7 @@ void Litesearch::buildMenus()
 
 QAction *Litesearch::menuAction(const QString &caption) const
 {
-    for (QMenu *m : m_menus)
-        for (QAction *a : m->actions())
-            if (a->text() == caption)
-                return a;
-    return nullptr;
+    return FindMenuEntry(m_menus, caption);
 }
 
 void Litesearch::load()

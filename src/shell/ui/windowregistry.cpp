@@ -81,16 +81,8 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
         v->setFocus();
         return;
     }
-    for (;;) {
-        const bool loaded = v->setImagePath(path);
-        v->setTag(QString());
-        if (loaded)
-            break;
-        if (state.prompter->message(path + QStringLiteral(" file not found"), PromptIcon::Warning,
-                                    PromptButtons::RetryCancel, QStringLiteral("Insert Disk"))
-            != PromptAnswer::Retry)
-            return;
-    }
+    if (!images.LoadOrAskForDisk(v, path, QStringLiteral(" file not found")))
+        return;
     images.UpdatePageStatus();
     v->setZoomPercent(state.CurrentMagnification);
     w->ImageMan2()->hide();
