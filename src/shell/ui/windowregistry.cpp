@@ -2,6 +2,7 @@
 
 #include "indexing/log.h"
 #include "shell/ui/mdiform1.h"
+#include "widgets/filelistbox.h"
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
 #include "indexing/ui/editform.h"
@@ -95,6 +96,9 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
     w->setWindowTitle(cellText + state.PageStatusText);
     v->setFocus();
     state.LastImageFile = v->ImagePath();
+    // Browsing to the next or prior file of the directory starts from the image now shown, not
+    // from a file chosen in the Open window before.
+    Openfile::instance(state, &master).fileList()->clearSelection();
 }
 
 // Registers the Query window, the stepping commands of the image windows and the master

@@ -1,3 +1,5 @@
+#include "imaging/ui/openfile.h"
+#include "widgets/filelistbox.h"
 #include "shell/startup.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/windowregistry.h"
@@ -427,6 +429,10 @@ void TestLitesearch::showImageLoadsRowFileWithCellCaption()
     fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
     fx.searchSender(w, QStringLiteral("Smi"));
+    FileListBox *browsing = Openfile::instance(fx.home.state, &fx.master).fileList();
+    browsing->setPath(fx.home.dir.path());
+    browsing->setCurrentRow(browsing->indexOf(QStringLiteral("c.tif")));
+    QCOMPARE(browsing->selectedName(), QStringLiteral("c.tif"));
 
     // Current cell is the Imagefile cell: the caption is the stored path.
     w->menuAction(QStringLiteral("Show &Image"))->trigger();
@@ -436,6 +442,7 @@ void TestLitesearch::showImageLoadsRowFileWithCellCaption()
     QCOMPARE(win->ImageMan1()->ImagePath(), fx.home.path("a.tif"));
     QCOMPARE(win->windowTitle(), QStringLiteral("a.tif"));
     QCOMPARE(fx.home.state.LastImageFile, fx.home.path("a.tif"));
+    QCOMPARE(browsing->selectedName(), QString());
 
     // On the sender's cell, the same image, captioned with the name; the column stays.
     w->setCurrentCell(1, 0);
