@@ -10,6 +10,7 @@
 #include "common/filelock.h"
 #include "common/prompter.h"
 #include "indexing/imagecommit.h"
+#include "g4fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,29 +25,8 @@
 
 namespace {
 
-constexpr int W = 2550, H = 3300, Commits = 500;
+constexpr int Commits = 500;
 
-QImage makePage(int seed)
-{
-    QImage img(W, H, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    std::mt19937 rng(unsigned(seed) * 7919u + 1);
-    // Lines of word-like blocks of strokes, as text on a scanned page.
-    for (int y = 250; y < H - 300; y += 60 + int(rng() % 20)) {
-        for (int x = 200; x < W - 300;) {
-            const int word = 40 + int(rng() % 200);
-            for (int gx = x; gx < x + word; gx += 7 + int(rng() % 5))
-                for (int yy = y; yy < y + 30; ++yy) {
-                    uchar *row = img.scanLine(yy);
-                    for (int xx = gx; xx < gx + 3; ++xx)
-                        row[xx >> 3] |= uchar(0x80 >> (xx & 7));
-                }
-            x += word + 25;
-        }
-    }
-    return img;
-}
 
 // Every question is answered OK; anything else is counted as a failure of the run.
 class YesPrompter : public Prompter {
@@ -63,11 +43,6 @@ public:
     void beep() override {}
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double meanOf(const std::vector<double> &v, int from, int to)
 {
@@ -88,9 +63,7 @@ int main(int argc, char **argv)
             + QStringLiteral("/papyrion-bench-commit");
     QDir().mkpath(work);
 
-    QList<QImage> layouts;
-    for (int i = 0; i < 8; ++i)
-        layouts << makePage(i);
+    const QList<QImage> layouts = scannedTextLayouts();
 
     std::vector<std::vector<double>> times(static_cast<size_t>(runs), std::vector<double>(Commits));
     for (int run = 0; run < runs; ++run) {

@@ -65,21 +65,7 @@ bool writePages(const QString &path, int count)
     return writeG4Pages(path, count, [](int p) { return makePage(p == Pages - 1 ? 0 : p); });
 }
 
-void evict(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double timeMs(const std::function<void()> &f)
 {
@@ -235,7 +221,7 @@ int main(int argc, char **argv)
     double warm1 = 0, warm1000 = 0, cold1 = 0, cold1000 = 0;
     alternate(21, dropCached, &warm1, &warm1000);
     row("decode page 1000 (warm)", warm1000, warm1, "decode page 1", "<= 1.1");
-    auto coldBefore = [&] { PageCache::instance().clear(); evict(big); };
+    auto coldBefore = [&] { PageCache::instance().clear(); evictFromPageCache(big); };
     alternate(11, coldBefore, &cold1, &cold1000);
     row("decode page 1000 (cold, file evicted)", cold1000, cold1, "decode page 1 (cold)", "<= 1.1");
 
@@ -277,8 +263,8 @@ int main(int argc, char **argv)
     QFile::copy(big, bigCopy);
     const QImage extra = makePage(4242);
     // Both files start with nothing left to write back, so each append pays only for itself.
-    evict(small);
-    evict(bigCopy);
+    evictFromPageCache(small);
+    evictFromPageCache(bigCopy);
     SaveSettings append;
     append.AppendPage = 1;
     const double walk1000 = medianMs(9, [&] {
@@ -300,7 +286,7 @@ int main(int argc, char **argv)
     const QString fresh = dir + QStringLiteral("/pages1000-fresh.tif");
     QFile::remove(fresh);
     QFile::copy(big, fresh);
-    evict(fresh);
+    evictFromPageCache(fresh);
     const double firstAppend = timeMs([&] {
         if (!SaveFile(extra, fresh, append, &err))
             std::abort();

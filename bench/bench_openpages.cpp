@@ -27,45 +27,10 @@
 
 namespace {
 
-constexpr int W = 2550, H = 3300, Pages = 10000;
+constexpr int Pages = 10000;
 
-QImage makePage(int seed)
-{
-    QImage img(W, H, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    std::mt19937 rng(unsigned(seed) * 7919u + 1);
-    // Lines of word-like blocks of strokes, as text on a scanned page.
-    for (int y = 250; y < H - 300; y += 60 + int(rng() % 20)) {
-        for (int x = 200; x < W - 300;) {
-            const int word = 40 + int(rng() % 200);
-            for (int gx = x; gx < x + word; gx += 7 + int(rng() % 5))
-                for (int yy = y; yy < y + 30; ++yy) {
-                    uchar *row = img.scanLine(yy);
-                    for (int xx = gx; xx < gx + 3; ++xx)
-                        row[xx >> 3] |= uchar(0x80 >> (xx & 7));
-                }
-            x += word + 25;
-        }
-    }
-    return img;
-}
 
-void evict(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 double msSince(const QElapsedTimer &t)
 {
@@ -120,9 +85,7 @@ int main(int argc, char **argv)
         if (!doc || doc->pageCount() != Pages) {
             std::printf("making %s (%d pages)...\n", qPrintable(big), Pages);
             std::fflush(stdout);
-            QList<QImage> layouts;
-            for (int i = 0; i < 8; ++i)
-                layouts << makePage(i);
+            const QList<QImage> layouts = scannedTextLayouts();
             if (!writeG4PagesFromLayouts(big, Pages, layouts))
                 return 1;
         }
@@ -143,7 +106,7 @@ int main(int argc, char **argv)
     auto openCall = [&](bool async, bool cold, Timings &out) {
         fresh();
         if (cold)
-            evict(big);
+            evictFromPageCache(big);
         QElapsedTimer t;
         t.start();
         if (async)
@@ -159,7 +122,7 @@ int main(int argc, char **argv)
     auto walk = [&](bool cold) {
         fresh();
         if (cold)
-            evict(big);
+            evictFromPageCache(big);
         QElapsedTimer t;
         t.start();
         QString err;
@@ -171,7 +134,7 @@ int main(int argc, char **argv)
     auto engineCall = [&](bool cold) {
         fresh();
         if (cold)
-            evict(big);
+            evictFromPageCache(big);
         QElapsedTimer t;
         t.start();
         QFuture<OpenResult> opening = DocumentCache::instance().openAsync(big);

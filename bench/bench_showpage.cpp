@@ -26,41 +26,13 @@ namespace {
 constexpr int W = 2550, H = 3300, Pages = 1000;
 const QSize viewport(1000, 760);
 
-QImage makePage(int seed)
-{
-    QImage img(W, H, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    std::mt19937 rng(unsigned(seed) * 7919u + 1);
-    // Lines of word-like blocks of strokes, as text on a scanned page.
-    for (int y = 250; y < H - 300; y += 60 + int(rng() % 20)) {
-        for (int x = 200; x < W - 300;) {
-            const int word = 40 + int(rng() % 200);
-            for (int gx = x; gx < x + word; gx += 7 + int(rng() % 5))
-                for (int yy = y; yy < y + 30; ++yy) {
-                    uchar *row = img.scanLine(yy);
-                    for (int xx = gx; xx < gx + 3; ++xx)
-                        row[xx >> 3] |= uchar(0x80 >> (xx & 7));
-                }
-            x += word + 25;
-        }
-    }
-    return img;
-}
 
 bool writeFile(const QString &path)
 {
-    QList<QImage> layouts;
-    for (int i = 0; i < 8; ++i)
-        layouts << makePage(i);
+    const QList<QImage> layouts = scannedTextLayouts();
     return writeG4Pages(path, Pages, [&layouts](int p) { return layouts[p % layouts.size()]; });
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Decode page n afresh and draw what the view shows at the given fit mode and zoom.
 double showPage(ImageDocument &doc, int n, int fitMode, double zoom)

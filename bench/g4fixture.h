@@ -5,8 +5,13 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <algorithm>
+#include <fcntl.h>
 #include <functional>
+#include <random>
 #include <tiffio.h>
+#include <unistd.h>
+#include <vector>
 
 // Writes a multi-page two-colour G4 TIFF at 300 dpi straight through libtiff, so that the
 // benchmarks measure the engine against a file it did not write itself.
@@ -90,4 +95,52 @@ inline bool writeG4PagesFromLayouts(const QString &path, int count, const QList<
     }
     TIFFClose(tif);
     return true;
+}
+
+// A 300 dpi letter page of word-like blocks of strokes, as text on a scan; the seed picks the layout.
+inline QImage scannedTextPage(int seed, int W = 2550, int H = 3300)
+{
+    QImage img(W, H, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    std::mt19937 rng(unsigned(seed) * 7919u + 1);
+    for (int y = 250; y < H - 300; y += 60 + int(rng() % 20)) {
+        for (int x = 200; x < W - 300;) {
+            const int word = 40 + int(rng() % 200);
+            for (int gx = x; gx < x + word; gx += 7 + int(rng() % 5))
+                for (int yy = y; yy < y + 30; ++yy) {
+                    uchar *row = img.scanLine(yy);
+                    for (int xx = gx; xx < gx + 3; ++xx)
+                        row[xx >> 3] |= uchar(0x80 >> (xx & 7));
+                }
+            x += word + 25;
+        }
+    }
+    return img;
+}
+
+// Eight different text pages, the layouts that many-page fixtures repeat.
+inline QList<QImage> scannedTextLayouts()
+{
+    QList<QImage> layouts;
+    for (int i = 0; i < 8; ++i)
+        layouts << scannedTextPage(i);
+    return layouts;
+}
+
+// Drops a file from the system's page cache, so that the next read comes from the disk.
+inline void evictFromPageCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
