@@ -46,30 +46,28 @@ QList<Token> tokenize(const QString &s)
             i = end + 2;
             out.append({Tok::Comment, s.mid(start, i - start), {}});
         } else if (c == QLatin1Char('[')) {
-            // A doubled ]] or [[ inside the brackets is a ] or [ of the name (see BracketName);
-            // a single [ stays in the name so that a forgotten ] is reported below.
+            // A doubled ]] or [[ inside the brackets is a ] or [ of the name (see BracketName); a
+            // single [ is remembered, so that a forgotten ] is reported once the name has ended.
             QString name;
+            qsizetype stray = -1;
             qsizetype end = i + 1;
             for (; end < n; ++end) {
-                if (s.at(end) == QLatin1Char('[') && end + 1 < n && s.at(end + 1) == QLatin1Char('[')) {
-                    name += QChar(0xFFFF); // stands for a [ of the name until the check is done
-                    ++end;
-                } else if (s.at(end) != QLatin1Char(']')) {
-                    name += s.at(end);
-                } else if (end + 1 < n && s.at(end + 1) == QLatin1Char(']')) {
-                    name += QLatin1Char(']');
-                    ++end;
-                } else {
+                const QChar ch = s.at(end);
+                const bool doubled = end + 1 < n && s.at(end + 1) == ch;
+                if (ch == QLatin1Char(']') && !doubled)
                     break;
-                }
+                if (ch == QLatin1Char('[') && !doubled && stray < 0)
+                    stray = name.size();
+                name += ch;
+                if ((ch == QLatin1Char(']') || ch == QLatin1Char('[')) && doubled)
+                    ++end;
             }
             if (end >= n)
                 fail(QStringLiteral("Missing closing bracket ] after \"%1\".").arg(s.mid(i, 30)));
             if (name.isEmpty())
                 fail(QStringLiteral("Empty name [] in the statement."));
-            if (name.contains(QLatin1Char('[')))
-                fail(QStringLiteral("Missing closing bracket ] after \"[%1\".").arg(name.section(QLatin1Char('['), 0, 0)));
-            name.replace(QChar(0xFFFF), QLatin1Char('['));
+            if (stray >= 0)
+                fail(QStringLiteral("Missing closing bracket ] after \"[%1\".").arg(name.left(stray)));
             i = end + 1;
             out.append({Tok::Name, QuoteIdentifier(name), name});
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
