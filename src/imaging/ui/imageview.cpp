@@ -135,14 +135,11 @@ ImageView::OpenState ImageView::openFile(const QString &path, int msec)
     if (path.isEmpty())
         return OpenState::Loaded;
     if (m_opening) {
-        QFuture<OpenResult> opening = m_openWatcher->future();
-        auto done = std::make_shared<QSemaphore>();
-        opening.then(QtFuture::Launch::Sync, [done](QFuture<OpenResult>) { done->release(); });
-        if (!done->tryAcquire(1, msec)) {
+        if (!openArrivesWithin(msec)) {
             viewport()->repaint();
             return OpenState::Pending;
         }
-        adoptOpened(opening.result());
+        adoptOpened(m_openWatcher->future().result());
     }
     return m_doc ? OpenState::Loaded : OpenState::Failed;
 }
@@ -179,13 +176,19 @@ void ImageView::waitForOutlines()
     // The caller goes on with the outlines at once, so this blocks instead of running the event
     // loop: events run here (queued calls, a box from another window) could re-enter the window
     // halfway through its load. A file slow to open still says that it is loading.
+    if (!openArrivesWithin(LoadingNoticeMs))
+        viewport()->repaint();
+    QFuture<OpenResult> opening = m_openWatcher->future();
+    opening.waitForFinished();
+    adoptOpened(opening.result());
+}
+
+bool ImageView::openArrivesWithin(int msec)
+{
     QFuture<OpenResult> opening = m_openWatcher->future();
     auto done = std::make_shared<QSemaphore>();
     opening.then(QtFuture::Launch::Sync, [done](QFuture<OpenResult>) { done->release(); });
-    if (!done->tryAcquire(1, LoadingNoticeMs))
-        viewport()->repaint();
-    opening.waitForFinished();
-    adoptOpened(opening.result());
+    return done->tryAcquire(1, msec);
 }
 
 void ImageView::showFailure(const QString &reason)

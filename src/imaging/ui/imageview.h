@@ -166,6 +166,8 @@ private:
     void openFinished();
     void adoptOpened(const OpenResult &r);
     void waitForOutlines();
+    // True once the open in flight has finished, waiting at most msec without running events.
+    bool openArrivesWithin(int msec);
     void requestPage();
     void startDecode(int page);
     void decodeFinished();
