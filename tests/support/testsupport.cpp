@@ -1,8 +1,11 @@
 #include "support/testsupport.h"
 
 #include "common/programpaths.h"
+#include "imaging/imagewriter.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 
 TestHome::TestHome()
@@ -42,4 +45,17 @@ ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+QString writeLetterPage(const QString &path, QSize size)
+{
+    QImage page(size, QImage::Format_Mono);
+    page.fill(0);
+    QPainter p(&page);
+    p.setPen(Qt::color1);
+    p.drawText(50, 50, QStringLiteral("Letter"));
+    p.end();
+    QString error;
+    SaveFile(page, path, SaveSettings{}, &error);
+    return error;
 }

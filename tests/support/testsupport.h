@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "support/scriptedprompter.h"
 
+#include <QSize>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -30,3 +31,7 @@ struct ProcessResult {
     QByteArray err;
 };
 ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs = 120000);
+
+// Writes a one-page two-colour TIFF (or the format of the extension) with a line of text, as a
+// small scanned letter; returns the writer's error, empty on success.
+QString writeLetterPage(const QString &path, QSize size = QSize(850, 1100));

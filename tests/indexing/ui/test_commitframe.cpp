@@ -27,19 +27,6 @@
 
 namespace {
 
-QString writePage(const QString &path, int width = 850)
-{
-    QImage page(width, 1100, QImage::Format_Mono);
-    page.fill(0);
-    QPainter p(&page);
-    p.setPen(Qt::color1);
-    p.drawText(100, 100, QStringLiteral("Letter"));
-    p.end();
-    QString error;
-    SaveFile(page, path, SaveSettings{}, &error);
-    return error;
-}
-
 // The real program's windows in a home of their own: a letters table, a scan in the inbox
 // shown in an image window, the entry window linked to it.
 struct Fixture {
@@ -60,7 +47,7 @@ struct Fixture {
         QDir().mkpath(docs);
         QDir().mkpath(home.path("inbox"));
         source = home.path("inbox/scan0001.tif");
-        if (const QString e = writePage(source); !e.isEmpty())
+        if (const QString e = writeLetterPage(source); !e.isEmpty())
             qFatal("cannot write the scan: %s", qPrintable(e));
         Database::CreateDatabase(dbPath, "Letters",
                                  {{"Imagefile", FieldType::Text, 200, {}}, {"Sender", FieldType::Text, 40, {}}});
@@ -246,7 +233,7 @@ void TestCommitFrame::failedCommitStoresAndDeletesNothing()
     }
     const QString target = fx.docs + "/LTR00007.tif";
     if (existingTarget)
-        QCOMPARE(writePage(target, 400), QString());
+        QCOMPARE(writeLetterPage(target, QSize(400, 1100)), QString());
     fx.tickAutoDelete();
     fx.form->filenamebox()->setText("LTR00007");
     fx.form->entry(1)->setText("Smith");
@@ -270,7 +257,7 @@ void TestCommitFrame::updateCommitNextLinksTheNextImage()
 {
     Fixture fx(13);
     const QString next = fx.home.path("inbox/scan0002.tif");
-    QCOMPARE(writePage(next), QString());
+    QCOMPARE(writeLetterPage(next), QString());
     int opened = 0;
     fx.images->openNextImageFile = [&] {
         ++opened;

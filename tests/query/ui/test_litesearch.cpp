@@ -35,18 +35,6 @@ namespace {
 
 const QString StopQuestion = QStringLiteral("Are you sure you want to stop?");
 
-QString writePage(const QString &path)
-{
-    QImage page(400, 300, QImage::Format_Mono);
-    page.fill(0);
-    QPainter p(&page);
-    p.setPen(Qt::color1);
-    p.drawText(50, 50, QStringLiteral("Letter"));
-    p.end();
-    QString error;
-    SaveFile(page, path, SaveSettings{}, &error);
-    return error;
-}
 
 // A master window with the real registrations, over a Letters table made in the test's home.
 struct Fixture {
@@ -423,8 +411,8 @@ void TestLitesearch::choosingFieldFocusesItsFilter()
 void TestLitesearch::showImageLoadsRowFileWithCellCaption()
 {
     Fixture fx;
-    QCOMPARE(writePage(fx.home.path("a.tif")), QString());
-    QCOMPARE(writePage(fx.home.path("c.tif")), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("c.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Jones", "b.tif"}, {"Smithers", "c.tif"}});
     fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
@@ -488,8 +476,8 @@ void TestLitesearch::missingFileAsksToInsertDisk()
 void TestLitesearch::steppingPastEitherEndBeeps()
 {
     Fixture fx;
-    QCOMPARE(writePage(fx.home.path("a.tif")), QString());
-    QCOMPARE(writePage(fx.home.path("b.tif")), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("b.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Smithers", "b.tif"}});
     fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
@@ -523,7 +511,7 @@ void TestLitesearch::steppingPastEitherEndBeeps()
 void TestLitesearch::queryButtonsLiveWithTheWindow()
 {
     Fixture fx;
-    QCOMPARE(writePage(fx.home.path("a.tif")), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Smithers", "b.tif"}});
     fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     fx.registerWindows();

@@ -29,30 +29,14 @@ private slots:
     void toolbarFollowsImageWindows();
 };
 
-namespace {
-
-QString writePage(const QString &path)
-{
-    QImage page(850, 1100, QImage::Format_Mono);
-    page.fill(0);
-    QPainter p(&page);
-    p.setPen(Qt::color1);
-    p.drawText(100, 100, QStringLiteral("Letter"));
-    p.end();
-    QString error;
-    SaveFile(page, path, SaveSettings{}, &error);
-    return error;
-}
-
-} // namespace
 
 void TestWindowRegistry::entryWindowShowsRecordImageAndLinksShownImage()
 {
     TestHome home;
     const QString stored = home.path("O'Neil letter.tif");
     const QString inbox = home.path("inbox scan.tif");
-    QCOMPARE(writePage(stored), QString());
-    QCOMPARE(writePage(inbox), QString());
+    QCOMPARE(writeLetterPage(stored), QString());
+    QCOMPARE(writeLetterPage(inbox), QString());
     {
         auto db = Database::CreateDatabase(home.path("letters.db"), "Letters",
                                            {{"Sender", FieldType::Text, 40, {}}, {"Imagefile", FieldType::Text, 128, {}}});
@@ -104,7 +88,7 @@ void TestWindowRegistry::saveImageAsWritesTheActiveView()
 {
     TestHome home;
     const QString source = home.path("scan.tif");
-    QCOMPARE(writePage(source), QString());
+    QCOMPARE(writeLetterPage(source), QString());
     home.writeIni(QStringLiteral("[Windows]\nInitDir=%1\n").arg(home.dir.path()).toUtf8());
     home.prompter.acceptOkBoxes();
     MDIForm1 master(home.state);
@@ -140,9 +124,9 @@ void TestWindowRegistry::toolbarFollowsImageWindows()
 {
     TestHome home;
     const QString letter = home.path("letter.tif");
-    QCOMPARE(writePage(letter), QString());
+    QCOMPARE(writeLetterPage(letter), QString());
     const QString book = home.path("book.tif");
-    QCOMPARE(writePage(book), QString());
+    QCOMPARE(writeLetterPage(book), QString());
     {
         QImage page(850, 1100, QImage::Format_Mono);
         page.fill(0);
