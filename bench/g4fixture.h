@@ -13,6 +13,22 @@
 #include <unistd.h>
 #include <vector>
 
+// The tags of one two-colour G4 page at 300 dpi, in a single strip.
+inline void setG4PageFields(TIFF *tif, uint32_t w, uint32_t h)
+{
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+}
+
 // Writes a multi-page two-colour G4 TIFF at 300 dpi straight through libtiff, so that the
 // benchmarks measure the engine against a file it did not write itself.
 inline bool writeG4Pages(const QString &path, int count, const std::function<QImage(int)> &pageFor)
@@ -23,17 +39,7 @@ inline bool writeG4Pages(const QString &path, int count, const std::function<QIm
     for (int p = 0; p < count; ++p) {
         const QImage img = pageFor(p);
         const uint32_t w = uint32_t(img.width()), h = uint32_t(img.height());
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+        setG4PageFields(tif, w, h);
         for (uint32_t y = 0; y < h; ++y)
             TIFFWriteScanline(tif, const_cast<uchar *>(img.constScanLine(int(y))), y, 0);
         TIFFWriteDirectory(tif);
@@ -76,17 +82,7 @@ inline bool writeG4PagesFromLayouts(const QString &path, int count, const QList<
         return false;
     for (int p = 0; p < count; ++p) {
         const Encoded &e = encoded.at(p % encoded.size());
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, e.w);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, e.h);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, e.h);
+        setG4PageFields(tif, e.w, e.h);
         if (TIFFWriteRawStrip(tif, 0, const_cast<char *>(e.data.constData()), e.data.size()) < 0
             || !TIFFWriteDirectory(tif)) {
             TIFFClose(tif);

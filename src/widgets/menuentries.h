@@ -1,9 +1,21 @@
 #pragma once
 
 #include <QAction>
+#include <QKeySequence>
 #include <QList>
 #include <QMenu>
 #include <QString>
+
+// Adds a menu entry with its key (none when empty) whose triggering runs slot on receiver.
+template <typename Slot>
+QAction *AddMenuEntry(QMenu *menu, QObject *receiver, const char *caption, const QKeySequence &key, Slot slot)
+{
+    QAction *a = menu->addAction(QString::fromLatin1(caption));
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    QObject::connect(a, &QAction::triggered, receiver, slot);
+    return a;
+}
 
 // The entry with this caption in a window's own menus, for windows whose entries have no object
 // names of their own; null when no menu has it.

@@ -254,11 +254,7 @@ void Editform::buildMenus()
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
     auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
-        QAction *a = m->addAction(QString::fromLatin1(caption));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+        return AddMenuEntry(m, this, caption, key, slot);
     };
     QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
     add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });

@@ -214,11 +214,7 @@ void Litesearch::buildControls()
 void Litesearch::buildMenus()
 {
     auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
-        QAction *a = m->addAction(QString::fromLatin1(caption));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
+        return AddMenuEntry(m, this, caption, key, slot);
     };
     auto *file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));
