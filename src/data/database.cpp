@@ -54,6 +54,10 @@ void checkFile(const QString &path)
     if (fi.isDir())
         throw DbError(DbError::Kind::NotADatabase,
                       QStringLiteral("\"%1\" is a folder, not a database file.").arg(path));
+    // Opening a named pipe or a device would wait for a writer, or read without end.
+    if (!fi.isFile())
+        throw DbError(DbError::Kind::NotADatabase,
+                      QStringLiteral("\"%1\" is not a regular file, so it cannot be a database.").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DbError(DbError::Kind::CannotOpen,
@@ -94,7 +98,30 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
 
     // Reading the schema now turns a damaged or locked file into an error at open, where the
     // caller reports it, instead of at the first statement.
-    conn->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (const int rc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        rc != SQLITE_OK) {
+        // A writer that was killed mid-transaction leaves a journal that the next writer must
+        // play back; a read-only connection may not. Let one short read-write open do that, as
+        // any writer would, and then read as asked.
+        const bool interrupted = rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY;
+        if (!interrupted || !readOnly)
+            conn->raise(rc);
+        if (!QFileInfo(path).isWritable())
+            throw DbError(DbError::Kind::NotUpdatable,
+                          QStringLiteral("The database \"%1\" was left half-written by a program that stopped; "
+                                         "it can be repaired only by opening it with the right to write.").arg(path));
+        qCInfo(lcData) << "playing back the interrupted transaction of" << path;
+        sqlite3 *writer = nullptr;
+        int replay = sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        if (replay == SQLITE_OK) {
+            sqlite3_busy_timeout(writer, 2000);
+            replay = sqlite3_exec(writer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(writer);
+        if (replay != SQLITE_OK)
+            conn->raise(replay);
+        return connect(path, exclusive, readOnly, create);
+    }
     conn->readOnly = readOnly || sqlite3_db_readonly(conn->db, "main") == 1;
     if (!conn->readOnly) {
         // The write-ahead journal keeps readers going during a write, and FULL sync makes each
@@ -204,18 +231,45 @@ TableDef Database::tableDef(const QString &name) const
 std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
 {
     std::unique_ptr<Recordset> rs(new Recordset(m_conn, source));
-    QString trimmed = source.trimmed();
-    const bool looksSelect = trimmed.section(QRegularExpression(QStringLiteral("\\s")), 0, 0)
-                                 .compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
-    if (!looksSelect) {
-        rs->openTable(tableDef(UnbracketName(trimmed)).Name);
+    const QString trimmed = source.trimmed();
+    const QString name = UnbracketName(trimmed);
+    // A name wins over a statement: a table may be called anything, even "Select list".
+    if (const QString stored = name.isEmpty() ? QString() : tableOrViewName(name); !stored.isEmpty()) {
+        rs->openTable(stored);
         return rs;
     }
-    const TranslatedStatement t = TranslateSql(source);
-    if (!t.isSelect)
-        throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement opens a record set."));
+    // Whether the text is a statement is the tokenizer's call, so that a leading comment or a
+    // SELECT written against its select list reads as SQLite would read it.
+    TranslatedStatement t;
+    try {
+        t = TranslateSql(source);
+    } catch (const DbError &) {
+        if (!trimmed.contains(QLatin1String("select"), Qt::CaseInsensitive))
+            tableDef(name); // reports the missing table
+        throw;
+    }
+    if (!t.isSelect) {
+        if (t.isStatement)
+            throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement opens a record set."));
+        tableDef(name); // reports the missing table
+    }
     rs->openSelect(t.sql, t.singleTable ? t.table : QString(), t.selectList, t.alias, t.where);
     return rs;
+}
+
+QString Database::tableOrViewName(const QString &name) const
+{
+    sqlite3_stmt *st = m_conn->prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE"));
+    const QByteArray n8 = name.toUtf8();
+    sqlite3_bind_text(st, 1, n8.constData(), int(n8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    const QString stored = rc == SQLITE_ROW
+        ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : QString();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        m_conn->raise(rc);
+    return stored;
 }
 
 int Database::Execute(const QString &statement, const QVariantList &values)

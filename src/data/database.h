@@ -67,6 +67,9 @@ public:
     struct sqlite3 *handle() const;
 
 private:
+    // The stored spelling of a table or view named without regard to case; empty when none.
+    QString tableOrViewName(const QString &name) const;
+
     explicit Database(std::shared_ptr<DbConnection> connection);
     std::shared_ptr<DbConnection> m_conn;
 };

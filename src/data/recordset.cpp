@@ -78,12 +78,46 @@ static void describeColumns(sqlite3_stmt *st, int offset, const QString &tableNa
     }
 }
 
-void Recordset::initKeyset(const QString &from, const QString &selectList, const QString &where)
+// The name under which the table's row key can be read, or empty when it has none that a
+// statement can reach: a view (whose "row key" reads as null), a table without row keys, or a
+// table whose own columns are named like every alias of the key.
+static QString rowKeyName(const DbConnection &conn, const QString &schema, const QString &table)
 {
-    const QString base = QStringLiteral("SELECT _rowid_, %1 FROM %2 WHERE %3").arg(
-        selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where));
-    const QString asc = base + QStringLiteral("_rowid_ >= ?1 ORDER BY _rowid_");
-    const QString desc = base + QStringLiteral("_rowid_ <= ?1 ORDER BY _rowid_ DESC");
+    sqlite3_stmt *st = conn.prepare(
+        QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE").arg(QuoteIdentifier(schema)));
+    const QByteArray t8 = table.toUtf8();
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+    const bool isTable = sqlite3_step(st) == SQLITE_ROW
+        && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "table") == 0;
+    sqlite3_finalize(st);
+    if (!isTable)
+        return {};
+    QStringList columns;
+    st = conn.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"));
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+    const QByteArray s8 = schema.toUtf8();
+    sqlite3_bind_text(st, 2, s8.constData(), int(s8.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const char *alias : {"_rowid_", "rowid", "oid"})
+        if (!columns.contains(QLatin1String(alias), Qt::CaseInsensitive))
+            return QString::fromLatin1(alias);
+    return {};
+}
+
+void Recordset::initKeyset(const QString &schema, const QString &plainTable, const QString &from,
+                           const QString &selectList, const QString &where)
+{
+    const QString key = rowKeyName(*m_conn, schema, plainTable);
+    if (key.isEmpty())
+        throw DbError(DbError::Kind::InvalidOperation,
+                      QStringLiteral("\"%1\" has no row key to move by.").arg(plainTable));
+    m_rowKey = key;
+    const QString base = QStringLiteral("SELECT %4, %1 FROM %2 WHERE %3").arg(
+        selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), key);
+    const QString asc = base + QStringLiteral("%1 >= ?1 ORDER BY %1").arg(key);
+    const QString desc = base + QStringLiteral("%1 <= ?1 ORDER BY %1 DESC").arg(key);
     sqlite3_stmt *a = prepare(asc);
     sqlite3_stmt *d = nullptr;
     try {
@@ -105,7 +139,7 @@ void Recordset::openTable(const QString &tableName)
     m_tableName = tableName;
     m_table = QuoteIdentifier(tableName);
     try {
-        initKeyset(m_table, QStringLiteral("*"), QString());
+        initKeyset(QStringLiteral("main"), tableName, m_table, QStringLiteral("*"), QString());
         describeColumns(m_asc, 1, tableName, m_fields, m_baseColumns);
         m_updatable = !m_conn->readOnly;
         MoveFirst();
@@ -126,11 +160,11 @@ void Recordset::openSelect(const QString &translated, const QString &singleTable
     if (!singleTable.isEmpty()) {
         try {
             const QString from = alias.isEmpty() ? singleTable : singleTable + QLatin1Char(' ') + alias;
-            initKeyset(from, selectList, where);
             // The base table's own name, for matching result columns to it.
             QString plain = singleTable;
             if (plain.startsWith(QLatin1Char('"')))
                 plain = plain.mid(1, plain.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            initKeyset(QStringLiteral("main"), plain, from, selectList, where);
             describeColumns(m_asc, 1, plain, m_fields, m_baseColumns);
             m_table = singleTable;
             m_updatable = !m_conn->readOnly;
@@ -290,7 +324,7 @@ void Recordset::materialize()
     m_snapshotTable = name;
     sqlite3_finalize(m_stream);
     m_stream = nullptr;
-    initKeyset(QStringLiteral("temp.") + name, QStringLiteral("*"), QString());
+    initKeyset(QStringLiteral("temp"), name, QStringLiteral("temp.") + name, QStringLiteral("*"), QString());
     m_key = m_streamIndex + 1;
     m_haveKey = true;
     if (m_state == State::OnRow)
@@ -424,7 +458,7 @@ void Recordset::Update()
         QStringList sets;
         for (int k = 0; k < columns.size(); ++k)
             sets << QStringLiteral("%1 = ?%2").arg(columns.at(k)).arg(k + 1);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?%3").arg(m_table, sets.join(QStringLiteral(", ")))
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4").arg(m_table, sets.join(QStringLiteral(", ")), m_rowKey)
                   .arg(columns.size() + 1);
         values << oldKey;
     }
@@ -474,7 +508,7 @@ void Recordset::Delete()
     requireCurrent();
     const qint64 key = m_key;
     resetCursor();
-    sqlite3_stmt *st = prepare(QStringLiteral("DELETE FROM %1 WHERE _rowid_ = ?1").arg(m_table));
+    sqlite3_stmt *st = prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(m_table, m_rowKey));
     sqlite3_bind_int64(st, 1, key);
     const int rc = sqlite3_step(st);
     sqlite3_finalize(st);
@@ -534,8 +568,8 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
                       QStringLiteral("Seek supports the comparison \"=\" only, not \"%1\".").arg(comparison));
     CancelUpdate();
     const QString col = QuoteIdentifier(m_indexColumns.first());
-    sqlite3_stmt *st = prepare(QStringLiteral("SELECT _rowid_ FROM %1 WHERE %2 = ?1 COLLATE %3 ORDER BY _rowid_ LIMIT 1")
-                                   .arg(m_table, col, QString::fromLatin1(kNoCaseCollation)));
+    sqlite3_stmt *st = prepare(QStringLiteral("SELECT %4 FROM %1 WHERE %2 = ?1 COLLATE %3 ORDER BY %4 LIMIT 1")
+                                   .arg(m_table, col, QString::fromLatin1(kNoCaseCollation), m_rowKey));
     BindValue(st, 1, key);
     const int rc = sqlite3_step(st);
     const qint64 found = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;

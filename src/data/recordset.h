@@ -92,7 +92,9 @@ private:
     void openTable(const QString &tableName);
     void openSelect(const QString &translated, const QString &singleTable,
                     const QString &selectList, const QString &alias, const QString &where);
-    void initKeyset(const QString &from, const QString &selectList, const QString &where);
+    // Throws when the table has no row key that a statement can read; the caller streams then.
+    void initKeyset(const QString &schema, const QString &plainTable, const QString &from,
+                    const QString &selectList, const QString &where);
 
     sqlite3_stmt *prepare(const QString &sql) const;
     void finalizeAll();
@@ -118,6 +120,7 @@ private:
     bool m_updatable = false;
     QString m_table;            // translated name of the base (or snapshot) table
     QString m_tableName;        // table's own name, for index lookups
+    QString m_rowKey;           // how statements name the row key: _rowid_, or an alias free of columns
     QString m_ascSql, m_descSql;
     QString m_streamSql;
     sqlite3_stmt *m_asc = nullptr;

@@ -243,8 +243,14 @@ TranslatedStatement TranslateSql(const QString &statement)
     if (top.isEmpty())
         fail(QStringLiteral("The statement is empty."));
     r.isSelect = isWord(toks.at(top.first()), "SELECT");
-    if (!r.isSelect)
+    if (!r.isSelect) {
+        static const char *starters[] = {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "DROP", "ALTER",
+                                         "PRAGMA", "WITH", "VALUES", "ATTACH", "DETACH", "BEGIN", "COMMIT",
+                                         "ROLLBACK", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "TRANSFORM"};
+        for (const char *w : starters)
+            r.isStatement = r.isStatement || isWord(toks.at(top.first()), w);
         return r;
+    }
 
     // Aggregates anywhere in the select list make one row out of many.
     for (qsizetype k = 0; k + 1 < all.size(); ++k) {

@@ -16,6 +16,8 @@
 struct TranslatedStatement {
     QString sql;              // for SQLite
     bool isSelect = false;
+    // Begins with a word that starts an SQL statement (INSERT, UPDATE, ...), not with a name.
+    bool isStatement = false;
     // Filled when the statement is a SELECT over a single table without ORDER BY, GROUP BY,
     // HAVING, DISTINCT, LIMIT, compound parts or aggregates: it can be moved by row key.
     bool singleTable = false;

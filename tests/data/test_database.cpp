@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Opening, table and field definitions, movement and values.
 class TestDatabase : public QObject {
@@ -26,6 +30,10 @@ private slots:
     void utf8IsTheSameTextAsText();
     void snapshotKeepsPositionWhenMovingBack();
     void lockedDatabaseGivesLockedError();
+    void namedPipeIsRefusedAtOnce();
+    void interruptedWriterIsPlayedBackOnReadOnlyOpen();
+    void recordSetsOverEveryShape_data();
+    void recordSetsOverEveryShape();
 
 private:
     QString makeLetters(QTemporaryDir &dir, int rows);
@@ -396,6 +404,112 @@ void TestDatabase::lockedDatabaseGivesLockedError()
     } catch (const DbError &e) {
         QCOMPARE(e.kind(), DbError::Kind::Locked);
         QVERIFY2(e.text().contains(path), qPrintable(e.text()));
+    }
+}
+
+void TestDatabase::namedPipeIsRefusedAtOnce()
+{
+    // Reading a pipe would wait for a writer that never comes; the window would hang.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pipe.db"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    try {
+        Database::open(path);
+        QFAIL("opened a named pipe");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::NotADatabase);
+        QVERIFY2(e.text().contains(QLatin1String("is not a regular file")), qPrintable(e.text()));
+    }
+}
+
+void TestDatabase::interruptedWriterIsPlayedBackOnReadOnlyOpen()
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("hot.db")));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(path.constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE T (a TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                              "INSERT INTO T SELECT printf('%0200d', i) FROM n;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+
+    // A writer killed in the middle of a transaction big enough to spill into the file.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sqlite3 *w = nullptr;
+        sqlite3_open(path.constData(), &w);
+        sqlite3_exec(w, "PRAGMA cache_size=5; BEGIN; UPDATE T SET a = 'changed';", nullptr, nullptr, nullptr);
+        ::kill(::getpid(), SIGKILL);
+    }
+    QVERIFY(child > 0);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(QFile::exists(QFile::decodeName(path) + QStringLiteral("-journal")));
+
+    try {
+        auto ro = Database::open(QFile::decodeName(path), false, true);
+        QVERIFY(ro->isReadOnly());
+        auto rs = ro->openRecordset(QStringLiteral("SELECT count(*), sum(a = 'changed') FROM T"));
+        QCOMPARE(rs->Text(0), QStringLiteral("5000"));
+        QCOMPARE(rs->Text(1), QStringLiteral("0")); // the half-done update is gone
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.text()));
+    }
+}
+
+void TestDatabase::recordSetsOverEveryShape_data()
+{
+    QTest::addColumn<QString>("schema");     // statements run before opening, split at ';'
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("rows");       // first column of every row, forward, joined by ','
+
+    const QString people = QStringLiteral("CREATE TABLE P (Name TEXT, Age LONG);"
+                                          "INSERT INTO P VALUES ('Ann', 30);INSERT INTO P VALUES ('Bob', 40);"
+                                          "INSERT INTO P VALUES ('Cy', 50)");
+    QTest::newRow("view by name") << people + QStringLiteral(";CREATE VIEW Older AS SELECT Name FROM P WHERE Age > 35")
+                                  << "Older" << "Bob,Cy";
+    QTest::newRow("select from view") << people + QStringLiteral(";CREATE VIEW Older AS SELECT Name FROM P WHERE Age > 35")
+                                      << "SELECT * FROM [Older] WHERE Name LIKE 'C*'" << "Cy";
+    QTest::newRow("column named like the row key")
+        << QStringLiteral("CREATE TABLE K (_rowid_ LONG, Name TEXT);INSERT INTO K VALUES (7, 'a');"
+                          "INSERT INTO K VALUES (7, 'b');INSERT INTO K VALUES (1, 'c')")
+        << "SELECT Name FROM K" << "a,b,c";
+    QTest::newRow("every row-key alias taken")
+        << QStringLiteral("CREATE TABLE K (_rowid_ LONG, rowid LONG, oid TEXT);INSERT INTO K VALUES (2, 2, 'x');"
+                          "INSERT INTO K VALUES (2, 2, 'y')")
+        << "SELECT rowid, oid FROM K" << "2,2";
+    QTest::newRow("comment before SELECT") << people << "/* note */ SELECT Name FROM P" << "Ann,Bob,Cy";
+    QTest::newRow("line comment before SELECT") << people << "-- note\nSELECT Name FROM P WHERE Age = 40" << "Bob";
+    QTest::newRow("no blank after SELECT") << people << "SELECT*FROM P WHERE Age < 45" << "Ann,Bob";
+    QTest::newRow("table named like a statement")
+        << QStringLiteral("CREATE TABLE [Select list] (Name TEXT);INSERT INTO [Select list] VALUES ('z')")
+        << "Select list" << "z";
+}
+
+void TestDatabase::recordSetsOverEveryShape()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, source);
+    QFETCH(QString, rows);
+    QTemporaryDir dir;
+    try {
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("shapes.db")), QStringLiteral("Unused"),
+                                       {{QStringLiteral("X"), FieldType::Long, 0}});
+    for (const QString &statement : schema.split(QLatin1Char(';')))
+        db->Execute(statement);
+    auto rs = db->openRecordset(source);
+    QStringList forward;
+    for (; !rs->isEOF(); rs->MoveNext())
+        forward << rs->Text(0);
+    QCOMPARE(forward.join(QLatin1Char(',')), rows);
+    // And back again: the same rows, none lost to a key that is not the row's own.
+    QStringList backward;
+    for (rs->MoveLast(); !rs->isBOF(); rs->MovePrevious())
+        backward.prepend(rs->Text(0));
+    QCOMPARE(backward.join(QLatin1Char(',')), rows);
+    } catch (const DbError &e) {
+        QFAIL(qPrintable(e.text()));
     }
 }
 

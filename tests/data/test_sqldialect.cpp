@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 // Statement translation, date literals and the LIKE wildcards, on their own and against a table.
 class TestSqlDialect : public QObject {
     Q_OBJECT
@@ -21,6 +23,7 @@ private slots:
     void dates();
     void like_data();
     void like();
+    void likeStaysLinearOnHostilePatterns();
     void queriesAgainstTable_data();
     void queriesAgainstTable();
     void rejectedStatementGivesErrorNotRows_data();
@@ -183,6 +186,12 @@ void TestSqlDialect::like_data()
     QTest::newRow("stars backtrack") << "abcabcabd" << "*abc*abd" << true;
     QTest::newRow("stars fail") << "abcabcab" << "*abc*abd" << false;
     QTest::newRow("unclosed set is literal") << "[x" << "[x" << true;
+    QTest::newRow("unclosed negated set") << "[!x" << "[!x" << true;
+    QTest::newRow("bracket as first member") << "]" << "[]]" << true;
+    QTest::newRow("emoji is one character") << QString::fromUtf8("\xF0\x9F\x98\x80") << "?" << true;
+    QTest::newRow("emoji is not two") << QString::fromUtf8("\xF0\x9F\x98\x80") << "??" << false;
+    QTest::newRow("two emoji, two marks") << QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << "a??" << true;
+    QTest::newRow("emoji in a set") << QString::fromUtf8("x\xF0\x9F\x98\x80") << QString::fromUtf8("x[\xF0\x9F\x98\x80]") << true;
 }
 
 void TestSqlDialect::like()
@@ -191,6 +200,36 @@ void TestSqlDialect::like()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(LikeMatch(text, pattern), matches);
+
+    // The same answer from SQLite, through the function the connection registers.
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    RegisterDialectFunctions(db);
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "SELECT ?1 LIKE ?2", -1, &st, nullptr), SQLITE_OK);
+    const QByteArray t8 = text.toUtf8(), p8 = pattern.toUtf8();
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, p8.constData(), int(p8.size()), SQLITE_TRANSIENT);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(st, 0) != 0, matches);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+void TestSqlDialect::likeStaysLinearOnHostilePatterns()
+{
+    // Thousands of unclosed [ against a long memo: reading the pattern once keeps this a
+    // single pass; walking to the end of the pattern for every [ at every text position
+    // took seconds per row.
+    const QString pattern = QStringLiteral("*") + QString(4000, QLatin1Char('[')) + QStringLiteral("x");
+    const QString text = QString(4000, QLatin1Char('[')) + QString(20000, QLatin1Char('a'));
+    const LikePattern compiled(pattern);
+    QVERIFY(!compiled.matches(text));
+    QVERIFY(compiled.matches(QString(4000, QLatin1Char('[')) + QStringLiteral("x")));
+    QCOMPARE(LikePattern(QStringLiteral("Mei*")).literalPrefix(), QStringLiteral("Mei"));
+    QCOMPARE(LikePattern(QStringLiteral("O'H?ra")).literalPrefix(), QStringLiteral("O'H"));
+    QCOMPARE(LikePattern(QStringLiteral("[M]ei*")).literalPrefix(), QString());
+    QCOMPARE(LikePattern(QStringLiteral("[Mei")).literalPrefix(), QStringLiteral("[Mei"));
 }
 
 static std::unique_ptr<Database> people(QTemporaryDir &dir)
