@@ -230,19 +230,32 @@ TableDef Database::tableDef(const QString &name) const
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
 {
+    return openReading(source, true);
+}
+
+std::unique_ptr<Recordset> Database::openForwardOnly(const QString &source)
+{
+    return openReading(source, false);
+}
+
+std::unique_ptr<Recordset> Database::openReading(const QString &source, bool keyed)
+{
     std::unique_ptr<Recordset> rs(new Recordset(m_conn, source));
     const QString trimmed = source.trimmed();
     const QString name = UnbracketName(trimmed);
     // A name wins over a statement: a table may be called anything, even "Select list".
     if (const QString stored = name.isEmpty() ? QString() : tableOrViewName(name); !stored.isEmpty()) {
-        rs->openTable(stored);
+        if (keyed)
+            rs->openTable(stored);
+        else
+            rs->openSelect(QStringLiteral("SELECT * FROM %1").arg(QuoteIdentifier(stored)), {}, {}, {}, {});
         return rs;
     }
     // Whether the text is a statement is the tokenizer's call, so that a leading comment or a
     // SELECT written against its select list reads as SQLite would read it.
     TranslatedStatement t;
     try {
-        t = TranslateSql(source);
+        t = translateForReading(source);
     } catch (const DbError &) {
         if (!trimmed.contains(QLatin1String("select"), Qt::CaseInsensitive))
             tableDef(name); // reports the missing table
@@ -253,8 +266,34 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
             throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement opens a record set."));
         tableDef(name); // reports the missing table
     }
-    rs->openSelect(t.sql, t.singleTable ? t.table : QString(), t.selectList, t.alias, t.where);
+    rs->openSelect(t.sql, keyed && t.singleTable ? t.table : QString(), t.selectList, t.alias, t.where);
     return rs;
+}
+
+TranslatedStatement Database::translateForReading(const QString &source) const
+{
+    TranslatedStatement t = TranslateSql(source);
+    if (!t.singleTable || !source.contains(QLatin1String("like"), Qt::CaseInsensitive))
+        return t;
+    // Once the table is known, LIKE prefixes on its plain text columns can be given to an index.
+    const QByteArray table = t.tableName.toUtf8();
+    sqlite3 *db = m_conn->db;
+    return TranslateSql(source, [db, table](const QString &column) {
+        const char *declared = nullptr;
+        const char *collation = nullptr;
+        if (sqlite3_table_column_metadata(db, "main", table.constData(), column.toUtf8().constData(), &declared,
+                                          &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false;
+        // Text affinity, as SQLite decides it from the declared type; other affinities turn a
+        // number-like bound into a number and the ranges would miss rows.
+        const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
+        const bool text = !type.contains(QLatin1String("INT"))
+            && (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
+                || type.contains(QLatin1String("TEXT")));
+        const QString coll = QString::fromUtf8(collation ? collation : "BINARY");
+        return text && (coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0
+                        || coll.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0);
+    });
 }
 
 QString Database::tableOrViewName(const QString &name) const

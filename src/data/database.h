@@ -27,6 +27,8 @@
 
 struct DbConnection;
 
+struct TranslatedStatement;
+
 class Database {
 public:
     // Shared and writable by default. A file that is not an SQLite database, a locked or a
@@ -54,6 +56,10 @@ public:
 
     // A table name ("AUTOTEXT", "[My Table]") or a SELECT in the program's dialect.
     std::unique_ptr<Recordset> openRecordset(const QString &source);
+    // The same rows in the order SQLite finds them best (an index, for example) for reading
+    // once from first to last, as result grids and exports do. Not updatable; a backward move
+    // copies the result first.
+    std::unique_ptr<Recordset> openForwardOnly(const QString &source);
 
     // Runs one statement in the program's dialect (DDL or a change) with optional bound values;
     // committed before it returns. Returns the number of rows changed.
@@ -67,6 +73,8 @@ public:
     struct sqlite3 *handle() const;
 
 private:
+    std::unique_ptr<Recordset> openReading(const QString &source, bool keyed);
+    TranslatedStatement translateForReading(const QString &source) const;
     // The stored spelling of a table or view named without regard to case; empty when none.
     QString tableOrViewName(const QString &name) const;
 

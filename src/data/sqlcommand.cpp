@@ -32,7 +32,7 @@ int RunSqlCommand(const QStringList &arguments, std::FILE *out, std::FILE *err)
         auto db = Database::open(path, false, true);
         if (!TranslateSql(statement).isSelect)
             throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement can be run here."));
-        auto rs = db->openRecordset(statement);
+        auto rs = db->openForwardOnly(statement);
         QByteArray buffer;
         buffer.reserve(1 << 17);
         for (int i = 0; i < rs->fieldCount(); ++i) {

@@ -1,6 +1,7 @@
 #include "data/sqldialect.h"
 
 #include "data/dberror.h"
+#include "data/likepattern.h"
 #include "data/textparse.h"
 
 #include <QList>
@@ -170,6 +171,119 @@ QString joinText(const QList<Token> &toks, qsizetype from, qsizetype to)
     return out.trimmed();
 }
 
+
+// The spellings a character of a LIKE prefix can have in matching text: LIKE ignores case by
+// simple case folding, which also folds the Kelvin sign into k and the long s into s.
+QList<char32_t> caseVariants(char32_t c)
+{
+    QList<char32_t> v{c};
+    for (char32_t x : {QChar::toLower(c), QChar::toUpper(c)})
+        if (!v.contains(x))
+            v << x;
+    if (c == U'k' || c == U'K')
+        v << 0x212A;
+    if (c == U's' || c == U'S')
+        v << 0x017F;
+    return v;
+}
+
+QString sqlText(const std::u32string &s)
+{
+    QString t = QString::fromUcs4(s.data(), qsizetype(s.size()));
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// Ranges of `column` that hold every text beginning with `prefix` in any case, as an OR of
+// half-open ranges that an index on the column answers. Only the first few cased characters
+// are spread into spellings (the LIKE that stays beside the ranges checks the rest); empty
+// when the prefix gives nothing a plain byte order can bound.
+QString prefixRanges(const QString &column, const QString &prefix)
+{
+    QList<std::u32string> spellings{std::u32string()};
+    for (const char32_t c : prefix.toUcs4()) {
+        // Beyond ASCII, simple folding has pairs that no upper/lower pair lists; stop there.
+        if (c >= 0x80)
+            break;
+        const QList<char32_t> variants = caseVariants(c);
+        if (spellings.size() * variants.size() > 27)
+            break;
+        QList<std::u32string> next;
+        for (const std::u32string &s : std::as_const(spellings))
+            for (char32_t v : variants)
+                next << s + v;
+        spellings = next;
+    }
+    if (spellings.first().empty())
+        return {};
+    QStringList ranges;
+    for (const std::u32string &low : std::as_const(spellings)) {
+        std::u32string high = low;
+        high.back() += 1;   // code point order is the byte order of UTF-8
+        ranges << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, sqlText(low), sqlText(high));
+    }
+    return ranges.join(QStringLiteral(" OR "));
+}
+
+// `column LIKE 'Smi*'` standing alone in a condition becomes
+// `(column LIKE 'Smi*' AND (ranges))`, so that SQLite's planner can answer it from an index:
+// the program's own like() is opaque to it. Only for text columns of plain byte order, where
+// the ranges hold exactly the candidates, and only where the condition's neighbours bind more
+// loosely than LIKE, so the parentheses change nothing.
+void spreadLikePrefixes(QList<Token> &toks, const std::function<bool(const QString &)> &isPlainTextColumn)
+{
+    QList<qsizetype> sig;
+    int selects = 0;
+    for (qsizetype i = 0; i < toks.size(); ++i)
+        if (toks.at(i).kind != Tok::Space && toks.at(i).kind != Tok::Comment) {
+            sig << i;
+            selects += isWord(toks.at(i), "SELECT");
+        }
+    // Inside a subquery a name may belong to another table.
+    if (selects != 1)
+        return;
+    auto boundary = [&](qsizetype k, bool before) {
+        if (k < 0 || k >= sig.size())
+            return !before;
+        const Token &t = toks.at(sig.at(k));
+        if (t.kind == Tok::Punct)
+            return t.raw == QLatin1String(before ? "(" : ")") || (!before && t.raw == QLatin1String(";"));
+        static const char *left[] = {"WHERE", "AND", "OR", "NOT", "HAVING"};
+        static const char *right[] = {"AND", "OR", "ORDER", "GROUP", "LIMIT", "HAVING"};
+        if (before) {
+            for (const char *w : left)
+                if (isWord(t, w))
+                    return true;
+        } else {
+            for (const char *w : right)
+                if (isWord(t, w))
+                    return true;
+        }
+        return false;
+    };
+    for (qsizetype k = 1; k + 1 < sig.size(); ++k) {
+        if (!isWord(toks.at(sig.at(k)), "LIKE"))
+            continue;
+        Token &col = toks[sig.at(k - 1)];
+        Token &pattern = toks[sig.at(k + 1)];
+        if ((col.kind != Tok::Name && col.kind != Tok::Word) || pattern.kind != Tok::Text)
+            continue;
+        if (!boundary(k - 2, true) || !boundary(k + 2, false))
+            continue;
+        const QString name = col.kind == Tok::Name ? col.raw : col.text;
+        if (col.kind == Tok::Word && boundary(k - 1, true))
+            continue; // a keyword, not a column
+        if (!isPlainTextColumn(name))
+            continue;
+        const QString column = col.kind == Tok::Name ? col.text : QuoteIdentifier(col.text);
+        const QString ranges = prefixRanges(column, LikePattern(pattern.raw).literalPrefix());
+        if (ranges.isEmpty())
+            continue;
+        col.text = QLatin1Char('(') + col.text;
+        pattern.text += QStringLiteral(" AND (%1))").arg(ranges);
+    }
+}
+
 } // namespace
 
 QString BracketName(const QString &name)
@@ -193,7 +307,8 @@ QString QuoteIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-TranslatedStatement TranslateSql(const QString &statement)
+TranslatedStatement TranslateSql(const QString &statement,
+                                 const std::function<bool(const QString &)> &isPlainTextColumn)
 {
     QList<Token> toks = tokenize(statement);
 
@@ -217,6 +332,8 @@ TranslatedStatement TranslateSql(const QString &statement)
         }
     }
     toks.resize(end);
+    if (isPlainTextColumn)
+        spreadLikePrefixes(toks, isPlainTextColumn);
 
     TranslatedStatement r;
     for (const Token &t : toks)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Statements in the program's dialect, translated for SQLite by a tokenizer, so that nothing
 // inside a literal is ever taken for syntax:
 //   [name]            -> "name"      (a doubled ]] or [[ inside is one ] or [)
@@ -29,7 +31,11 @@ struct TranslatedStatement {
 };
 
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
-TranslatedStatement TranslateSql(const QString &statement);
+// With `isPlainTextColumn` (true for a text column of the statement's table compared byte by
+// byte), a LIKE whose pattern begins with literal characters is given ranges that an index on
+// the column can answer; the rows found are the same.
+TranslatedStatement TranslateSql(const QString &statement,
+                                 const std::function<bool(const QString &)> &isPlainTextColumn = {});
 
 // A table or field name as statements of the dialect write it: [name], with every ] and [
 // inside doubled. Every statement the program builds puts its names in through this.

@@ -11,7 +11,7 @@ QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prom
     QueryFill out;
     std::unique_ptr<Recordset> rs;
     try {
-        rs = db.openRecordset(statement);
+        rs = db.openForwardOnly(statement);
     } catch (const DbError &e) {
         // The user sees the statement only; the engine's reason goes to the log.
         qCInfo(lcQuery) << "search statement refused:" << e.text();
@@ -28,6 +28,10 @@ QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prom
         while (!rs->isEOF()) {
             if (letEventsRun)
                 letEventsRun();
+            if (stopRequested == 2) {
+                out.end = QueryFill::End::Replaced;
+                break;
+            }
             if (stopRequested == 1
                 && prompter.question(QStringLiteral("Are you sure you want to stop?"), PromptButtons::YesNoCancel)
                        == PromptAnswer::Yes) {

@@ -11,7 +11,8 @@
 //
 // Before each row `letEventsRun` is called (the window lets pending events run, so Escape can
 // reach it); then a set stop flag asks "Are you sure you want to stop?" and Yes ends the filling
-// with the rows given so far. A statement the engine refuses is shown as a box titled
+// with the rows given so far. A stop flag of 2 (a new search replaces this one) ends the filling
+// at once without asking. A statement the engine refuses is shown as a box titled
 // "Error in SQL Statement" whose message is the statement itself.
 
 #include <QString>
@@ -25,6 +26,7 @@ struct QueryFill {
     enum class End {
         AllRows,     // every row of the result was given
         Stopped,     // the user answered Yes to the stop question
+        Replaced,    // stop flag 2: a new search takes over
         Rejected,    // the engine refused the statement (the box was shown; no rows)
         ReadFailed,  // reading stopped at an engine error after some rows (logged)
     };

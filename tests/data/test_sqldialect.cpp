@@ -24,6 +24,8 @@ private slots:
     void like_data();
     void like();
     void likeStaysLinearOnHostilePatterns();
+    void likePrefixIsAnsweredByAnIndex_data();
+    void likePrefixIsAnsweredByAnIndex();
     void queriesAgainstTable_data();
     void queriesAgainstTable();
     void rejectedStatementGivesErrorNotRows_data();
@@ -230,6 +232,93 @@ void TestSqlDialect::likeStaysLinearOnHostilePatterns()
     QCOMPARE(LikePattern(QStringLiteral("O'H?ra")).literalPrefix(), QStringLiteral("O'H"));
     QCOMPARE(LikePattern(QStringLiteral("[M]ei*")).literalPrefix(), QString());
     QCOMPARE(LikePattern(QStringLiteral("[Mei")).literalPrefix(), QStringLiteral("[Mei"));
+}
+
+void TestSqlDialect::likePrefixIsAnsweredByAnIndex_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("indexed");   // the plan searches the index instead of scanning
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("starts with") << "[Name] LIKE 'Mei*'" << true << 6;
+    QTest::newRow("lower case") << "[Name] LIKE 'mei*'" << true << 6;
+    QTest::newRow("whole word") << "[Name] LIKE 'mei'" << true << 2;
+    QTest::newRow("wildcard later") << "[Name] LIKE 'M?i*'" << true << 7;
+    QTest::newRow("apostrophe") << "[Name] LIKE 'O''H*'" << true << 2;
+    QTest::newRow("kelvin sign folds to k") << "[Name] LIKE 'ka*'" << true << 2;
+    QTest::newRow("long s folds to s") << "[Name] LIKE 'sm*'" << true << 2;
+    QTest::newRow("long prefix") << "[Name] LIKE 'Meister Eckhart*'" << true << 1;
+    QTest::newRow("with another condition") << "[Name] LIKE 'Mei*' AND [Age] > 30" << true << 1;
+    // Each side alone would search the index; SQLite does not plan an OR of such pairs.
+    QTest::newRow("either of two is scanned") << "[Name] LIKE 'Mei*' OR [Name] LIKE 'Kan*'" << false << 8;
+    QTest::newRow("includes cannot") << "[Name] LIKE '*ei*'" << false << 6;
+    QTest::newRow("set first cannot") << "[Name] LIKE '[MK]*'" << false << 11;
+    QTest::newRow("not like is left alone") << "[Name] NOT LIKE 'Mei*'" << false << 12;
+    QTest::newRow("number column is left alone") << "[Age] LIKE '4*'" << false << 1;
+    QTest::newRow("joined by concatenation") << "[Name] LIKE 'Mei' & '*'" << false << 6;
+    QTest::newRow("non-ASCII start") << "[Name] LIKE 'ärger*'" << false << 1;
+}
+
+void TestSqlDialect::likePrefixIsAnsweredByAnIndex()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, indexed);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("names.db")), QStringLiteral("Names"),
+                                       {{QStringLiteral("Name"), FieldType::Text, 40},
+                                        {QStringLiteral("Age"), FieldType::Long, 0}});
+    db->createIndex(QStringLiteral("Names"), QStringLiteral("ByName"), {QStringLiteral("Name")});
+    db->createIndex(QStringLiteral("Names"), QStringLiteral("ByAge"), {QStringLiteral("Age")});
+    const QStringList names = {"Meier", "meister", "MEI", "mEi", "Mai", "Me", "Meister Eckhart", "O'Hara",
+                               "O'hare", "Kant", QString::fromUtf8("\u212Aant"), "smith",
+                               QString::fromUtf8("\u017Fmith"), QString::fromUtf8("\u00C4rger"), "", "Mej", "Mei~"};
+    int age = 20;
+    for (const QString &n : names)
+        db->Execute(QStringLiteral("INSERT INTO Names VALUES (?, ?)"), {n, age++});
+    db->Execute(QStringLiteral("INSERT INTO Names VALUES (NULL, 99)"));
+    db->Execute(QStringLiteral("INSERT INTO Names VALUES ('41', 41)"));
+
+    const QString statement = QStringLiteral("SELECT [Name], [Age] FROM [Names] WHERE ") + where;
+    // The rows a plain scan finds, with the program's like() on every row.
+    QStringList scanned;
+    {
+        auto rs = db->openRecordset(QStringLiteral("Names"));
+        for (; !rs->isEOF(); rs->MoveNext()) {
+            QString w = where;
+            w.replace(QLatin1String("[Name]"), QLatin1String("?1")).replace(QLatin1String("[Age]"), QLatin1String("?2"));
+            sqlite3_stmt *st = nullptr;
+            const QByteArray sql = (QStringLiteral("SELECT ") + TranslateSql(QStringLiteral("SELECT ") + w).sql.mid(7)).toUtf8();
+            QCOMPARE(sqlite3_prepare_v2(db->handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
+            const QVariant name = rs->Value(0);
+            const QByteArray n8 = name.toString().toUtf8();
+            if (name.isValid())
+                sqlite3_bind_text(st, 1, n8.constData(), int(n8.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, rs->Value(1).toLongLong());
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            if (sqlite3_column_int(st, 0) == 1)
+                scanned << rs->Text(1);
+            sqlite3_finalize(st);
+        }
+    }
+    QStringList found;
+    for (auto rs = db->openForwardOnly(statement); !rs->isEOF(); rs->MoveNext())
+        found << rs->Text(1);
+    std::sort(scanned.begin(), scanned.end());
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, scanned);
+    QCOMPARE(found.size(), rows);
+
+    // What SQLite plans for the statement as the database layer translates it.
+    const TranslatedStatement t = TranslateSql(statement, [](const QString &c) { return c == QLatin1String("Name"); });
+    sqlite3_stmt *plan = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db->handle(), ("EXPLAIN QUERY PLAN " + t.sql).toUtf8().constData(), -1, &plan, nullptr),
+             SQLITE_OK);
+    QString detail;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        detail += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + QLatin1Char('\n');
+    sqlite3_finalize(plan);
+    QVERIFY2(detail.contains(QLatin1String("INDEX ByName")) == indexed, qPrintable(t.sql + QLatin1Char('\n') + detail));
 }
 
 static std::unique_ptr<Database> people(QTemporaryDir &dir)

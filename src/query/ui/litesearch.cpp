@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -358,10 +359,11 @@ QuerySearch Litesearch::currentSearch() const
 
 void Litesearch::search()
 {
-    // Search is not run again while a result is still arriving: the events let through during
-    // the filling include the user's keys.
+    // The events let through while a result arrives include the user's keys, so a search can
+    // be asked for during another: the one arriving ends without a question and the new one
+    // starts from the beginning once it has unwound.
     if (m_searching) {
-        qCInfo(lcQuery) << "search ignored while a result is being added";
+        m_stopRequested = 2;
         return;
     }
     m_searching = true;
@@ -412,8 +414,13 @@ void Litesearch::search()
             }
         },
         [&](const QStringList &cells) { pending.append(cells); });
-    flush();
     m_stopRequested = 0;
+    if (fill.end == QueryFill::End::Replaced) {
+        m_searching = false;
+        QTimer::singleShot(0, this, &Litesearch::search);
+        return;
+    }
+    flush();
     if (fill.end == QueryFill::End::ReadFailed)
         qCWarning(lcQuery) << "result read stopped after" << fill.rows << "rows:" << fill.error;
     setCurrentCell(1, m_state.ImagefileColumn);
@@ -509,7 +516,8 @@ bool Litesearch::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Escape && isInside(watched, this)) {
-            m_stopRequested = 1;
+            if (m_stopRequested != 2) // a search that is being replaced ends anyway
+                m_stopRequested = 1;
             return false;
         }
         if (watched == m_grid && k->key() == Qt::Key_Delete) {

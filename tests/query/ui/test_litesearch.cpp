@@ -144,6 +144,7 @@ private slots:
     void queryButtonsLiveWithTheWindow();
     void toolbarHoverTextsAndMenus();
     void closingDuringSearchStopsItFirst();
+    void searchingAgainWhileRowsArriveStartsOver();
 };
 
 void TestLitesearch::loadTakesSavedDefaults_data()
@@ -600,6 +601,36 @@ void TestLitesearch::closingDuringSearchStopsItFirst()
     QVERIFY(w->result()->recordCount() < 4000);
     w->parentWidget()->close();
     QTRY_VERIFY(!alive);
+}
+
+void TestLitesearch::searchingAgainWhileRowsArriveStartsOver()
+{
+    Fixture fx;
+    QList<std::pair<QString, QString>> letters;
+    for (int i = 0; i < 4000; ++i)
+        letters.append({QStringLiteral("Smith %1").arg(i), QStringLiteral("%1.tif").arg(i)});
+    letters.append({QStringLiteral("Jones"), QStringLiteral("jones.tif")});
+    fx.makeLetters(letters);
+    Litesearch *w = fx.open();
+    // While the Smiths arrive, the user asks for Jones instead.
+    bool asked = false;
+    QTimer again;
+    again.setInterval(0);
+    connect(&again, &QTimer::timeout, w, [&] {
+        if (w->searching() && !asked) {
+            asked = true;
+            w->criteriabox(0)->setText(QStringLiteral("Jones"));
+            w->menuAction(QStringLiteral("&Search"))->trigger();
+        }
+    });
+    again.start();
+    fx.searchSender(w, QStringLiteral("Smith"));
+    again.stop();
+    QVERIFY(asked);
+    QTRY_VERIFY(!w->searching() && w->result()->recordCount() == 1);
+    QCOMPARE(rowTexts(w->result(), 0), (QStringList{"Jones", "jones.tif"}));
+    QVERIFY(fx.home.prompter.records().isEmpty()); // no stop question for the replaced search
+    QCOMPARE(fx.home.state.LastQuerySql.contains(QLatin1String("Jones")), true);
 }
 
 QTEST_MAIN(TestLitesearch)
