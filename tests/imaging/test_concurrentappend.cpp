@@ -5,6 +5,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,8 @@ private slots:
     void rememberedTailAfterAnotherProcess();
     void heldLockTimesOut_data();
     void heldLockTimesOut();
+    void killedWriterLeavesOldOrNewFile_data();
+    void killedWriterLeavesOldOrNewFile();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +248,58 @@ void TestConcurrentAppend::heldLockTimesOut()
         QString w;
         QCOMPARE(infoPages(target, &w), 2);
     }
+}
+
+void TestConcurrentAppend::killedWriterLeavesOldOrNewFile_data() { twoProcesses_data(); }
+
+// A writer killed at any moment of an append (the power cut, the impatient kill) leaves the
+// file with its old pages or with the new one added, every page whole, and the next append
+// works. Kills are spread over the writer's whole run, from start-up to the last byte.
+void TestConcurrentAppend::killedWriterLeavesOldOrNewFile()
+{
+    QFETCH(QString, name);
+    const QString target = path(QStringLiteral("killed-") + name);
+    const QString bigSource = path(QStringLiteral("big-%1.tif").arg(name.section(u'.', -1)));
+    QString err;
+    // A large colour page makes the write long enough to be cut into.
+    QVERIFY2(SaveFile(colourPage(2400, 3000), bigSource, SaveSettings{}, &err), qPrintable(err));
+    QVERIFY2(SaveFile(m_page, target, SaveSettings{}, &err), qPrintable(err));
+    const bool tiff = name.endsWith(u".tif");
+
+    const QStringList args{QStringLiteral("--convert"), bigSource, target, QStringLiteral("--append")};
+    // How long an uninterrupted append takes here, to spread the kills over.
+    QElapsedTimer whole;
+    whole.start();
+    QProcess first;
+    first.start(QStringLiteral(PAPYRION_EXE), args);
+    QVERIFY(first.waitForFinished(60000) && first.exitCode() == 0);
+    const qint64 runMs = std::max<qint64>(whole.elapsed(), 20);
+    QString why;
+    int pages = infoPages(target, &why);
+    QCOMPARE(pages, 2);
+
+    int cut = 0;
+    for (int round = 0; round < 16; ++round) {
+        QProcess p;
+        p.start(QStringLiteral(PAPYRION_EXE), args);
+        QVERIFY(p.waitForStarted());
+        QThread::msleep(static_cast<unsigned long>(runMs * round / 16));
+        p.kill();
+        p.waitForFinished(60000);
+        cut += p.exitStatus() == QProcess::CrashExit;
+        const int now = infoPages(target, &why);
+        QVERIFY2(now == pages || now == pages + 1,
+                 qPrintable(QStringLiteral("round %1: %2 pages after a kill, had %3 %4").arg(round).arg(now).arg(pages).arg(why)));
+        if (tiff)
+            QVERIFY2(tiffPagesReadWhole(target, &why) == now, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
+        QVERIFY(QFile::exists(bigSource));
+        pages = now;
+    }
+    QVERIFY2(cut > 0, "no writer was killed before it finished");
+    SaveSettings append;
+    append.AppendPage = 1;
+    QVERIFY2(SaveFile(m_page, target, append, &err), qPrintable(err));
+    QCOMPARE(infoPages(target, &why), pages + 1);
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentAppend)
