@@ -65,15 +65,14 @@ bool TiffPageReader::open(const QString &path, QString *error)
         return false;
     }
     // Only the parts of the file that hold directories are read, not the image data.
+    const TiffTailWitness witness(file.handle());
     TiffWalkResult walk = WalkTiffFile(file.handle(), file.size(), ImageLimits::MaxPages);
     if (!walk.error.isEmpty()) {
         *error = walk.error;
         return false;
     }
-    if (!walk.bigTiff) {
-        file.close();
-        RememberTiffTail(path, walk.lastNextPointerPos, walk.bigEndian);
-    }
+    if (!walk.bigTiff)
+        witness.remember(path, walk.lastNextPointerPos, walk.bigEndian);
     m_dirs = std::move(walk.pages);
     m_pages.reserve(m_dirs.size());
     for (const TiffDirectory &d : std::as_const(m_dirs))

@@ -164,6 +164,19 @@ void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian)
     tails.insert(tailKey(path), Tail{stampOf(st), lastLinkPos, bigEndian});
 }
 
+TiffTailWitness::TiffTailWitness(int fd) : m_fd(fd), m_ok(::fstat(fd, &m_before) == 0) {}
+
+void TiffTailWitness::remember(const QString &path, quint64 lastLinkPos, bool bigEndian) const
+{
+    struct stat after {};
+    if (!m_ok || ::fstat(m_fd, &after) != 0 || !(stampOf(after) == stampOf(m_before)))
+        return;
+    QMutexLocker lock(&tailMutex);
+    if (tails.size() > 256)
+        tails.clear();
+    tails.insert(tailKey(path), Tail{stampOf(after), lastLinkPos, bigEndian});
+}
+
 QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QString *error)
 {
     if (page.isNull()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -17,3 +19,18 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
 // it, so that the next append need not walk the whole chain of a long file again. Used only while
 // the file's size and time are as they were when it was remembered.
 void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian);
+
+// For a reader that walked the chain through the open descriptor `fd`: the file is stamped as it
+// was during the walk, and nothing is remembered when it changed while being walked (another
+// process appended meanwhile) -- a tail taken from one state and a stamp from the next would let
+// a later append trust a stale link.
+class TiffTailWitness {
+public:
+    explicit TiffTailWitness(int fd);
+    void remember(const QString &path, quint64 lastLinkPos, bool bigEndian) const;
+
+private:
+    int m_fd;
+    bool m_ok;
+    struct stat m_before {};
+};
