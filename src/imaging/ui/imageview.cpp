@@ -766,7 +766,8 @@ void ImageView::wheelEvent(QWheelEvent *e)
     }
     // Ctrl and the wheel zoom around the pointer, one zoom step per notch.
     const int notches = e->angleDelta().y() / 120;
-    if (notches == 0 || m_path.isEmpty() || !m_failure.isEmpty()) {
+    // A page or a pasted picture (the magnifier's) can be zoomed; an empty view cannot.
+    if (notches == 0 || m_shown.isNull()) {
         e->accept();
         return;
     }

@@ -435,6 +435,20 @@ void TestViewCommands::zoomKeysAndWheel()
     QCoreApplication::sendEvent(v->viewport(), &down);
     QCOMPARE(v->ZoomPercent(), 60.0);
     QVERIFY(v->ScrollY() > y);
+
+    // The magnifier zooms under the wheel too; an empty window does not.
+    im.action("mnuZoom")->trigger();
+    im.active()->selectionFinished(0, 0, 300, 200);
+    ImageView *o = im.overlay();
+    const double magnified = o->ZoomPercent();
+    QWheelEvent onOverlay(QPointF(20, 20), o->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(o->viewport(), &onOverlay);
+    QCOMPARE(o->ZoomPercent(), std::nearbyint(magnified) * 1.25);
+    im.images->OpenNewImageWindow();
+    const double empty = im.view()->ZoomPercent();
+    QCoreApplication::sendEvent(im.view()->viewport(), &up);
+    QCOMPARE(im.view()->ZoomPercent(), empty);
 }
 
 void TestViewCommands::smallerNextPageShowsItsTopLeft()
