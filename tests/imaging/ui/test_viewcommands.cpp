@@ -10,6 +10,8 @@
 #include "widgets/screentwips.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -255,6 +257,17 @@ void TestViewCommands::magnifierSelection()
     im.active()->selectionFinished(0, 0, 100, 100);
     QVERIFY(im.overlay()->isHidden());
     QCOMPARE(s.LastSelection, (std::array<float, 4>{0, 0, 100, 100}));
+
+    // A copy selection puts the rectangle on the clipboard and gives the view back.
+    s.PendingImageAction = QStringLiteral("copy");
+    v->setSelectionEnabled(true);
+    v->setViewPointer(2);
+    im.active()->selectionFinished(10, 10, 59, 29);
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(50, 20));
+    QVERIFY(s.PendingImageAction.isEmpty());
+    QVERIFY(!v->SelectionEnabled());
+    QCOMPARE(v->ViewPointer(), 0);
+    QVERIFY(im.overlay()->isHidden());
 }
 
 void TestViewCommands::magnifierInFitModeAndFailure()
