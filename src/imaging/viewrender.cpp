@@ -3,6 +3,7 @@
 #include "imaging/imageops.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,4 +49,17 @@ QImage RenderPageArea(const QImage &page, const QRect &source, QSize target, int
     }
     const bool smooth = m == ScaleSmoothColour || m == ScaleBest;
     return part.scaled(target, Qt::IgnoreAspectRatio, smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+}
+
+QImage RenderPageAreaAtRatio(const QImage &page, const QRect &source, QSizeF target, double devicePixelRatio,
+                             int scalingMethod)
+{
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    const QSize pixels(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));
+    QImage img = RenderPageArea(page, source, pixels, scalingMethod);
+    if (!img.isNull()) {
+        // The page itself comes back when no scaling is needed; the ratio goes on a copy's header.
+        img.setDevicePixelRatio(ratio);
+    }
+    return img;
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 
 // The scaling methods a view offers (ScalingMethod, from the ScaleMethod setting):
 //   0  fastest: every page scaled by nearest pixel;
@@ -18,3 +19,9 @@ bool UsesScaleToGray(int scalingMethod, const QImage &page);
 
 // The part source of a page drawn at the size target with the given scaling method.
 QImage RenderPageArea(const QImage &page, const QRect &source, QSize target, int scalingMethod);
+
+// The same for a screen of the given device pixel ratio: target is in logical pixels, the
+// result holds the screen's real pixels (target times the ratio) and carries the ratio, so a
+// page on a high-density screen is scaled once, to its final pixels, and stays sharp.
+QImage RenderPageAreaAtRatio(const QImage &page, const QRect &source, QSizeF target, double devicePixelRatio,
+                             int scalingMethod);

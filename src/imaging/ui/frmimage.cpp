@@ -6,6 +6,7 @@
 #include "common/twips.h"
 #include "widgets/windowswitcher.h"
 #include "imaging/imagewindowrules.h"
+#include "imaging/viewoperations.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
 #include "widgets/screentwips.h"
@@ -33,6 +34,9 @@ QString percentText(double v)
 const QStringList ownEntries = {
     QStringLiteral("mnuNewWindow"),   QStringLiteral("mnuCloseImage"), QStringLiteral("mnuPrintall"),
     QStringLiteral("mnuExit"),        QStringLiteral("mnuFit"),        QStringLiteral("mnuStretch"),
+    QStringLiteral("mnuCustomize"),   QStringLiteral("mnuZoom"),       QStringLiteral("mnuAutoZoom"),
+    QStringLiteral("mnuInvert"),      QStringLiteral("mnuRotate90"),   QStringLiteral("mnuRotate180"),
+    QStringLiteral("mnuRotate270"),   QStringLiteral("mnuInfo"),
     QStringLiteral("mnuNextPage"),    QStringLiteral("mnuPrevPage"),   QStringLiteral("mnuFirstPage"),
     QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
     QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
@@ -71,6 +75,7 @@ FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
     });
 
     buildMenus();
+    connectViewOperations();
     resize(640, 480);
 }
 
@@ -255,6 +260,8 @@ void FrmImage::rebuildMagnificationEntries()
         a->deleteLater();
     }
     m_zoomEntries.clear();
+    const int checked = CheckedMagnificationEntry(m_state.MagnificationList, m_state.CurrentMagnification,
+                                                  m_state.FitToWindow);
     for (int i = 0; i < 10; ++i) {
         const std::optional<double> &v = m_state.MagnificationList[size_t(i)];
         if (i > 0 && !v)
@@ -262,7 +269,7 @@ void FrmImage::rebuildMagnificationEntries()
         auto *a = new QAction(v ? percentText(*v) : QStringLiteral("%"), this);
         a->setObjectName(QStringLiteral("mnuMagnification%1").arg(i));
         a->setCheckable(true);
-        a->setChecked(!m_state.FitToWindow && v && *v == m_state.CurrentMagnification);
+        a->setChecked(i == checked);
         connect(a, &QAction::triggered, this, [this, i] { chooseMagnification(i); });
         m_viewMenu->insertAction(m_zoomSeparatorAnchor, a);
         m_zoomEntries << a;
@@ -327,7 +334,7 @@ void FrmImage::viewMenuOpening()
     const bool raster = m_view->ImageKind() != 1;
     for (const char *n : {"mnuZoom", "mnuRotate", "mnuInvert"}) {
         QAction *a = m_actions[QLatin1String(n)];
-        a->setEnabled(raster && (a->menu() || m_windows.hasCommand(QLatin1String(n))));
+        a->setEnabled(raster);
     }
     const int count = m_view->PageCount();
     const int page = m_view->CurrentPage();

@@ -48,6 +48,19 @@ public:
     void showPageAfterMove();
     void movePage(int page);
 
+    // View operations of the View menu and the mouse (frmimageview.cpp).
+    void customizeMagnification();
+    void toggleMagnifier();
+    // A rubber band drawn on the view: magnify it, copy it, or give the selection back.
+    void selectionFinished(int left, int top, int right, int bottom);
+    void autoZoom();
+    void invertImage();
+    void rotateImage(int degrees);
+    void showInfo();
+    // Ctrl+plus and Ctrl+minus: the overlay when it shows, otherwise the page around the view's
+    // middle. The set magnification stays, as with the zoom buttons.
+    void zoomByKey(double factor);
+
     int DragOffsetX = 0;
     int DragOffsetY = 0;
 
@@ -73,6 +86,7 @@ private:
     void printAll();
     void setWindowSize();
     void onViewKey(int key, int modifiers);
+    void connectViewOperations();
 
     AppState &m_state;
     ImageWindows &m_windows;

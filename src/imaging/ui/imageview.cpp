@@ -7,6 +7,7 @@
 #include "imaging/imageops.h"
 #include "imaging/log.h"
 #include "imaging/pagecache.h"
+#include "imaging/viewoperations.h"
 #include "imaging/viewrender.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +222,9 @@ bool ImageView::setCurrentPage(int page)
     m_source = QImage();
     m_shown = QImage();
     m_rendered = QImage();
+    // Another page starts at its top left, whatever part of the last one was in view.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     requestPage();
     return true;
 }
@@ -365,6 +370,32 @@ void ImageView::setZoomPercent(double percent)
 ViewGeometry ImageView::geometryNow() const
 {
     return ViewGeometry::compute(pageSize(), m_zoom, m_fitMode, m_aspect, viewport()->size());
+}
+
+double ImageView::shownPercent() const
+{
+    if (m_fitMode == ViewGeometry::Zoom)
+        return m_zoom;
+    return geometryNow().scaleX * 100;
+}
+
+void ImageView::zoomAround(QPointF viewPoint, double factor)
+{
+    const ViewGeometry before = geometryNow();
+    const double percent = SteppedZoom(shownPercent(), factor);
+    if (!(percent > 0))
+        return;
+    m_fitMode = ViewGeometry::Zoom;
+    setZoomPercent(percent);
+    const ViewGeometry after = geometryNow();
+    const int x = ScrollKeepingPoint(ScrollX(), viewPoint.x(), before.origin.x(), after.origin.x(), before.scaleX,
+                                     after.scaleX);
+    const int y = ScrollKeepingPoint(ScrollY(), viewPoint.y(), before.origin.y(), after.origin.y(), before.scaleY,
+                                     after.scaleY);
+    updateScrollBars();
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+    Display();
 }
 
 int ImageView::ScrollX() const { return horizontalScrollBar()->value(); }
@@ -600,24 +631,31 @@ void ImageView::setTag(const QString &text)
     setProperty("tag", text);
 }
 
-QImage ImageView::renderVisible(const ViewGeometry &g, QRect *target)
+QImage ImageView::renderVisible(const ViewGeometry &g, QPointF *at)
 {
     const QSize page = m_shown.size();
     const QRect src = g.visibleImageRect(page, viewport()->size(), ScrollX(), ScrollY());
     if (src.isEmpty())
         return QImage();
+    // Sizes and scroll offsets stay in logical pixels; the drawing itself is made in the
+    // screen's real pixels, so that a high-density screen shows the scan's detail instead of
+    // every logical pixel doubled.
+    const double ratio = viewport()->devicePixelRatioF();
     const QRectF t = g.imageToView(QRectF(src), ScrollX(), ScrollY());
-    *target = QRect(QPoint(int(std::lround(t.left())), int(std::lround(t.top()))),
-                    QPoint(int(std::lround(t.right())) - 1, int(std::lround(t.bottom())) - 1));
-    if (target->isEmpty())
+    const QPoint deviceTopLeft(int(std::lround(t.left() * ratio)), int(std::lround(t.top() * ratio)));
+    const QPoint deviceBottomRight(int(std::lround(t.right() * ratio)), int(std::lround(t.bottom() * ratio)));
+    const QSize pixels(deviceBottomRight.x() - deviceTopLeft.x(), deviceBottomRight.y() - deviceTopLeft.y());
+    if (pixels.isEmpty())
         return QImage();
+    *at = QPointF(deviceTopLeft) / ratio;
     if (m_rendered.isNull() || m_renderedKey != m_shown.cacheKey() || m_renderedSource != src
-        || m_renderedTarget != target->size() || m_renderedMethod != m_scalingMethod) {
-        m_rendered = RenderPageArea(m_shown, src, target->size(), m_scalingMethod);
+        || m_renderedTarget != pixels || m_renderedMethod != m_scalingMethod || m_renderedRatio != ratio) {
+        m_rendered = RenderPageAreaAtRatio(m_shown, src, QSizeF(pixels) / ratio, ratio, m_scalingMethod);
         m_renderedKey = m_shown.cacheKey();
         m_renderedSource = src;
-        m_renderedTarget = target->size();
+        m_renderedTarget = pixels;
         m_renderedMethod = m_scalingMethod;
+        m_renderedRatio = ratio;
     }
     return m_rendered;
 }
@@ -648,10 +686,10 @@ void ImageView::paintEvent(QPaintEvent *)
         return;
     }
     const ViewGeometry g = geometryNow();
-    QRect target;
-    const QImage img = renderVisible(g, &target);
+    QPointF at;
+    const QImage img = renderVisible(g, &at);
     if (!img.isNull())
-        p.drawImage(target, img);
+        p.drawImage(at, img);
 }
 
 void ImageView::paintLoading(QPainter &p, const QRectF &pageRect, const QString &text)
@@ -718,6 +756,25 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
         emit ViewDoubleClick();
+}
+
+void ImageView::wheelEvent(QWheelEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    // Ctrl and the wheel zoom around the pointer, one zoom step per notch.
+    const int notches = e->angleDelta().y() / 120;
+    // A page or a pasted picture (the magnifier's) can be zoomed; an empty view cannot.
+    if (notches == 0 || m_shown.isNull()) {
+        e->accept();
+        return;
+    }
+    const double factor = notches > 0 ? ZoomInFactor : ZoomOutFactor;
+    for (int i = 0; i < std::abs(notches); ++i)
+        zoomAround(e->position(), factor);
+    e->accept();
 }
 
 void ImageView::keyPressEvent(QKeyEvent *e)

@@ -134,6 +134,16 @@ public:
     // The reason shown in place of the image when a file cannot be shown.
     QString failureText() const { return m_failure; }
     ViewGeometry geometryNow() const;
+    // The percent at which the page shows now: ZoomPercent, or what fitting gave it.
+    double shownPercent() const;
+    // Zooms by factor from the magnification shown (read as a whole number, as the zoom buttons
+    // do), keeping the image point under viewPoint in place. A fitted page changes to zoom mode
+    // at its fitted size first.
+    void zoomAround(QPointF viewPoint, double factor);
+    // The device pixel ratio the page was last drawn for (the screen's), and the pixel size of
+    // that drawing; for tests of high-density screens.
+    double renderedRatio() const { return m_renderedRatio; }
+    QSize renderedPixels() const { return m_rendered.size(); }
 
 signals:
     void ViewClick();
@@ -155,6 +165,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -178,7 +189,7 @@ private:
     void paintLoading(QPainter &p, const QRectF &pageRect, const QString &text);
     QSize pageSize() const;
     PageInfo shownInfo() const;
-    QImage renderVisible(const ViewGeometry &g, QRect *target);
+    QImage renderVisible(const ViewGeometry &g, QPointF *at);
 
     QString m_path;
     QString m_failedPath;       // a file that could not be shown, named in the view
@@ -217,6 +228,7 @@ private:
     QSize m_renderedTarget;
     qint64 m_renderedKey = 0;
     int m_renderedMethod = -1;
+    double m_renderedRatio = 1;
 
     QRubberBand *m_band = nullptr;
     QPoint m_pressPos;

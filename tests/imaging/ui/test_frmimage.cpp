@@ -588,7 +588,7 @@ void TestFrmImage::providedCommands_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
-                          "mnuCopy", "mnuPaste", "mnuAutoZoom", "mnuRotate90", "mnuInfo", "mnuSetupPreferences",
+                          "mnuCopy", "mnuPaste", "mnuRenumber", "mnuSetupPreferences",
                           "mnuOnlineHelp"})
         QTest::newRow(n) << QString::fromLatin1(n);
 }
@@ -833,6 +833,9 @@ void TestFrmImage::selectionReportsImagePixels()
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(downs.last().at(1).toInt(), 1); // shift
     QCOMPARE(finished.count(), 0);
+    // The window reduces the zoom on a press with a modifier; the mapping below is at 50%.
+    v->setZoomPercent(50);
+    v->Display();
     v->setSelectionEnabled(true);
     v->setViewPointer(2);
     QCOMPARE(vp->cursor().shape(), Qt::CrossCursor);
