@@ -40,4 +40,8 @@ public:
     virtual void setMasterCaption() = 0;
     virtual void showTechInfo() = 0;
     virtual void showSupport() = 0;
+    // The Setup window, read afresh from the settings file.
+    virtual void showSetup() = 0;
+    // The help window at a topic (a window's name); an empty topic shows the contents.
+    virtual void showHelp(const QString &topic) = 0;
 };

@@ -1,5 +1,7 @@
 #include "data/ui/databaseform.h"
 
+#include "widgets/helpkey.h"
+
 #include "common/appdirectory.h"
 #include "common/appstate.h"
 #include "common/prompter.h"
@@ -171,6 +173,7 @@ void Databaseform::buildMenus()
     connect(exit, &QAction::triggered, this, [this] { m_state.exitProcess(0); });
 
     auto *help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    connect(help->addAction(QStringLiteral("Online &Help")), &QAction::triggered, this, [] { SendHelpKey(); });
     connect(help->addAction(QStringLiteral("&TechInfo")), &QAction::triggered, this, [this] { m_master.showTechInfo(); });
     connect(help->addAction(QStringLiteral("Technical &Support")), &QAction::triggered, this, [this] { m_master.showSupport(); });
 }

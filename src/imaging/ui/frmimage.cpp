@@ -41,6 +41,7 @@ const QStringList ownEntries = {
     QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
     QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
     QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
+    QStringLiteral("mnuSetupPreferences"), QStringLiteral("mnuOnlineHelp"),
 };
 
 } // namespace
@@ -205,7 +206,8 @@ void FrmImage::buildMenus()
 
     auto *setup = new QMenu(QStringLiteral("Set&up"), this);
     setup->setObjectName(QStringLiteral("mnuSetup"));
-    addEntry(setup, QStringLiteral("mnuSetupPreferences"), QStringLiteral("Set&up, Preferences"));
+    connect(addEntry(setup, QStringLiteral("mnuSetupPreferences"), QStringLiteral("Set&up, Preferences")),
+            &QAction::triggered, this, [this] { m_windows.master().showSetup(); });
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
     m_windowMenu->setObjectName(QStringLiteral("mnuWindow"));
@@ -248,7 +250,9 @@ void FrmImage::buildMenus()
 
     auto *help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
-    addEntry(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("Online &Help "));
+    // The image window asks for the help's contents directly rather than by the help key.
+    connect(addEntry(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("Online &Help ")), &QAction::triggered,
+            this, [this] { m_windows.master().showHelp(QString()); });
 
     m_menus = {file, editMenu, m_viewMenu, setup, m_windowMenu, help};
 }

@@ -1,5 +1,6 @@
 #include "indexing/ui/editform.h"
 
+#include "widgets/helpkey.h"
 #include "widgets/menuentries.h"
 
 #include "common/appstate.h"
@@ -320,6 +321,7 @@ void Editform::buildMenus()
 
     auto *help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, "Online &Help", QKeySequence(), [] { SendHelpKey(); });
     add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
     add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
 

@@ -1,5 +1,6 @@
 #include "query/ui/litesearch.h"
 
+#include "widgets/helpkey.h"
 #include "widgets/menuentries.h"
 
 #include "common/appstate.h"
@@ -237,12 +238,11 @@ void Litesearch::buildMenus()
     setup->setObjectName(QStringLiteral("mnuSetup"));
     add(setup, "Save &Setting", QKeySequence(), [this] { saveSetting(); });
     setup->addSeparator();
-    // The Setup window is not part of the program yet.
-    QAction *prefs = setup->addAction(QStringLiteral("System Setup, &Preferences"));
-    prefs->setEnabled(false);
+    add(setup, "System Setup, &Preferences", QKeySequence(), [this] { m_master.showSetup(); });
 
     auto *help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, "Online &Help", QKeySequence(), [] { SendHelpKey(); });
     add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
     add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
     add(help, "SQL Statement", QKeySequence(), [this] { showSqlStatement(); });

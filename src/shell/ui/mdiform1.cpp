@@ -6,13 +6,19 @@
 #include "common/twips.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
+#include "shell/ui/helpviewer.h"
+#include "shell/ui/setupform.h"
+#include "shell/ui/startupenvironment.h"
 #include "shell/ui/support.h"
+#include "widgets/helpkey.h"
+#include "common/settings.h"
 #include "shell/ui/switchentries.h"
 #include "widgets/picturebutton.h"
 #include "widgets/toolbaricons.h"
 #include "widgets/windowswitcher.h"
 #include "widgets/screentwips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -63,6 +69,8 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     setProperty("tag", QStringLiteral("Master"));
     setWindowTitle(QStringLiteral("Papyrion "));
     m_switcher = new WindowSwitcher(this);
+    // F1 in any window of the program, and the Online Help entries that send it.
+    qApp->installEventFilter(new HelpKeyFilter([this] { return m_state.HelpFilePath; }, this));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -217,10 +225,12 @@ void MDIForm1::buildMenus()
     auto *setup = new QMenu(QStringLiteral("Set&up"), this);
     setup->setObjectName(QStringLiteral("mnuSetup"));
     m_actSetup = setup->addAction(QStringLiteral("Set&up, Preferences"));
-    m_actSetup->setEnabled(false); // the Setup window has not been built yet
+    m_actSetup->setObjectName(QStringLiteral("mnuSetupPreferences"));
+    connect(m_actSetup, &QAction::triggered, this, &MDIForm1::showSetup);
 
     auto *help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
+    connect(help->addAction(QStringLiteral("Online &Help")), &QAction::triggered, this, [] { SendHelpKey(); });
     QAction *techInfo = help->addAction(QStringLiteral("&TechInfo"));
     connect(techInfo, &QAction::triggered, this, &MDIForm1::showTechInfo);
     QAction *support = help->addAction(QStringLiteral("Technical &Support"));
@@ -318,6 +328,24 @@ void MDIForm1::showSupport()
     m_support->show();
     m_support->raise();
     m_support->activateWindow();
+}
+
+void MDIForm1::showSetup()
+{
+    if (!m_setup) {
+        m_setup = new SetupForm(m_state, [this] {
+            const StartupEnvironment env = currentStartupEnvironment();
+            LoadSettings(m_state, env.screenWidthTwips, env.screenHeightTwips);
+        }, this);
+    }
+    m_setup->show();
+    m_setup->raise();
+    m_setup->activateWindow();
+}
+
+void MDIForm1::showHelp(const QString &topic)
+{
+    HelpViewer::showTopic(m_state.HelpFilePath, topic);
 }
 
 bool MDIForm1::event(QEvent *e)

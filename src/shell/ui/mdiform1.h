@@ -54,6 +54,8 @@ public slots:
     void exitProgram();
     void showTechInfo() override;
     void showSupport() override;
+    void showSetup() override;
+    void showHelp(const QString &topic) override;
 
 protected:
     bool event(QEvent *e) override;
@@ -80,4 +82,5 @@ private:
     QMenu *m_databaseMenu = nullptr;
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
+    QPointer<QWidget> m_setup;
 };

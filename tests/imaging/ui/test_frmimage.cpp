@@ -588,8 +588,7 @@ void TestFrmImage::providedCommands_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
-                          "mnuCopy", "mnuPaste", "mnuRenumber", "mnuSetupPreferences",
-                          "mnuOnlineHelp"})
+                          "mnuCopy", "mnuPaste", "mnuRenumber"})
         QTest::newRow(n) << QString::fromLatin1(n);
 }
 

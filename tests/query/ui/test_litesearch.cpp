@@ -561,7 +561,7 @@ void TestLitesearch::toolbarHoverTextsAndMenus()
     QCOMPARE(w->thebutton(0)->action(), w->menuAction(QStringLiteral("&Search")));
     QCOMPARE(w->menuAction(QStringLiteral("&Search"))->shortcut(), QKeySequence(Qt::Key_F8));
     QCOMPARE(w->menuAction(QStringLiteral("Show &Image"))->shortcut(), QKeySequence(Qt::Key_F12));
-    QVERIFY(!w->menuAction(QStringLiteral("System Setup, &Preferences"))->isEnabled());
+    QVERIFY(w->menuAction(QStringLiteral("System Setup, &Preferences"))->isEnabled());
     QStringList captions;
     for (QMenu *m : w->childMenus())
         captions << m->title();
