@@ -237,6 +237,7 @@ void ImageView::requestPage()
         updateScrollBars();
         viewport()->update();
         emit pageShown();
+        prefetchFollowingPage();
         return;
     }
     if (m_watcher && m_watcher->isRunning()) {
@@ -283,6 +284,7 @@ void ImageView::decodeFinished()
         updateScrollBars();
         viewport()->update();
         emit pageShown();
+        prefetchFollowingPage();
         return;
     }
     // The result is stale: decode the page that is wanted now, if it still has to be.
@@ -290,6 +292,14 @@ void ImageView::decodeFinished()
         requestPage();
     else
         updatePointer();
+}
+
+void ImageView::prefetchFollowingPage()
+{
+    // Paging forward is what users do most: the page after the one shown is decoded while
+    // they read, so the next Page Down finds it ready.
+    if (m_doc && !m_pasted)
+        m_doc->prefetch(m_page + 1);
 }
 
 bool ImageView::isBusy() const

@@ -171,6 +171,7 @@ private:
     void requestPage();
     void startDecode(int page);
     void decodeFinished();
+    void prefetchFollowingPage();
     void applyEdits();
     void updateScrollBars();
     void updatePointer();
