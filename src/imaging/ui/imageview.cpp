@@ -19,6 +19,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -297,9 +298,15 @@ void ImageView::decodeFinished()
 void ImageView::prefetchFollowingPage()
 {
     // Paging forward is what users do most: the page after the one shown is decoded while
-    // they read, so the next Page Down finds it ready.
-    if (m_doc && !m_pasted)
-        m_doc->prefetch(m_page + 1);
+    // they read, so the next Page Down finds it ready. It starts once the shown page is drawn,
+    // so that on a small machine its decode does not hold up that drawing.
+    if (!m_doc || m_pasted)
+        return;
+    QTimer::singleShot(0, this, [this, doc = std::weak_ptr<ImageDocument>(m_doc), page = m_page] {
+        const std::shared_ptr<ImageDocument> d = doc.lock();
+        if (d && d == m_doc && page == m_page && !m_pasted)
+            d->prefetch(page + 1);
+    });
 }
 
 bool ImageView::isBusy() const
