@@ -84,6 +84,8 @@ private slots:
     void priorSerialFile();
     void rotatedPageMovesFromTheFile_data();
     void rotatedPageMovesFromTheFile();
+    void pageEntriesWhenTheViewMenuOpens_data();
+    void pageEntriesWhenTheViewMenuOpens();
     void selectPageAsks_data();
     void selectPageAsks();
     void selectPageFromTheList();
@@ -262,6 +264,38 @@ void TestBrowsingWindow::rotatedPageMovesFromTheFile()
     QTest::keyClick(b.view(), Qt::Key(key));
     QCOMPARE(b.view()->CurrentPage(), second);
     QCOMPARE(b.active()->windowTitle(), path + QStringLiteral(" Page %1 of 5").arg(second + 1));
+}
+
+void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("one page") << 1 << 0 << QStringList{};
+    QTest::newRow("first of five") << 5 << 0 << QStringList{"mnuNextPage", "mnuLastPage", "mnuSelectPage"};
+    QTest::newRow("middle of five")
+        << 5 << 2 << QStringList{"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"};
+    QTest::newRow("last of five") << 5 << 4 << QStringList{"mnuPrevPage", "mnuFirstPage", "mnuSelectPage"};
+}
+
+void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens()
+{
+    QFETCH(int, pages);
+    QFETCH(int, page);
+    QFETCH(QStringList, enabled);
+    Browsing b;
+    b.load(b.make(QStringLiteral("PAGES.TIF"), pages));
+    b.active()->movePage(page);
+    FrmImage *w = b.active();
+    const QStringList entries{"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"};
+    for (const QString &n : entries)
+        QVERIFY2(!w->action(n)->isEnabled(), qPrintable(n)); // disabled until the menu opens
+    w->viewMenuOpening();
+    QStringList seen;
+    for (const QString &n : entries)
+        if (w->action(n)->isEnabled())
+            seen << n;
+    QCOMPARE(seen, enabled);
 }
 
 void TestBrowsingWindow::selectPageAsks_data()
