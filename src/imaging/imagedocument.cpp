@@ -213,3 +213,16 @@ QFuture<PageResult> ImageDocument::pageAsync(int page)
     pool->start([self = shared_from_this(), page, promise = c.promise] { self->fulfil(page, *promise); });
     return c.future;
 }
+
+bool ImageDocument::prefetch(int page)
+{
+    if (m_decodeMayBlock || page < 0 || page >= m_pages.size())
+        return false;
+    {
+        QMutexLocker lock(&m_flightMutex);
+        if (m_inFlight.contains(page) || PageCache::instance().contains(m_id, page))
+            return false;
+    }
+    (void)pageAsync(page);
+    return true;
+}

@@ -86,6 +86,11 @@ public:
     // when decodeMayBlock().
     QFuture<PageResult> pageAsync(int page);
     bool decodeMayBlock() const { return m_decodeMayBlock; }
+    // Starts decoding a page in the background unless it is held or being decoded, so that a
+    // later request finds it ready; the page lands in the shared page cache and is bounded by
+    // it. Pages that wait on an outside program are never decoded ahead: their threads are
+    // few. False when nothing was started.
+    bool prefetch(int page);
 
     // Identity of this opening of the file; the page cache keys on it.
     quint64 id() const { return m_id; }

@@ -20,6 +20,12 @@ QImage PageCache::find(quint64 documentId, int page)
     return it.value()->image;
 }
 
+bool PageCache::contains(quint64 documentId, int page) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_index.contains(Key{documentId, page});
+}
+
 void PageCache::insert(quint64 documentId, int page, const QImage &image)
 {
     if (image.isNull())

@@ -18,6 +18,8 @@ public:
 
     // A null image when the page is not held.
     QImage find(quint64 documentId, int page);
+    // True when the page is held; unlike find, leaves its place in the eviction order alone.
+    bool contains(quint64 documentId, int page) const;
     void insert(quint64 documentId, int page, const QImage &image);
     void removeDocument(quint64 documentId);
     void clear();

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "common/serialnumber.h"
+
 #include <QString>
 #include <optional>
 
 class Prompter;
 
-// Serial numbers at the end of committed file names.
-//
-// Only the ASCII digits 0-9 make up a serial: a sign, a blank or a point in a file name is a
-// separator, so INV-0012 steps to INV-0013 rather than reading "-0012" as a negative number.
-
-// The name with its trailing number moved by step, the number padded with zeros to its old
-// width (it grows when it needs more digits: ABCDE999 gives ABCDE1000). A name that is all
-// digits loses its leading zeros (0012 gives 13). Returns the text "error" when the name is
-// empty or "0", has no trailing digits, or the number would fall below zero.
-QString NextSerialFileName(const QString &name, int step);
+// Serial numbers at the end of committed file names. NextSerialFileName lives in
+// common/serialnumber.h, where the image windows reach it too.
 
 // The outcome of stepping the serial number of an image file path.
 struct IncrementResult {

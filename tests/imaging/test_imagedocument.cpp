@@ -31,6 +31,7 @@ private slots:
     void concurrentRequestsShareOneDecode_data();
     void concurrentRequestsShareOneDecode();
     void blockingDecodesLeaveTheSharedPoolFree();
+    void prefetchDecodesAheadOnce();
     void openAsyncReturnsBeforeOutlinesAreRead();
     void invalidatedOpeningIsNotKept();
     void pageCacheStaysWithinBudget();
@@ -290,6 +291,33 @@ void TestImageDocument::blockingDecodesLeaveTheSharedPoolFree()
     codecs.atDecode.open();
     QCOMPARE(slowA.result().image.size(), QSize(100, 80));
     QCOMPARE(slowB.result().image.size(), QSize(100, 80));
+}
+
+void TestImageDocument::prefetchDecodesAheadOnce()
+{
+    const QString file = path("ahead.tif");
+    const QImage second = bilevelPage(320, 200, 9);
+    QVERIFY(writeTiff(file, {{bilevelPage(100, 80, 1)}, {second}, {bilevelPage(100, 80, 3)}}));
+    HeldCodecs codecs({.holdDecode = true});
+    QString error;
+    auto doc = ImageDocument::open(file, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QVERIFY(doc->prefetch(1));
+    QVERIFY(codecs.atDecode.arrivals(1));
+    // While it is under way, neither another prefetch nor the page asked for decodes it again.
+    QVERIFY(!doc->prefetch(1));
+    QFuture<PageResult> asked = doc->pageAsync(1);
+    QVERIFY(!asked.isFinished());
+    codecs.atDecode.open();
+    QVERIFY(samePixels(asked.result().image, second));
+    QCOMPARE(codecs.decodes.load(), 1);
+    QTRY_VERIFY(PageCache::instance().contains(doc->id(), 1));
+    // Held already, or outside the file: nothing to start.
+    QVERIFY(!doc->prefetch(1));
+    QVERIFY(!doc->prefetch(3));
+    QVERIFY(!doc->prefetch(-1));
+    QVERIFY(samePixels(doc->page(1), second));
+    QCOMPARE(codecs.decodes.load(), 1);
 }
 
 void TestImageDocument::openAsyncReturnsBeforeOutlinesAreRead()

@@ -5,6 +5,7 @@
 #include "common/settings.h"
 #include "common/twips.h"
 #include "widgets/windowswitcher.h"
+#include "imaging/browsing.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/viewoperations.h"
 #include "imaging/ui/imagewindows.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -68,6 +70,8 @@ FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
     m_pagelist->setObjectName(QStringLiteral("Pagelist"));
     m_pagelist->setAccessibleName(QStringLiteral("Page list"));
     m_pagelist->hide();
+    connect(m_pagelist, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choosePageListEntry(m_pagelist->row(item)); });
+    connect(m_pagelist, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choosePageListEntry(m_pagelist->row(item)); });
 
     connect(m_view, &ImageView::ViewKeyDown, this, &FrmImage::onViewKey);
     connect(m_view, &ImageView::pageShown, this, [this] {
@@ -402,20 +406,65 @@ void FrmImage::onViewKey(int key, int)
                 m_windows.openPriorImageFile();
             break;
         }
-        QString path;
-        int page = 0;
-        if (ParseRotationTag(m_view->tag(), &path, &page)) {
-            // A rotated page goes back to the file as it is before moving on.
-            m_view->setImagePath(path);
-            m_view->setCurrentPage(page);
-            m_view->setTag(QString());
-        }
-        movePage(m_view->CurrentPage() + (down ? 1 : -1));
+        stepPage(down ? PageStep::Next : PageStep::Previous);
         break;
     }
     default:
         break;
     }
+}
+
+void FrmImage::stepPage(PageStep step)
+{
+    if (!m_view->tag().trimmed().isEmpty()) {
+        QString path;
+        int page = 0;
+        // Only a rotation mark names a file and page to go back to; any other mark (a committed
+        // copy's path) is used up by the move all the same.
+        if (ParseRotationTag(m_view->tag(), &path, &page)) {
+            m_view->setImagePath(path);
+            m_view->setCurrentPage(page);
+        }
+        m_view->setTag(QString());
+    }
+    const int current = m_view->CurrentPage();
+    switch (step) {
+    case PageStep::First: movePage(0); break;
+    case PageStep::Previous: movePage(current - 1); break;
+    case PageStep::Next: movePage(current + 1); break;
+    case PageStep::Last: movePage(m_view->PageCount() - 1); break;
+    }
+}
+
+void FrmImage::selectPage()
+{
+    const int count = m_view->PageCount();
+    if (browsing::asksForPageNumber(count)) {
+        const std::optional<QString> answer =
+            m_state.prompter->input(browsing::pageNumberPrompt(count), QString(), QString());
+        if (const std::optional<int> page = browsing::pageOfAnswer(answer))
+            m_view->setCurrentPage(*page);
+        showPageAfterMove();
+        return;
+    }
+    m_pagelist->clear();
+    m_pagelist->addItems(browsing::pageListEntries(count));
+    // Over the view's top left corner, as tall as the entries need and the window allows.
+    const int frameSpace = 2 * m_pagelist->frameWidth();
+    const int rows = m_pagelist->count() * std::max(1, m_pagelist->sizeHintForRow(0)) + frameSpace;
+    const int width = m_pagelist->sizeHintForColumn(0) + frameSpace + m_pagelist->verticalScrollBar()->sizeHint().width() + 8;
+    m_pagelist->setGeometry(0, 0, std::min(width, std::max(40, this->width())), std::min(rows, std::max(40, height())));
+    m_pagelist->show();
+    m_pagelist->raise();
+    m_pagelist->setFocus();
+}
+
+void FrmImage::choosePageListEntry(int entry)
+{
+    if (const std::optional<int> page = browsing::pageOfListEntry(entry))
+        movePage(*page);
+    m_pagelist->hide();
+    m_view->setFocus();
 }
 
 void FrmImage::closeImage()

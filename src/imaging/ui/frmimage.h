@@ -47,6 +47,14 @@ public:
     // Page moves of the View menu, the keyboard and the toolbar end with these steps.
     void showPageAfterMove();
     void movePage(int page);
+    // Page moves of the keyboard and the master toolbar: a rotated page first goes back to its
+    // file as it is on disk, at the page it came from, and the move counts from there.
+    enum class PageStep { First, Previous, Next, Last };
+    void stepPage(PageStep step);
+    // "Select &Page": asks for a number on long files, otherwise shows Pagelist over the view.
+    void selectPage();
+    // An entry of Pagelist chosen: "(none)" only hides the list.
+    void choosePageListEntry(int entry);
 
     // View operations of the View menu and the mouse (frmimageview.cpp).
     void customizeMagnification();

@@ -20,6 +20,7 @@
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -242,6 +243,7 @@ void ImageView::requestPage()
         updateScrollBars();
         viewport()->update();
         emit pageShown();
+        prefetchFollowingPage();
         return;
     }
     if (m_watcher && m_watcher->isRunning()) {
@@ -288,6 +290,7 @@ void ImageView::decodeFinished()
         updateScrollBars();
         viewport()->update();
         emit pageShown();
+        prefetchFollowingPage();
         return;
     }
     // The result is stale: decode the page that is wanted now, if it still has to be.
@@ -295,6 +298,20 @@ void ImageView::decodeFinished()
         requestPage();
     else
         updatePointer();
+}
+
+void ImageView::prefetchFollowingPage()
+{
+    // Paging forward is what users do most: the page after the one shown is decoded while
+    // they read, so the next Page Down finds it ready. It starts once the shown page is drawn,
+    // so that on a small machine its decode does not hold up that drawing.
+    if (!m_doc || m_pasted)
+        return;
+    QTimer::singleShot(0, this, [this, doc = std::weak_ptr<ImageDocument>(m_doc), page = m_page] {
+        const std::shared_ptr<ImageDocument> d = doc.lock();
+        if (d && d == m_doc && page == m_page && !m_pasted)
+            d->prefetch(page + 1);
+    });
 }
 
 bool ImageView::isBusy() const

@@ -182,6 +182,7 @@ private:
     void requestPage();
     void startDecode(int page);
     void decodeFinished();
+    void prefetchFollowingPage();
     void applyEdits();
     void updateScrollBars();
     void updatePointer();

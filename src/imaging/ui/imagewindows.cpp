@@ -32,6 +32,8 @@ ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent) 
     setObjectName(QStringLiteral("ImageWindows"));
     // A maximised image window must not make every window activated after it maximised too.
     master.mdiArea()->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    // Every image window chooses its pages itself.
+    setCommand(QStringLiteral("mnuSelectPage"), [](FrmImage &w) { w.selectPage(); });
     connect(master.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
         if (sub)
             if (auto *w = qobject_cast<FrmImage *>(sub->widget()))

@@ -8,6 +8,7 @@
 #include "indexing/ui/editform.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/frmimage.h"
+#include "imaging/ui/filebrowsing.h"
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/openfile.h"
 #include "imaging/ui/saveimageas.h"
@@ -153,6 +154,28 @@ void registerQueryWindow(MDIForm1 &master, ImageWindows &images)
 
 // ---- end of the Query window block ----
 
+// Browsing through files and pages: the image windows' next and prior file steps and the
+// master toolbar's file and page buttons, which act on the active image window.
+void registerFileBrowsing(MDIForm1 &master, ImageWindows &images)
+{
+    FileBrowsing::install(images);
+    QObject::connect(master.action(QStringLiteral("tbrOpenNextFile")), &QAction::triggered, &images,
+                     [&images] { images.openNextImageFile(); });
+    QObject::connect(master.action(QStringLiteral("tbrOpenPriorFile")), &QAction::triggered, &images,
+                     [&images] { images.openPriorImageFile(); });
+    const std::pair<const char *, FrmImage::PageStep> pageButtons[] = {
+        {"tbrFirstPage", FrmImage::PageStep::First},
+        {"tbrPreviousPage", FrmImage::PageStep::Previous},
+        {"tbrNextPage", FrmImage::PageStep::Next},
+        {"tbrLastPage", FrmImage::PageStep::Last},
+    };
+    for (const auto &[name, step] : pageButtons)
+        QObject::connect(master.action(QLatin1String(name)), &QAction::triggered, &images, [&images, step] {
+            if (FrmImage *w = images.ActiveImageWindow())
+                w->stepPage(step);
+        });
+}
+
 } // namespace
 
 void RegisterMainWindows(MDIForm1 &master)
@@ -162,6 +185,7 @@ void RegisterMainWindows(MDIForm1 &master)
                                 [&master, databaseform] { showTopLevel(master, *databaseform); });
     auto *images = new ImageWindows(master.state(), master, &master);
     master.followImageWindows(*images);
+    registerFileBrowsing(master, *images);
     Editform::ImageHooks editHooks;
     editHooks.activeImage = [images] {
         ActiveImageInfo info;

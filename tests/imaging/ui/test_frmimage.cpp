@@ -770,14 +770,15 @@ void TestFrmImage::busyThenShown()
 {
     Imaging im;
     im.images->OpenNewImageWindow();
-    const QString path = im.tiff("big.tif", 2, 300, 300, QSize(2550, 3300));
+    const QString path = im.tiff("big.tif", 3, 300, 300, QSize(2550, 3300));
     QSignalSpy shown(im.view(), &ImageView::pageShown);
     im.load(path);
     // The decode runs on a worker; until its result comes back the page shows as busy.
     QTRY_VERIFY(!im.view()->isBusy());
     QVERIFY(!im.view()->shownImage().isNull());
     QVERIFY(shown.count() >= 1);
-    im.view()->setCurrentPage(1);
+    // Not the page after the one shown: that one is decoded ahead and may be ready already.
+    im.view()->setCurrentPage(2);
     QVERIFY(im.view()->isBusy());
     QVERIFY(im.view()->shownImage().isNull());
     im.view()->viewport()->grab(); // painting a busy page must not wait for it

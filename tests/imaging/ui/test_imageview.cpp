@@ -199,11 +199,12 @@ void TestImageView::closingTheFileLetsItsDocumentGo()
     QString error;
     std::weak_ptr<ImageDocument> doc = DocumentCache::instance().open(file, &error);
     QVERIFY(!doc.expired());
-    QCOMPARE(PageCache::instance().count(), 1);
+    // The page shown and the one after it, decoded ahead.
+    QTRY_COMPARE(PageCache::instance().count(), 2);
     view.setImagePath(QString());
     // Nothing keeps the file open or its pages held once no window shows it.
     QTRY_VERIFY(doc.expired());
-    QCOMPARE(PageCache::instance().count(), 0);
+    QTRY_COMPARE(PageCache::instance().count(), 0);
 }
 
 QTEST_MAIN(TestImageView)

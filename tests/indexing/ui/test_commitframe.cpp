@@ -125,6 +125,8 @@ private slots:
     void failedCommitStoresAndDeletesNothing_data();
     void failedCommitStoresAndDeletesNothing();
     void updateCommitNextLinksTheNextImage();
+    void nextOpensTheNextFileOfTheDirectory_data();
+    void nextOpensTheNextFileOfTheDirectory();
     void autoDeleteCaptionAndWarning_data();
     void autoDeleteCaptionAndWarning();
     void incrButton_data();
@@ -278,6 +280,39 @@ void TestCommitFrame::updateCommitNextLinksTheNextImage()
     QCOMPARE(fx.form->imagefileEntry()->text(), next);
     QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("SCAN0002"));
     QCOMPARE(fx.master->mdiArea()->activeSubWindow()->widget(), fx.form);
+}
+
+void TestCommitFrame::nextOpensTheNextFileOfTheDirectory_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("commits");
+    QTest::newRow("update and next") << "&Update + Next" << false;
+    QTest::newRow("update, commit and next") << "Update&+Commit+Next" << true;
+}
+
+void TestCommitFrame::nextOpensTheNextFileOfTheDirectory()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, commits);
+    Fixture fx(13);
+    // The program's own file browsing: the scan after the shown one in the inbox's listing.
+    const QString next = fx.home.path("inbox/scan0002.tif");
+    QCOMPARE(writeLetterPage(next), QString());
+    QCOMPARE(writeLetterPage(fx.home.path("inbox/scan0003.tif")), QString());
+    if (commits) {
+        fx.home.prompter.answer(PromptAnswer::Ok);
+        fx.form->autodub()->click();
+    }
+    fx.form->entry(1)->setText("Jones");
+    fx.form->menuAction(command)->trigger();
+
+    QCOMPARE(fx.rowCount(), 1);
+    QCOMPARE(QFile::exists(fx.docs + "/SCAN0001.tif"), commits);
+    QCOMPARE(fx.imageWindow()->ImageMan1()->ImagePath(), next);
+    QCOMPARE(fx.imageWindow()->windowTitle(), next);
+    QCOMPARE(fx.form->imagefileEntry()->text(), next);
+    QCOMPARE(fx.master->mdiArea()->activeSubWindow()->widget(), fx.form);
+    QVERIFY(!fx.home.prompter.texts().contains(QStringLiteral("End of File.")));
 }
 
 void TestCommitFrame::autoDeleteCaptionAndWarning_data()
