@@ -1,6 +1,7 @@
 // Print jobs into PDF files, read back: pages, placement and sharpness of what was printed.
 #include "printing/printjob.h"
 #include "imaging/pagedrawing.h"
+#include "printing/blackpages.h"
 #include "printing/pdfcheck.h"
 
 #include <QPainter>
@@ -9,47 +10,6 @@
 #include <functional>
 
 namespace {
-
-// Pages that are black all over, so that the ink on the paper is the print rectangle.
-class BlackPages : public PrintSource {
-public:
-    BlackPages(int pages, QSize size, double dpiX = 100, double dpiY = 100)
-        : m_pages(pages), m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
-
-    int pageCount() const override { return m_pages; }
-    int currentPage() const override { return m_current; }
-    int imageWidth() const override { return m_size.width(); }
-    int imageHeight() const override { return m_size.height(); }
-    double resolutionX() const override { return m_dpiX; }
-    double resolutionY() const override { return m_dpiY; }
-    void showPage(int page) override
-    {
-        m_current = page;
-        shown << page;
-    }
-    bool printPage(QPainter &painter, const QRectF &deviceRect, QString *) override
-    {
-        printed << m_current;
-        QImage img(m_size, QImage::Format_Mono);
-        img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // as the codecs give two-colour pages
-        img.fill(1);
-        DrawPageOnDevice(painter, img, deviceRect);
-        if (onPrint)
-            onPrint(m_current);
-        return true;
-    }
-
-    QList<int> shown;
-    QList<int> printed;
-    std::function<void(int)> onPrint;
-    int m_current = 0;
-
-private:
-    int m_pages;
-    QSize m_size;
-    double m_dpiX;
-    double m_dpiY;
-};
 
 // A4 with 10 mm margins at 600 dpi: the printable area starts 10 mm in.
 std::unique_ptr<QPdfWriter> a4(const QString &path)

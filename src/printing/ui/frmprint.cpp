@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -191,18 +192,27 @@ void FrmPrint::Form_Load()
     m_optbox->setChecked(false);
     m_scaleval->setEnabled(true);
 
+    // Filling a list selects its first entry, which must not count as the user's choice.
+    const QString chosenPrinter = m_state.ChosenPrinter;
+    const QString chosenBin = m_state.ChosenPaperBin;
     const QStringList names = printers::installedNames();
-    m_printerlist->addItems(names);
-    // Without a printer of the system the job still has somewhere to go.
-    m_printerlist->addItem(pdfEntryText());
+    {
+        const QSignalBlocker quiet(m_printerlist);
+        m_printerlist->addItems(names);
+        // Without a printer of the system the job still has somewhere to go.
+        m_printerlist->addItem(pdfEntryText());
+    }
     m_pdfNotice->setText(names.isEmpty()
                              ? QStringLiteral("No printer is installed: O&K Print writes the pages to a PDF file.")
                              : QString());
     m_pdfNotice->setTextFormat(Qt::PlainText);
     m_pdfNotice->setVisible(names.isEmpty());
-    m_binlist->addItems(printrules::binNames());
+    {
+        const QSignalBlocker quiet(m_binlist);
+        m_binlist->addItems(printrules::binNames());
+    }
 
-    int printer = m_state.ChosenPrinter.isEmpty() ? -1 : m_printerlist->findText(m_state.ChosenPrinter);
+    int printer = chosenPrinter.isEmpty() ? -1 : m_printerlist->findText(chosenPrinter);
     if (printer < 0) {
         const QString current = printers::defaultName();
         for (int i = 0; i < names.size() && printer < 0; ++i)
@@ -216,7 +226,7 @@ void FrmPrint::Form_Load()
 
     // The print service tells no current bin: without an earlier choice the list has none and
     // the printer keeps its own.
-    m_binlist->setCurrentIndex(printrules::binNames().indexOf(m_state.ChosenPaperBin));
+    m_binlist->setCurrentIndex(printrules::binNames().indexOf(chosenBin));
 
     const int orientation = m_state.ChosenOrientation != 0 ? m_state.ChosenOrientation : 1;
     if (orientation == 1 || orientation == 2)
