@@ -12,6 +12,8 @@
 #include "support/testsupport.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +128,35 @@ private slots:
         printall->trigger();
         // The test program's directory holds no companion either.
         QCOMPARE(home.prompter.texts().last(), home.state.AppDirectory + QStringLiteral("printall  file not found."));
+    }
+
+    // The entry starts the companion from the program's directory with the image's path as one
+    // argument; without printers it prints into a PDF beside the image.
+    void printallEntryStartsTheCompanion()
+    {
+        TestHome home;
+        home.prompter.acceptOkBoxes(); // the notice that no database is chosen
+        const QString companion = QFileInfo(QStringLiteral(PAPYRION_EXE)).dir().filePath(QStringLiteral("printall"));
+        QVERIFY(QFile::copy(companion, home.state.AppDirectory + QStringLiteral("printall")));
+        const QString letter = home.path("letter of 3 May; 'quoted'.tif");
+        QCOMPARE(writeLetterPage(letter), QString());
+        MDIForm1 master(home.state);
+        RegisterMainWindows(master);
+        master.load(StartupEnvironment{});
+        master.show();
+        ImageWindows *images = ImageWindows::of(&master);
+        images->LocateImageFile(letter);
+        const QByteArray server = qgetenv("CUPS_SERVER");
+        qputenv("CUPS_SERVER", "127.0.0.1:9"); // a print server nobody listens on: no printers
+        images->ActiveImageWindow()->action("mnuPrintall")->trigger();
+        if (server.isNull())
+            qunsetenv("CUPS_SERVER");
+        else
+            qputenv("CUPS_SERVER", server);
+        const QString pdf = home.path("letter of 3 May; 'quoted'.pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(pdfcheck::pageCount(pdf) == 1, 30000);
+        for (const ScriptedPrompter::Record &r : home.prompter.records())
+            QVERIFY2(!r.text.contains(QLatin1String("not found")), qPrintable(r.text));
     }
 };
 
