@@ -25,8 +25,12 @@ public:
         m_current = page;
         shown << page;
     }
-    bool printPage(QPainter &painter, const QRectF &deviceRect, QString *) override
+    bool printPage(QPainter &painter, const QRectF &deviceRect, QString *error) override
     {
+        if (!failWith.isEmpty()) {
+            *error = failWith;
+            return false;
+        }
         printed << m_current;
         QImage img(m_size, QImage::Format_Mono);
         img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // as the codecs give two-colour pages
@@ -38,6 +42,7 @@ public:
     }
 
     QString path;
+    QString failWith; // every page fails with this reason when set
     QList<int> shown;
     QList<int> printed;
     std::function<void(int)> onPrint;

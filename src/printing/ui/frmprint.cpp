@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/prompter.h"
 #include "common/vbtext.h"
+#include "printing/log.h"
 #include "printing/printrules.h"
 #include "widgets/screentwips.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -53,7 +55,8 @@ QComboBox *editableCombo(QWidget *parent, const QString &name)
 } // namespace
 
 FrmPrint::FrmPrint(AppState &state, Hooks hooks, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_state(state), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("frmPrint"));
@@ -203,7 +206,7 @@ void FrmPrint::Form_Load()
         m_printerlist->addItem(pdfEntryText());
     }
     m_pdfNotice->setText(names.isEmpty()
-                             ? QStringLiteral("No printer is installed: O&K Print writes the pages to a PDF file.")
+                             ? QStringLiteral("No printer is installed: the pages go to a PDF file.")
                              : QString());
     m_pdfNotice->setTextFormat(Qt::PlainText);
     m_pdfNotice->setVisible(names.isEmpty());
@@ -333,6 +336,10 @@ void FrmPrint::printClicked()
         choice.pdfPath = pdfTarget(image.get());
         if (choice.pdfPath.isEmpty())
             return; // the user cancelled the file name: nothing printed, the window stays
+        if (QFileInfo::exists(choice.pdfPath) &&
+            m_state.prompter->question(choice.pdfPath + QStringLiteral(" already exists.  Replace it?"),
+                                       PromptButtons::YesNo, windowTitle()) != PromptAnswer::Yes)
+            return;
     }
     QString error;
     std::unique_ptr<QPrinter> device = m_hooks.makePrinter(choice, &error);
@@ -381,6 +388,10 @@ void FrmPrint::RunPrintJob(QPrinter &printer)
     m_progress->clear();
     image->setBusy(false);
     if (!result.ok()) {
+        // A PDF that holds not one of the pages is no print, only a trap for whoever opens it.
+        if (result.pagesPrinted == 0 && printer.outputFormat() == QPrinter::PdfFormat &&
+            !printer.outputFileName().isEmpty() && !QFile::remove(printer.outputFileName()))
+            qCWarning(lcPrinting) << "cannot remove the empty PDF" << printer.outputFileName();
         m_state.prompter->warning(QStringLiteral("Cannot print.  ") + result.error);
         return;
     }

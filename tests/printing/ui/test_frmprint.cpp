@@ -247,6 +247,50 @@ private slots:
         QCOMPARE(source.currentPage(), 2);
     }
 
+    // A page that cannot be read leaves no PDF behind, and an existing file is replaced only
+    // when the user says so.
+    void unreadablePageLeavesNoPdf()
+    {
+        TestHome home;
+        home.prompter.acceptOkBoxes();
+        BlackPages source(1, QSize(40, 50));
+        source.failWith = QStringLiteral("No image to print.");
+        QPointer<FrmPrint> form = openWindow(home, &source);
+        choosePdf(form);
+        const QString pdf = home.path("unreadable.pdf");
+        home.prompter.answerInput(pdf);
+        child<QPushButton>(form, "bOK")->click();
+        QCOMPARE(home.prompter.texts().last(), QStringLiteral("Cannot print.  No image to print."));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(form);
+        delete form;
+    }
+
+    void existingPdfIsReplacedOnlyOnYes()
+    {
+        TestHome home;
+        BlackPages source(1, QSize(40, 50));
+        const QString pdf = home.path("kept.pdf");
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        QPointer<FrmPrint> form = openWindow(home, &source);
+        choosePdf(form);
+        home.prompter.answerInput(pdf);
+        home.prompter.answer(PromptAnswer::No);
+        child<QPushButton>(form, "bOK")->click();
+        QCOMPARE(home.prompter.texts().last(), pdf + QStringLiteral(" already exists.  Replace it?"));
+        QCOMPARE(pdfcheck::bytes(pdf), QByteArray("mine"));
+        QVERIFY(form);
+        home.prompter.answerInput(pdf);
+        home.prompter.answer(PromptAnswer::Yes);
+        child<QPushButton>(form, "bOK")->click();
+        QTRY_VERIFY(!form);
+        QCOMPARE(pdfcheck::pageCount(pdf), 1);
+    }
+
     void cancelledFileNameKeepsTheWindow()
     {
         TestHome home;
