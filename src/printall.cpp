@@ -8,6 +8,7 @@
 #include "printing/ui/printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -68,8 +69,11 @@ int main(int argc, char **argv)
     settings.offsetYText = QStringLiteral("0");
     settings.scaleToFit = true;
     const PrintJobResult result = RunPrintJob(*printer, source, settings);
-    if (!result.ok())
+    if (!result.ok()) {
+        if (result.pagesPrinted == 0 && !choice.pdfPath.isEmpty())
+            QFile::remove(choice.pdfPath);
         return fail(QStringLiteral("Cannot print.  ") + result.error);
+    }
     QTextStream(stdout) << result.pagesPrinted << " pages to "
                         << (choice.printerName.isEmpty() ? choice.pdfPath : choice.printerName) << '\n';
     return 0;
