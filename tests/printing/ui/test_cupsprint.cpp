@@ -56,6 +56,8 @@ private slots:
 
 private:
     QString start(int port);
+    // The end of the scheduler's error log, for the message of a failed check.
+    QByteArray schedulerLog() const;
     // The PDF and options of the next finished job, waiting for the backend.
     bool waitForJob(QString *pdf, QString *options);
 
@@ -145,11 +147,11 @@ void TestCupsPrint::initTestCase()
     lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-h"), m_server, QStringLiteral("-p"), PrinterName,
                                              QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("pdfout:") + m_out});
     QVERIFY(lpadmin.waitForFinished(20000));
-    QVERIFY2(lpadmin.exitCode() == 0, lpadmin.readAll().constData());
+    QVERIFY2(lpadmin.exitCode() == 0, (lpadmin.readAll() + schedulerLog()).constData());
     // Before anything asks for printers: the print support reads the server once.
     qputenv("CUPS_SERVER", m_server.toUtf8());
     QVERIFY2(QPrinterInfo::availablePrinterNames().contains(PrinterName),
-             qPrintable(QPrinterInfo::availablePrinterNames().join(u',')));
+             (QPrinterInfo::availablePrinterNames().join(u',').toUtf8() + '\n' + schedulerLog()).constData());
 }
 
 void TestCupsPrint::cleanupTestCase()
@@ -159,6 +161,12 @@ void TestCupsPrint::cleanupTestCase()
         if (!m_cupsd.waitForFinished(10000))
             m_cupsd.kill();
     }
+}
+
+QByteArray TestCupsPrint::schedulerLog() const
+{
+    QFile f(m_root.path() + QStringLiteral("/log/error_log"));
+    return f.open(QIODevice::ReadOnly) ? QByteArray("scheduler log:\n") + f.readAll().right(2000) : QByteArray("no scheduler log");
 }
 
 bool TestCupsPrint::waitForJob(QString *pdf, QString *options)
@@ -209,11 +217,11 @@ void TestCupsPrint::windowPrintsTwoPagesWithTheChosenBin()
     form->findChild<QLineEdit *>("OffsetY")->setText(QStringLiteral("0.5"));
     form->findChild<QPushButton *>("bOK")->click();
     QTRY_VERIFY(!form);
-    QVERIFY(home.prompter.records().isEmpty());
+    QVERIFY2(home.prompter.records().isEmpty(), qPrintable(home.prompter.texts().join(u'\n')));
     QCOMPARE(home.state.ChosenPrinter, PrinterName);
 
     QString pdf, options;
-    QVERIFY2(waitForJob(&pdf, &options), "no job reached the printer");
+    QVERIFY2(waitForJob(&pdf, &options), schedulerLog().constData());
     QVERIFY2(options.split(u' ').contains(QStringLiteral("InputSlot=Lower")), qPrintable(options));
     QCOMPARE(pdfcheck::pageCount(pdf), 2);
     if (!pdfcheck::haveRenderer())
@@ -246,7 +254,7 @@ void TestCupsPrint::companionPrintsEveryPage()
     QVERIFY(p.waitForFinished(60000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     QString pdf, options;
-    QVERIFY2(waitForJob(&pdf, &options), "no job reached the printer");
+    QVERIFY2(waitForJob(&pdf, &options), schedulerLog().constData());
     QCOMPARE(pdfcheck::pageCount(pdf), 1);
     // Without a bin chosen the printer keeps its own.
     QVERIFY(!options.contains(QStringLiteral("InputSlot")));
