@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm
   libvips-tools
+  cups-daemon cups-client
 )
 
 missing=()

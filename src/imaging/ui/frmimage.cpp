@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMdiArea>
@@ -478,10 +479,14 @@ void FrmImage::closeImage()
 
 void FrmImage::printAll()
 {
-    // The image path goes as one argument, never through a shell.
-    const QString program = m_state.AppDirectory + QStringLiteral("printall.exe");
-    if (!QProcess::startDetached(program, {m_view->ImagePath()}, m_state.AppDirectory))
-        m_state.prompter->warning(m_state.AppDirectory + QStringLiteral("Printall.exe  file not found."));
+    // The image path goes as one argument, never through a shell. The companion is built beside
+    // the program; a program home of its own (--home) may hold one too and is asked first.
+    const QString name = QStringLiteral("printall");
+    QString program = m_state.AppDirectory + name;
+    if (!QFileInfo(program).isExecutable() && QFileInfo(QCoreApplication::applicationDirPath() + u'/' + name).isExecutable())
+        program = QCoreApplication::applicationDirPath() + u'/' + name;
+    if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {m_view->ImagePath()}, m_state.AppDirectory))
+        m_state.prompter->warning(m_state.AppDirectory + name + QStringLiteral("  file not found."));
 }
 
 void FrmImage::setWindowSize()

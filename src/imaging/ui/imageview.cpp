@@ -1,4 +1,5 @@
 #include "imaging/ui/imageview.h"
+#include "imaging/pagedrawing.h"
 
 #include "imaging/imagewriter.h"
 
@@ -598,10 +599,7 @@ bool ImageView::PrintPage(QPainter &painter, const QRectF &rect)
             m_error = QStringLiteral("No image to print.");
         return false;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(rect, img);
-    painter.restore();
+    DrawPageOnDevice(painter, img, rect);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "indexing/log.h"
 #include "shell/ui/mdiform1.h"
+#include "shell/ui/printhookup.h"
 #include "widgets/filelistbox.h"
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
@@ -230,4 +231,5 @@ void RegisterMainWindows(MDIForm1 &master)
     images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
 
     registerQueryWindow(master, *images);
+    RegisterPrintWindow(master, *images);
 }

@@ -665,7 +665,8 @@ void TestFrmImage::exitAndPrintall()
     im.images->OpenNewImageWindow();
     im.home.prompter.answer(PromptAnswer::Ok);
     im.active()->action(QStringLiteral("mnuPrintall"))->trigger();
-    QCOMPARE(im.home.prompter.texts(), QStringList{im.home.state.AppDirectory + "Printall.exe  file not found."});
+    // The companion is the executable printall; the warning names the file it looked for.
+    QCOMPARE(im.home.prompter.texts(), QStringList{im.home.state.AppDirectory + "printall  file not found."});
     im.home.state.LastImageDirectory = QStringLiteral("/srv/scans");
     im.active()->action(QStringLiteral("mnuExit"))->trigger();
     QCOMPARE(im.home.exitCalls, QList<int>{0});

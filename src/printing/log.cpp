@@ -1,0 +1,3 @@
+#include "printing/log.h"
+
+Q_LOGGING_CATEGORY(lcPrinting, "papyrion.printing", QtWarningMsg)
