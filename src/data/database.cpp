@@ -211,11 +211,51 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString &source)
         rs->openTable(tableDef(UnbracketName(trimmed)).Name);
         return rs;
     }
-    const TranslatedStatement t = TranslateSql(source);
+    TranslatedStatement t = TranslateSql(source);
     if (!t.isSelect)
         throw DbError(DbError::Kind::Statement, QStringLiteral("Only a SELECT statement opens a record set."));
+    if (t.singleTable && t.where.contains(QLatin1String("like"), Qt::CaseInsensitive)) {
+        const QStringList columns = rangeSearchColumns(t.tableName);
+        if (!columns.isEmpty()) {
+            const LikeIndexColumns index{t.table, [&columns](const QString &c) { return columns.contains(c, Qt::CaseInsensitive); }};
+            t = TranslateSql(source, &index);
+        }
+    }
     rs->openSelect(t.sql, t.singleTable ? t.table : QString(), t.selectList, t.alias, t.where);
     return rs;
+}
+
+QStringList Database::rangeSearchColumns(const QString &tableName) const
+{
+    // Ranges of text mean code point order only where text is compared as UTF-8 bytes.
+    QStringList out;
+    sqlite3_stmt *st = m_conn->prepare(QStringLiteral("PRAGMA encoding"));
+    const bool utf8 = sqlite3_step(st) == SQLITE_ROW
+                      && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "UTF-8") == 0;
+    sqlite3_finalize(st);
+    if (!utf8 || !hasTable(tableName))
+        return out;
+    const TableDef table = tableDef(tableName);
+    // First key columns of the whole-table indexes that compare with the binary collation, on
+    // columns of text affinity: in any other a number is stored as a number and would fall
+    // outside text ranges while its text matches the pattern.
+    st = m_conn->prepare(QStringLiteral("SELECT x.name, c.type FROM pragma_index_list(?1) AS l, "
+                                        "pragma_index_xinfo(l.name) AS x, pragma_table_info(?1) AS c "
+                                        "WHERE l.partial = 0 AND x.seqno = 0 AND x.key = 1 AND x.coll = 'BINARY' "
+                                        "AND c.name = x.name"));
+    const QByteArray t8 = table.Name.toUtf8();
+    sqlite3_bind_text(st, 1, t8.constData(), int(t8.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString column = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        const QString declared = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toUpper();
+        const bool textAffinity = !declared.contains(QLatin1String("INT"))
+                                  && (declared.contains(QLatin1String("CHAR")) || declared.contains(QLatin1String("CLOB"))
+                                      || declared.contains(QLatin1String("TEXT")));
+        if (textAffinity)
+            out << column;
+    }
+    sqlite3_finalize(st);
+    return out;
 }
 
 int Database::Execute(const QString &statement, const QVariantList &values)

@@ -68,5 +68,7 @@ public:
 
 private:
     explicit Database(std::shared_ptr<DbConnection> connection);
+    // Text columns of the table that lead an index a LIKE can search by ranges.
+    QStringList rangeSearchColumns(const QString &tableName) const;
     std::shared_ptr<DbConnection> m_conn;
 };

@@ -1,5 +1,6 @@
 #include "data/likepattern.h"
 
+#include <QHash>
 #include <sqlite3.h>
 
 namespace {
@@ -84,6 +85,71 @@ int noCaseCompare(void *, int an, const void *a, int bn, const void *b)
 }
 
 } // namespace
+
+namespace {
+
+// Every character that matches c in a pattern: those with the same case folding as c.
+const QList<char16_t> &caseVariants(QChar c)
+{
+    static const QHash<char16_t, QList<char16_t>> byFolding = [] {
+        QHash<char16_t, QList<char16_t>> map;
+        for (char32_t u = 1; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u < 0xE000)
+                continue;
+            const QChar ch{char16_t(u)};
+            map[ch.toCaseFolded().unicode()].append(char16_t(u));
+        }
+        return map;
+    }();
+    static const QList<char16_t> none;
+    const auto it = byFolding.constFind(c.toCaseFolded().unicode());
+    return it == byFolding.constEnd() ? none : *it;
+}
+
+// A character that can bound a range: no wildcard, no surrogate half, and one above it that is
+// a character again.
+bool boundsRange(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == 0 || u == u'*' || u == u'?' || u == u'#' || u == u'[')
+        return false;
+    return u < 0xD7FF || (u >= 0xE000 && u < 0xFFFD);
+}
+
+} // namespace
+
+std::optional<QList<LikeRange>> LikePrefixRanges(const QString &pattern, int maxRanges)
+{
+    QList<QList<char16_t>> columns;
+    qsizetype combinations = 1;
+    for (const QChar c : pattern) {
+        if (!boundsRange(c))
+            break;
+        const QList<char16_t> &variants = caseVariants(c);
+        bool usable = !variants.isEmpty();
+        for (char16_t v : variants)
+            usable = usable && boundsRange(QChar(v));
+        if (!usable || combinations * variants.size() > maxRanges)
+            break;
+        combinations *= variants.size();
+        columns.append(variants);
+    }
+    if (columns.isEmpty())
+        return std::nullopt;
+    QList<LikeRange> ranges;
+    for (qsizetype n = 0; n < combinations; ++n) {
+        QString low;
+        qsizetype rest = n;
+        for (const QList<char16_t> &variants : columns) {
+            low += QChar(variants.at(rest % variants.size()));
+            rest /= variants.size();
+        }
+        QString high = low;
+        high.back() = QChar(char16_t(high.back().unicode() + 1));
+        ranges.append({low, high});
+    }
+    return ranges;
+}
 
 bool LikeMatch(const QString &text, const QString &pattern)
 {

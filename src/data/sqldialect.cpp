@@ -1,6 +1,7 @@
 #include "data/sqldialect.h"
 
 #include "data/dberror.h"
+#include "data/likepattern.h"
 #include "data/textparse.h"
 
 #include <QList>
@@ -170,6 +171,61 @@ QString joinText(const QList<Token> &toks, qsizetype from, qsizetype to)
     return out.trimmed();
 }
 
+QString textLiteral(const QString &value)
+{
+    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+// `column LIKE 'pattern'` standing alone between AND/OR/NOT/WHERE and parentheses becomes
+// `(column LIKE 'pattern' AND _rowid_ IN (SELECT _rowid_ FROM table WHERE column >= 'low' AND
+// column < 'high' UNION ALL ...))`. One range per subquery, because SQLite gives up the index for
+// an OR of several ranges; the key list it builds keeps the rows in key order. Binary collation
+// is named, so that the ranges mean code point order whatever the column declares.
+bool addLikeRanges(QList<Token> &toks, const LikeIndexColumns &index)
+{
+    bool added = false;
+    QList<qsizetype> sig;
+    for (qsizetype i = 0; i < toks.size(); ++i)
+        if (toks.at(i).kind != Tok::Space && toks.at(i).kind != Tok::Comment)
+            sig.append(i);
+    auto isPunct = [](const Token &t, const char *p) { return t.kind == Tok::Punct && t.raw == QLatin1String(p); };
+    for (qsizetype k = 0; k + 2 < sig.size(); ++k) {
+        Token &name = toks[sig.at(k)];
+        const Token &like = toks.at(sig.at(k + 1));
+        Token &pattern = toks[sig.at(k + 2)];
+        if ((name.kind != Tok::Name && name.kind != Tok::Word) || !isWord(like, "LIKE") || pattern.kind != Tok::Text)
+            continue;
+        if (k > 0) {
+            const Token &before = toks.at(sig.at(k - 1));
+            if (!isWord(before, "WHERE") && !isWord(before, "AND") && !isWord(before, "OR") && !isWord(before, "NOT")
+                && !isPunct(before, "("))
+                continue;
+        }
+        if (k + 3 < sig.size()) {
+            const Token &after = toks.at(sig.at(k + 3));
+            if (!isWord(after, "AND") && !isWord(after, "OR") && !isWord(after, "ORDER") && !isWord(after, "GROUP")
+                && !isWord(after, "LIMIT") && !isPunct(after, ")"))
+                continue;
+        }
+        const QString column = name.kind == Tok::Name ? name.raw : name.text;
+        if (!index.indexed(column))
+            continue;
+        const std::optional<QList<LikeRange>> ranges = LikePrefixRanges(pattern.raw);
+        if (!ranges)
+            continue;
+        const QString n = name.text;
+        QStringList parts;
+        for (const LikeRange &r : *ranges)
+            parts << QStringLiteral("SELECT _rowid_ FROM %1 WHERE %2 >= %3 COLLATE BINARY AND %2 < %4 COLLATE BINARY")
+                         .arg(index.table, n, textLiteral(r.low), textLiteral(r.high));
+        name.text = QLatin1Char('(') + n;
+        pattern.text += QStringLiteral(" AND _rowid_ IN (") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral("))");
+        added = true;
+        k += 2;
+    }
+    return added;
+}
+
 } // namespace
 
 QString BracketName(const QString &name)
@@ -193,7 +249,7 @@ QString QuoteIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-TranslatedStatement TranslateSql(const QString &statement)
+TranslatedStatement TranslateSql(const QString &statement, const LikeIndexColumns *index)
 {
     QList<Token> toks = tokenize(statement);
 
@@ -217,8 +273,10 @@ TranslatedStatement TranslateSql(const QString &statement)
         }
     }
     toks.resize(end);
+    const bool likeRanges = index && addLikeRanges(toks, *index);
 
     TranslatedStatement r;
+    r.likeRanges = likeRanges;
     for (const Token &t : toks)
         r.sql += t.text;
     r.sql = r.sql.trimmed();

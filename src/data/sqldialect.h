@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Statements in the program's dialect, translated for SQLite by a tokenizer, so that nothing
 // inside a literal is ever taken for syntax:
@@ -24,10 +25,21 @@ struct TranslatedStatement {
     QString alias;            // translated alias or empty
     QString selectList;       // translated text between SELECT and FROM
     QString where;            // translated condition, empty without WHERE
+    bool likeRanges = false;  // a LIKE was given index ranges (see below)
+};
+
+// The indexed text columns of a statement's one table: `indexed` tells whether a column (by its
+// own name) leads an index that compares text in code point order.
+struct LikeIndexColumns {
+    QString table; // the table as the translation writes it, e.g. "Letters"
+    std::function<bool(const QString &column)> indexed;
 };
 
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
-TranslatedStatement TranslateSql(const QString &statement);
+// With `index`, a condition `column LIKE 'pattern'` on an indexed column also requires the row
+// to be among those the index finds in the ranges of the pattern's leading characters
+// (LikePrefixRanges); the pattern still decides, so the rows found stay the same.
+TranslatedStatement TranslateSql(const QString &statement, const LikeIndexColumns *index = nullptr);
 
 // A table or field name as statements of the dialect write it: [name], with every ] and [
 // inside doubled. Every statement the program builds puts its names in through this.
