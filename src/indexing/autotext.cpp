@@ -38,20 +38,30 @@ QString CasedExpansion(const QString &code, const QString &expansion)
 AutoTextTable::AutoTextTable(const QString &path)
     : m_db(Database::open(path, false, true))
 {
-    m_rs = m_db->openRecordset(autotext::TableName);
-    m_rs->setIndex(autotext::IndexName);
+    // The table and its index must be there, or the database counts as missing.
+    openIndexed();
 }
 
 AutoTextTable::~AutoTextTable() = default;
 
+std::unique_ptr<Recordset> AutoTextTable::openIndexed()
+{
+    auto rs = m_db->openRecordset(autotext::TableName);
+    rs->setIndex(autotext::IndexName);
+    return rs;
+}
+
 std::optional<QString> AutoTextTable::expansion(const QString &code)
 {
-    m_rs->Seek(QStringLiteral("="), code);
-    if (m_rs->NoMatch())
+    // A record set per lookup: one left standing on a row would hold a read lock, and the
+    // database is shared, so that codes can be added while the program runs.
+    const std::unique_ptr<Recordset> rs = openIndexed();
+    rs->Seek(QStringLiteral("="), code);
+    if (rs->NoMatch())
         return std::nullopt;
-    if (m_rs->fieldCount() < 2)
+    if (rs->fieldCount() < 2)
         return QString();
-    return m_rs->Value(1).toString();
+    return rs->Value(1).toString();
 }
 
 AutoTextTable *OpenAutoText(AppState &state)

@@ -46,8 +46,8 @@ public:
     std::optional<QString> expansion(const QString &code);
 
 private:
+    std::unique_ptr<Recordset> openIndexed();
     std::unique_ptr<Database> m_db;
-    std::unique_ptr<Recordset> m_rs;
 };
 
 // What an AutoText lookup asks of the text field.

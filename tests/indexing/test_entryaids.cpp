@@ -159,6 +159,9 @@ void TestEntryAids::autoTextDatabaseStaysOpen()
     const QString path = AutoTextDatabasePath(home.state.AppDirectory);
     writeAutoText(path, officeCodes);
     QCOMPARE(LookupAutoText(home.state, QStringLiteral("mr"), 2).replacement, QStringLiteral("mister"));
+    // Shared: another program adds a code meanwhile, and the next lookup finds it.
+    Database::open(path)->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] VALUES ('hq', 'head office')"));
+    QCOMPARE(LookupAutoText(home.state, QStringLiteral("hq"), 2).replacement, QStringLiteral("head office"));
     // Opened once: the file going away afterwards does not stop the lookups of this run.
     QVERIFY(QFile::remove(path));
     QCOMPARE(LookupAutoText(home.state, QStringLiteral("asap"), 4).replacement, QStringLiteral("as soon as possible"));

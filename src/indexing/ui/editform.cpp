@@ -1120,7 +1120,7 @@ void Editform::showAsciiList()
         m_asciiTargetIndex = i;
     if (m_asciilist->count() == 0)
         m_asciilist->addItems(AsciiListItems());
-    m_asciilist->setGeometry(0, screenPx(480), screenPx(900), screenPx(3600));
+    m_asciilist->setGeometry(0, screenPx(480), screenPx(1300), screenPx(3600));
     m_asciilist->raise();
     m_asciilist->show();
 }
