@@ -7,6 +7,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Prompter;
@@ -60,6 +61,9 @@ struct AppState {
     double CommitFormatIndex = 99;
     QString RememberedFileName;          // the commit file name box, kept across reloads
     std::array<QString, 16> RepeatValues; // last values saved in the first 16 entries
+    std::array<QString, 16> TemplateValues; // the first 16 entries as Create Template found them
+    // The AutoText database once a lookup opened it; kept open until the program ends.
+    std::shared_ptr<void> AutoTextDatabase;
     QString LastActivatedImage;          // image of the entry window's last record lookup
 
     // Query

@@ -276,9 +276,21 @@ TranslatedStatement Database::translateForReading(const QString &source) const
     if (!t.singleTable || !source.contains(QLatin1String("like"), Qt::CaseInsensitive))
         return t;
     // Once the table is known, LIKE prefixes on its plain text columns can be given to an index.
+    LikePrefixIndex index;
+    index.table = t.table;
+    index.rowKey = RowKeyName(*m_conn, QStringLiteral("main"), t.tableName);
+    if (index.rowKey.isEmpty())
+        return t;
+    // Byte order is code point order only for UTF-8; a UTF-16 database compares otherwise.
+    sqlite3_stmt *enc = m_conn->prepare(QStringLiteral("PRAGMA encoding"));
+    const bool utf8 = sqlite3_step(enc) == SQLITE_ROW
+        && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(enc, 0)), "UTF-8") == 0;
+    sqlite3_finalize(enc);
+    if (!utf8)
+        return t;
     const QByteArray table = t.tableName.toUtf8();
     sqlite3 *db = m_conn->db;
-    return TranslateSql(source, [db, table](const QString &column) {
+    index.isPlainTextColumn = [db, table](const QString &column) {
         const char *declared = nullptr;
         const char *collation = nullptr;
         if (sqlite3_table_column_metadata(db, "main", table.constData(), column.toUtf8().constData(), &declared,
@@ -293,7 +305,8 @@ TranslatedStatement Database::translateForReading(const QString &source) const
         const QString coll = QString::fromUtf8(collation ? collation : "BINARY");
         return text && (coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0
                         || coll.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0);
-    });
+    };
+    return TranslateSql(source, &index);
 }
 
 QString Database::tableOrViewName(const QString &name) const

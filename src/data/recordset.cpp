@@ -78,10 +78,7 @@ static void describeColumns(sqlite3_stmt *st, int offset, const QString &tableNa
     }
 }
 
-// The name under which the table's row key can be read, or empty when it has none that a
-// statement can reach: a view (whose "row key" reads as null), a table without row keys, or a
-// table whose own columns are named like every alias of the key.
-static QString rowKeyName(const DbConnection &conn, const QString &schema, const QString &table)
+QString RowKeyName(const DbConnection &conn, const QString &schema, const QString &table)
 {
     sqlite3_stmt *st = conn.prepare(
         QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE").arg(QuoteIdentifier(schema)));
@@ -109,7 +106,7 @@ static QString rowKeyName(const DbConnection &conn, const QString &schema, const
 void Recordset::initKeyset(const QString &schema, const QString &plainTable, const QString &from,
                            const QString &selectList, const QString &where)
 {
-    const QString key = rowKeyName(*m_conn, schema, plainTable);
+    const QString key = RowKeyName(*m_conn, schema, plainTable);
     if (key.isEmpty())
         throw DbError(DbError::Kind::InvalidOperation,
                       QStringLiteral("\"%1\" has no row key to move by.").arg(plainTable));

@@ -142,3 +142,8 @@ private:
     QStringList m_indexColumns;
     bool m_noMatch = false;
 };
+
+// The name under which a table's row key can be read, or empty when it has none that a
+// statement can reach: a view (whose "row key" reads as null), a table without row keys, or a
+// table whose own columns are named like every alias of the key.
+QString RowKeyName(const DbConnection &conn, const QString &schema, const QString &table);

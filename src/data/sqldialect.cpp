@@ -194,11 +194,11 @@ QString sqlText(const std::u32string &s)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-// Ranges of `column` that hold every text beginning with `prefix` in any case, as an OR of
-// half-open ranges that an index on the column answers. Only the first few cased characters
-// are spread into spellings (the LIKE that stays beside the ranges checks the rest); empty
-// when the prefix gives nothing a plain byte order can bound.
-QString prefixRanges(const QString &column, const QString &prefix)
+// Every text beginning with `prefix` in any case lies in one of these half-open ranges of the
+// column, each of which an index on it answers. Only the first few cased characters are spread
+// into spellings (the LIKE that stays beside them checks the rest); empty when the prefix gives
+// nothing a plain byte order can bound.
+QList<std::pair<std::u32string, std::u32string>> prefixRanges(const QString &prefix)
 {
     QList<std::u32string> spellings{std::u32string()};
     for (const char32_t c : prefix.toUcs4()) {
@@ -214,23 +214,26 @@ QString prefixRanges(const QString &column, const QString &prefix)
                 next << s + v;
         spellings = next;
     }
+    QList<std::pair<std::u32string, std::u32string>> ranges;
     if (spellings.first().empty())
-        return {};
-    QStringList ranges;
+        return ranges;
     for (const std::u32string &low : std::as_const(spellings)) {
         std::u32string high = low;
         high.back() += 1;   // code point order is the byte order of UTF-8
-        ranges << QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(column, sqlText(low), sqlText(high));
+        ranges.append({low, high});
     }
-    return ranges.join(QStringLiteral(" OR "));
+    return ranges;
 }
 
 // `column LIKE 'Smi*'` standing alone in a condition becomes
-// `(column LIKE 'Smi*' AND (ranges))`, so that SQLite's planner can answer it from an index:
-// the program's own like() is opaque to it. Only for text columns of plain byte order, where
-// the ranges hold exactly the candidates, and only where the condition's neighbours bind more
-// loosely than LIKE, so the parentheses change nothing.
-void spreadLikePrefixes(QList<Token> &toks, const std::function<bool(const QString &)> &isPlainTextColumn)
+// `(column LIKE 'Smi*' AND key IN (SELECT key FROM table WHERE column >= 'SMI' AND column < 'SMJ'
+// UNION ALL ...))`, so that SQLite's planner can find the candidates through an index: the
+// program's own like() is opaque to it. One range per subquery, because a record set moved by
+// row key would otherwise read the whole table in key order; the key list keeps that order.
+// Only for text columns of plain byte order, where the ranges hold exactly the candidates, and
+// only where the condition's neighbours bind more loosely than LIKE, so the parentheses change
+// nothing.
+void spreadLikePrefixes(QList<Token> &toks, const LikePrefixIndex &index)
 {
     QList<qsizetype> sig;
     int selects = 0;
@@ -273,14 +276,18 @@ void spreadLikePrefixes(QList<Token> &toks, const std::function<bool(const QStri
         const QString name = col.kind == Tok::Name ? col.raw : col.text;
         if (col.kind == Tok::Word && boundary(k - 1, true))
             continue; // a keyword, not a column
-        if (!isPlainTextColumn(name))
+        if (!index.isPlainTextColumn(name))
             continue;
         const QString column = col.kind == Tok::Name ? col.text : QuoteIdentifier(col.text);
-        const QString ranges = prefixRanges(column, LikePattern(pattern.raw).literalPrefix());
+        const auto ranges = prefixRanges(LikePattern(pattern.raw).literalPrefix());
         if (ranges.isEmpty())
             continue;
+        QStringList parts;
+        for (const auto &[low, high] : ranges)
+            parts << QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5")
+                         .arg(index.rowKey, index.table, column, sqlText(low), sqlText(high));
         col.text = QLatin1Char('(') + col.text;
-        pattern.text += QStringLiteral(" AND (%1))").arg(ranges);
+        pattern.text += QStringLiteral(" AND %1 IN (%2))").arg(index.rowKey, parts.join(QStringLiteral(" UNION ALL ")));
     }
 }
 
@@ -307,8 +314,7 @@ QString QuoteIdentifier(const QString &name)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-TranslatedStatement TranslateSql(const QString &statement,
-                                 const std::function<bool(const QString &)> &isPlainTextColumn)
+TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex *likeIndex)
 {
     QList<Token> toks = tokenize(statement);
 
@@ -332,8 +338,8 @@ TranslatedStatement TranslateSql(const QString &statement,
         }
     }
     toks.resize(end);
-    if (isPlainTextColumn)
-        spreadLikePrefixes(toks, isPlainTextColumn);
+    if (likeIndex)
+        spreadLikePrefixes(toks, *likeIndex);
 
     TranslatedStatement r;
     for (const Token &t : toks)

@@ -31,11 +31,15 @@ struct TranslatedStatement {
 };
 
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
-// With `isPlainTextColumn` (true for a text column of the statement's table compared byte by
-// byte), a LIKE whose pattern begins with literal characters is given ranges that an index on
-// the column can answer; the rows found are the same.
-TranslatedStatement TranslateSql(const QString &statement,
-                                 const std::function<bool(const QString &)> &isPlainTextColumn = {});
+// With `likeIndex`, a LIKE whose pattern begins with literal characters, on a column for which
+// isPlainTextColumn is true (a text column of the statement's table compared byte by byte), is
+// given key ranges that an index on the column can answer; the rows found are the same.
+struct LikePrefixIndex {
+    QString table;    // as SQLite names it, "Letters"
+    QString rowKey;   // a name of the table's row key that no column hides
+    std::function<bool(const QString &column)> isPlainTextColumn;
+};
+TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex *likeIndex = nullptr);
 
 // A table or field name as statements of the dialect write it: [name], with every ] and [
 // inside doubled. Every statement the program builds puts its names in through this.

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "demo/demoarchive.h"
+#include "demo/demoautotext.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -64,6 +65,13 @@ int RunDemoCommandLine(const QStringList &args, const AppState &state)
         }
         print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.")
                           .arg(state.IniFilePath, paths.database, DemoTableName));
+        bool written = false;
+        if (!WriteDemoAutoText(state.AppDirectory, &written, &error)) {
+            print(stderr, error);
+            return 1;
+        }
+        if (written)
+            print(stdout, QStringLiteral("AutoText codes for F2 in %1AUTOTEXT.MDB.").arg(state.AppDirectory));
     }
     return 0;
 }

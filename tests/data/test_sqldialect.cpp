@@ -249,8 +249,7 @@ void TestSqlDialect::likePrefixIsAnsweredByAnIndex_data()
     QTest::newRow("long s folds to s") << "[Name] LIKE 'sm*'" << true << 2;
     QTest::newRow("long prefix") << "[Name] LIKE 'Meister Eckhart*'" << true << 1;
     QTest::newRow("with another condition") << "[Name] LIKE 'Mei*' AND [Age] > 30" << true << 1;
-    // Each side alone would search the index; SQLite does not plan an OR of such pairs.
-    QTest::newRow("either of two is scanned") << "[Name] LIKE 'Mei*' OR [Name] LIKE 'Kan*'" << false << 8;
+    QTest::newRow("either of two") << "[Name] LIKE 'Mei*' OR [Name] LIKE 'Kan*'" << true << 8;
     QTest::newRow("includes cannot") << "[Name] LIKE '*ei*'" << false << 6;
     QTest::newRow("set first cannot") << "[Name] LIKE '[MK]*'" << false << 11;
     QTest::newRow("not like is left alone") << "[Name] NOT LIKE 'Mei*'" << false << 12;
@@ -304,13 +303,22 @@ void TestSqlDialect::likePrefixIsAnsweredByAnIndex()
     QStringList found;
     for (auto rs = db->openForwardOnly(statement); !rs->isEOF(); rs->MoveNext())
         found << rs->Text(1);
+    // A record set moved by row key (the entry window's) finds them too, in key order.
+    QStringList keyed;
+    for (auto rs = db->openRecordset(statement); !rs->isEOF(); rs->MoveNext())
+        keyed << rs->Text(1);
+    QVERIFY(std::is_sorted(keyed.begin(), keyed.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); }));
     std::sort(scanned.begin(), scanned.end());
     std::sort(found.begin(), found.end());
+    std::sort(keyed.begin(), keyed.end());
     QCOMPARE(found, scanned);
+    QCOMPARE(keyed, scanned);
     QCOMPARE(found.size(), rows);
 
     // What SQLite plans for the statement as the database layer translates it.
-    const TranslatedStatement t = TranslateSql(statement, [](const QString &c) { return c == QLatin1String("Name"); });
+    LikePrefixIndex index{QStringLiteral("\"Names\""), QStringLiteral("_rowid_"),
+                          [](const QString &c) { return c == QLatin1String("Name"); }};
+    const TranslatedStatement t = TranslateSql(statement, &index);
     sqlite3_stmt *plan = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db->handle(), ("EXPLAIN QUERY PLAN " + t.sql).toUtf8().constData(), -1, &plan, nullptr),
              SQLITE_OK);

@@ -397,6 +397,8 @@ void TestDemoArchive::commandLineWroteSettings()
              m_paths.database);
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30),
              QStringLiteral("Letters"));
+    // F2 has codes to expand in the program directory the settings belong to.
+    QVERIFY(QFile::exists(QDir(m_home).filePath(QStringLiteral("AUTOTEXT.MDB"))));
 }
 
 void TestDemoArchive::settingsNameTheArchive()

@@ -25,6 +25,8 @@ private slots:
     void tableWithOnlyImagefile();
     void namesWithBracketsAreSearched_data();
     void namesWithBracketsAreSearched();
+    void hostileFiltersAreValues_data();
+    void hostileFiltersAreValues();
 };
 
 namespace {
@@ -377,6 +379,72 @@ void TestQuerySql::namesWithBracketsAreSearched()
     QCOMPARE(int(f.end), int(QueryFill::End::AllRows));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).last(), QStringLiteral("x.tif"));
+}
+
+void TestQuerySql::hostileFiltersAreValues_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("wildcards");   // the value holds the dialect's LIKE wildcards
+    QTest::newRow("apostrophe") << "O'Hara" << false;
+    QTest::newRow("closing the literal") << "x' OR '1'='1" << false;
+    QTest::newRow("statement after") << "x'; DROP TABLE [Letters]; --" << true;
+    QTest::newRow("comment") << "a /* b */ -- c" << false;
+    QTest::newRow("brackets") << "[Sender]]" << true;
+    QTest::newRow("hash") << "#1/1/97#" << true;
+    QTest::newRow("star and question") << "*?" << true;
+    QTest::newRow("semicolon") << ";" << false;
+    QTest::newRow("SQL words") << "SELECT * FROM Letters" << true;
+    QTest::newRow("double quotes") << "\"quoted\"" << false;
+    QTest::newRow("percent and underscore") << "100%_done" << false;
+    QTest::newRow("backslash") << "C:\\scans\\" << false;
+    QTest::newRow("non-Latin") << QString::fromUtf8("\xD0\x9C\xD0\xB5\xD0\xB9\xD0\xB5\xD1\x80") << false;
+}
+
+// Whatever is typed as a filter stays a value: the statement finds the rows holding it, the
+// table keeps every row, and no error box appears.
+void TestQuerySql::hostileFiltersAreValues()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, wildcards);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QueryFieldInfo fields = {{QStringLiteral("Sender"), FieldType::Text, 60, {}},
+                                   {QStringLiteral("Imagefile"), FieldType::Text, 255, {}}};
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("hostile.db")), QStringLiteral("Letters"), fields);
+    const QStringList senders{value, value + QStringLiteral(" and more"), QStringLiteral("plain"), QString()};
+    for (int i = 0; i < senders.size(); ++i)
+        db->Execute(QStringLiteral("INSERT INTO [Letters] VALUES (?, ?)"), {senders[i], QStringLiteral("%1.tif").arg(i)});
+
+    struct Case {
+        QueryOperator op;
+        QStringList expected;
+    };
+    const QList<Case> cases{{QueryOperator::IsExactly, {"0.tif"}},
+                            {QueryOperator::StartsWith, {"0.tif", "1.tif"}},
+                            {QueryOperator::Includes, {"0.tif", "1.tif"}}};
+    for (const Case &c : cases) {
+        QuerySearch s;
+        s.tableName = QStringLiteral("Letters");
+        s.fields = fields;
+        s.displayList = {QStringLiteral("Sender")};
+        s.displayChosen = {true};
+        s.criteria[0] = {0, int(c.op), value};
+        ScriptedPrompter prompter;
+        const QueryBuild b = BuildQuerySql(s, prompter);
+        QCOMPARE(int(b.outcome), int(QueryBuild::Outcome::Statement));
+        int stop = 0;
+        QStringList files;
+        const QueryFill f = FillQueryResult(*db, b.statement, prompter, stop, {},
+                                            [&](const QStringList &cells) { files << cells.last(); });
+        QVERIFY2(f.end == QueryFill::End::AllRows, qPrintable(b.statement + QLatin1Char(' ') + f.error));
+        QCOMPARE(prompter.texts(), QStringList{});
+        // The dialect's wildcards typed into a STARTS WITH or INCLUDES filter stay wildcards, so
+        // such a value matches as a pattern; equality always compares the value itself.
+        if (c.op == QueryOperator::IsExactly || !wildcards)
+            QVERIFY2(files == c.expected, qPrintable(b.statement + QStringLiteral(" found ") + files.join(u',')));
+    }
+    auto all = db->openRecordset(QStringLiteral("SELECT Count(*) FROM [Letters]"));
+    QCOMPARE(all->Text(0), QStringLiteral("4"));
 }
 
 QTEST_GUILESS_MAIN(TestQuerySql)

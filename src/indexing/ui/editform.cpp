@@ -11,7 +11,9 @@
 #include "widgets/windowswitcher.h"
 #include "data/database.h"
 #include "data/dberror.h"
+#include "indexing/autotext.h"
 #include "indexing/dubfilename.h"
+#include "indexing/entryaids.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
 #include "indexing/log.h"
@@ -311,6 +313,7 @@ void Editform::buildMenus()
     m_editMenu->addSeparator();
     QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
     add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
+    buildAidMenus();
     m_editMenu->addSeparator();
     add(m_editMenu, "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { incrementImageFile(); });
     connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
@@ -325,7 +328,7 @@ void Editform::buildMenus()
     add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
     add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
 
-    m_menus = {file, m_editMenu, m_windowsMenu, help};
+    m_menus = {file, m_editMenu, m_searchMenu, m_windowsMenu, help};
     m_buttons[0]->setAction(clear);
     m_buttons[1]->setAction(update);
     m_buttons[2]->setAction(next);
@@ -1008,4 +1011,169 @@ void Editform::mouseMoveEvent(QMouseEvent *e)
 {
     m_actionbox->clear();
     QWidget::mouseMoveEvent(e);
+}
+
+void Editform::buildAidMenus()
+{
+    m_editMenu->addSeparator();
+    auto add = [this](const char *caption, QKeySequence key, auto slot) {
+        return AddMenuEntry(m_editMenu, this, caption, key, slot);
+    };
+    add("&Hard Return", QKeySequence(), [this] { hardReturn(); });
+    add("&ASCII Characters", QKeySequence(), [this] { showAsciiList(); });
+    add("AutoTe&xt", QKeySequence(Qt::Key_F2), [this] { lookupAutoText(); });
+    add("&Repeat ", QKeySequence(Qt::Key_F3), [this] { repeatValue(); });
+    add("Create Template", QKeySequence(), [this] { createTemplate(); });
+    add("Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { postTemplate(); });
+
+    // "Search" is a command on the menu bar itself: opening the menu runs it, and the empty
+    // popup is closed again at once.
+    m_searchMenu = new QMenu(QStringLiteral("&Search"), this);
+    m_searchMenu->setObjectName(QStringLiteral("mnuSearch"));
+    connect(m_searchMenu, &QMenu::aboutToShow, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+            m_searchMenu->close();
+            search();
+        }, Qt::QueuedConnection);
+    });
+
+    QFont listFont = m_asciilist->font();
+    listFont.setPointSize(12);
+    m_asciilist->setFont(listFont);
+    // The list must not take the focus: choosing from it is not leaving the entry, which
+    // would hide the list before the click arrives.
+    m_asciilist->setFocusPolicy(Qt::NoFocus);
+    connect(m_asciilist, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseAsciiItem(m_asciilist->row(item)); });
+}
+
+int Editform::focusedEntryIndex() const
+{
+    auto *e = qobject_cast<QLineEdit *>(focusWidget());
+    const int i = e ? int(m_entries.indexOf(e)) : -1;
+    return i < m_layout.entryFieldCount ? i : -1;
+}
+
+QLineEdit *Editform::focusedTextField() const
+{
+    return qobject_cast<QLineEdit *>(focusWidget());
+}
+
+void Editform::pressTab()
+{
+    QWidget *w = focusWidget();
+    if (!w)
+        return;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(w, &tab);
+}
+
+void Editform::lookupAutoText()
+{
+    if (!OpenAutoText(m_state))
+        return;
+    QLineEdit *e = focusedTextField();
+    if (!e)
+        return;
+    const AutoTextResult r = LookupAutoText(m_state, e->text(), e->cursorPosition());
+    if (r.outcome != AutoTextResult::Outcome::Expand || e->isReadOnly())
+        return;
+    e->setSelection(r.start, r.length);
+    e->insert(r.replacement);
+    if (m_entries.contains(e))
+        m_dirty = true;
+    QApplication::processEvents();
+    pressTab();
+}
+
+void Editform::repeatValue()
+{
+    const int i = focusedEntryIndex();
+    if (i >= 0)
+        if (const std::optional<QString> text = RepeatText(m_state.RepeatValues, i)) {
+            setEntryText(m_entries[i], *text);
+            m_dirty = true;
+        }
+    pressTab();
+}
+
+void Editform::createTemplate()
+{
+    for (int i = 0; i < entryaids::RememberedEntries; ++i)
+        m_state.TemplateValues[std::size_t(i)] = i < m_layout.entryFieldCount ? m_entries[i]->text() : QString();
+}
+
+void Editform::postTemplate()
+{
+    QStringList current;
+    for (int i = 0; i < m_layout.entryFieldCount; ++i)
+        current << m_entries[i]->text();
+    const QStringList posted = PostedTemplate(m_state.TemplateValues, current, m_layout.imagefileIndex);
+    for (int i = 0; i < posted.size(); ++i)
+        if (posted.at(i) != current.at(i)) {
+            setEntryText(m_entries[i], posted.at(i));
+            m_dirty = true;
+        }
+}
+
+void Editform::showAsciiList()
+{
+    if (const int i = focusedEntryIndex(); i >= 0)
+        m_asciiTargetIndex = i;
+    if (m_asciilist->count() == 0)
+        m_asciilist->addItems(AsciiListItems());
+    m_asciilist->setGeometry(0, screenPx(480), screenPx(1300), screenPx(3600));
+    m_asciilist->raise();
+    m_asciilist->show();
+}
+
+void Editform::chooseAsciiItem(int row)
+{
+    m_asciilist->hide();
+    const std::optional<QChar> c = AsciiListCharacter(row);
+    QLineEdit *e = m_entries.value(m_asciiTargetIndex);
+    if (!c || !e || e->isReadOnly())
+        return;
+    e->insert(QString(*c));
+    m_dirty = true;
+}
+
+void Editform::hardReturn()
+{
+    QLineEdit *e = focusedTextField();
+    if (!e || e->isReadOnly())
+        return;
+    const TextAtCaret r = InsertHardReturn(e->text(), e->cursorPosition());
+    if (m_entries.contains(e)) {
+        setEntryText(e, r.text);
+        m_dirty = true;
+    } else {
+        e->setText(r.text);
+    }
+    e->setCursorPosition(r.caret);
+}
+
+void Editform::search()
+{
+    const int i = focusedEntryIndex();
+    if (i < 0) {
+        m_state.prompter->warning(entryaids::NoActiveField);
+        return;
+    }
+    const QString field = m_table.field(i).Name;
+    const QString input = SearchInput(m_state.prompter->input(SearchPrompt(field), entryaids::SearchTitle, QString()));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const SearchOutcome outcome = RunSearch(*m_source, SearchStatement(m_table.Name, field, input));
+    QApplication::restoreOverrideCursor();
+    switch (outcome) {
+    case SearchOutcome::Found:
+        showRecord();
+        break;
+    case SearchOutcome::NoRecords:
+        m_state.prompter->warning(entryaids::NoRecordsFound);
+        startNewRecord();
+        break;
+    case SearchOutcome::Failed:
+        break;
+    }
 }

@@ -63,6 +63,7 @@ public:
     PictureButton *thebutton(int i) const { return m_buttons.value(i); }
     QLineEdit *filenamebox() const { return m_filenamebox; }
     QCheckBox *autodub() const { return m_autodub; }
+    QListWidget *asciilist() const { return m_asciilist; }
     EntryRecordSource *dataSource() const { return m_source.get(); }
     // A menu entry by its caption, for the master's menu bar and for tests.
     QAction *menuAction(const QString &caption) const;
@@ -117,6 +118,15 @@ public slots:
     void incrementImageFile();
     void incrementFileNameBox();
 
+    // Typing aids of the Edit and Search menus; each works on the field that has the focus.
+    void lookupAutoText();
+    void repeatValue();
+    void createTemplate();
+    void postTemplate();
+    void showAsciiList();
+    void hardReturn();
+    void search();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -148,6 +158,13 @@ private:
     void entryFocusOut(int i, QWidget *newFocus);
     void setScroll(int value);
     QLineEdit *activeEntry() const;
+    void buildAidMenus();
+    // The entry that has the focus in this window, -1 when the focus is elsewhere.
+    int focusedEntryIndex() const;
+    // The text field that has the focus in this window, entries or others.
+    QLineEdit *focusedTextField() const;
+    void chooseAsciiItem(int row);
+    void pressTab();
 
     MainFrame &m_master;
     AppState &m_state;
@@ -188,6 +205,8 @@ private:
     QList<QMenu *> m_menus;
     QMenu *m_editMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
+    QMenu *m_searchMenu = nullptr;
+    int m_asciiTargetIndex = 0;
     QAction *m_actImaging = nullptr;
     QAction *m_actUndo = nullptr;
     QAction *m_actCut = nullptr;

@@ -1,5 +1,7 @@
 #include "indexing/ui/savedirform.h"
 
+#include "widgets/helpkey.h"
+
 #include "common/appstate.h"
 #include "common/settings.h"
 #include "indexing/log.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -72,6 +75,11 @@ Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
     named(m_closebutton, "closebutton", QStringLiteral("Close"));
 
     auto *grid = new QGridLayout(this);
+    auto *menus = new QMenuBar(this);
+    QMenu *help = menus->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    help->addAction(QStringLiteral("Online &Help"), this, [] { SendHelpKey(); });
+    grid->setMenuBar(menus);
     grid->addWidget(label1, 0, 0, 1, 2);
     grid->addWidget(m_formatlist, 1, 0, 1, 2);
     grid->addWidget(dirLabel, 2, 0, 1, 2);

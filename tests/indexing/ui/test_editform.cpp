@@ -614,7 +614,7 @@ void TestEditform::menusAndShortcuts()
     QStringList titles;
     for (QMenu *m : f->childMenus())
         titles << m->title();
-    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Windows", "&Help"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Search", "&Windows", "&Help"}));
     const QList<QPair<QString, QKeySequence>> entries{
         {"&Update Record", QKeySequence("Ctrl+U")}, {"&Update + Next", QKeySequence("Ctrl+N")},
         {"&Restore Record", {}}, {"&First Record", {}}, {"&Next Record", {}}, {"&Prior Record", {}},
@@ -636,7 +636,7 @@ void TestEditform::menusAndShortcuts()
         bar << a->text();
     QCOMPARE(bar, titles);
     // The Windows menu lists the open child windows, the active one ticked.
-    QMenu *windows = f->childMenus().at(2);
+    QMenu *windows = f->childMenus().at(3);
     emit windows->aboutToShow();
     QCOMPARE(windows->actions().size(), 1);
     QCOMPARE(windows->actions().first()->text(), QStringLiteral("Data Edit and Indexing"));
