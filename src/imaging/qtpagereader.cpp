@@ -1,8 +1,12 @@
 #include "imaging/qtpagereader.h"
 
+#include "imaging/bmpheader.h"
+#include "imaging/imageformat.h"
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <cstring>
@@ -50,12 +54,53 @@ void sniffResolution(const QByteArray &head, PageInfo &info)
 
 } // namespace
 
+bool QtPageReader::openDevice(QIODevice **device, QString *error)
+{
+    m_file.reset();
+    m_buffer.reset();
+    if (m_bmp.isEmpty()) {
+        m_file = std::make_unique<QFile>(m_path);
+        *device = m_file.get();
+        return true;
+    }
+    m_buffer = std::make_unique<QBuffer>(&m_bmp);
+    if (!m_buffer->open(QIODevice::ReadOnly)) {
+        *error = m_buffer->errorString();
+        return false;
+    }
+    *device = m_buffer.get();
+    return true;
+}
+
 bool QtPageReader::open(const QString &path, QString *error)
 {
     m_path = path;
+    m_bmp.clear();
     // Qt's own cap (256 MB) is below the engine's; ours is checked from the header first.
     QImageReader::setAllocationLimit(int(ImageLimits::MaxDecodedBytes / (1024 * 1024)));
-    QImageReader reader(path);
+    if (DetectImageFormat(path) == ImageFileFormat::Bmp) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            *error = f.errorString();
+            return false;
+        }
+        if (f.size() > ImageLimits::MaxDecodedBytes) {
+            *error = QStringLiteral("The file is too large to be opened.");
+            return false;
+        }
+        const QByteArray raw = f.readAll();
+        m_bmp = NormalizeBmp(raw, error);
+        if (m_bmp.isEmpty())
+            return false;
+        if (m_bmp.constData() == raw.constData())
+            m_bmp.clear(); // a plain file, read straight from disk
+        else
+            qCInfo(lcImaging) << "bitmap header rewritten for reading:" << path;
+    }
+    QIODevice *device = nullptr;
+    if (!openDevice(&device, error))
+        return false;
+    QImageReader reader(device, m_bmp.isEmpty() ? QByteArray() : QByteArrayLiteral("bmp"));
     if (!reader.canRead()) {
         *error = QStringLiteral("The file is damaged or not in a known image format.");
         return false;
@@ -93,9 +138,13 @@ bool QtPageReader::open(const QString &path, QString *error)
         info.BitsPerPixel = 24;
         break;
     }
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        sniffResolution(f.read(64 * 1024), info);
+    if (!m_bmp.isEmpty()) {
+        sniffResolution(m_bmp.left(64), info);
+    } else {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            sniffResolution(f.read(64 * 1024), info);
+    }
     m_pages = {info};
     return true;
 }
@@ -106,7 +155,10 @@ QImage QtPageReader::decode(int page, QString *error)
         *error = QStringLiteral("The file has no page %1.").arg(page + 1);
         return {};
     }
-    QImageReader reader(m_path);
+    QIODevice *device = nullptr;
+    if (!openDevice(&device, error))
+        return {};
+    QImageReader reader(device, m_bmp.isEmpty() ? QByteArray() : QByteArrayLiteral("bmp"));
     QImage img;
     if (!reader.read(&img)) {
         *error = QStringLiteral("The image data is damaged or cut off (%1).").arg(reader.errorString());

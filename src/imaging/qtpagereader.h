@@ -2,6 +2,10 @@
 
 #include "imaging/pagereader.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <memory>
+
 // JPEG, BMP and PNG through Qt's own readers: the header gives the size without decoding.
 class QtPageReader : public PageReader {
 public:
@@ -10,6 +14,13 @@ public:
     QImage decode(int page, QString *error) override;
 
 private:
+    bool openDevice(QIODevice **device, QString *error);
+
     QString m_path;
+    // A bitmap in a header variant Qt does not take, rewritten into the plain form; empty when
+    // the file is read as it is.
+    QByteArray m_bmp;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QBuffer> m_buffer;
     QVector<PageInfo> m_pages;
 };
