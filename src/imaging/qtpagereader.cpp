@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <cstring>
 
 namespace {
@@ -54,6 +55,59 @@ void sniffResolution(const QByteArray &head, PageInfo &info)
 
 } // namespace
 
+// The logical screen and where the first frame lies on it, from the blocks before its pixels.
+bool QtPageReader::readGifLayout(const QByteArray &head)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.constData());
+    const qsizetype n = head.size();
+    if (n < 13)
+        return false;
+    const QSize screen(d[6] | d[7] << 8, d[8] | d[9] << 8);
+    if (screen.isEmpty())
+        return false;
+    qsizetype pos = 13;
+    if (d[10] & 0x80)
+        pos += 3 * (qsizetype(2) << (d[10] & 7));
+    while (pos < n && d[pos] == 0x21) {
+        pos += 2;
+        while (pos < n && d[pos] != 0)
+            pos += d[pos] + 1;
+        ++pos;
+    }
+    if (pos + 10 > n || d[pos] != 0x2C)
+        return false;
+    const auto *f = d + pos + 1;
+    m_gifScreen = screen;
+    // The frame's own colour table counts where it has one, else the file's.
+    if (f[8] & 0x80)
+        m_gifColours = 2 << (f[8] & 7);
+    else if (d[10] & 0x80)
+        m_gifColours = 2 << (d[10] & 7);
+    m_gifFrame = QRect(f[0] | f[1] << 8, f[2] | f[3] << 8, f[4] | f[5] << 8, f[6] | f[7] << 8) & QRect(QPoint(0, 0), screen);
+    return true;
+}
+
+// The first frame on the logical screen: what the frame leaves uncovered and its transparent
+// pixels show the paper, white.
+QImage QtPageReader::gifPage(const QImage &frame) const
+{
+    QImage page(m_gifScreen, QImage::Format_RGB32);
+    if (page.isNull())
+        return {};
+    page.fill(Qt::white);
+    QPainter p(&page);
+    // Qt's reader places the frame on a screen-sized image filled with the background colour;
+    // on paper, what the frame leaves uncovered is white like its transparent pixels.
+    if (frame.size() == m_gifScreen)
+        p.drawImage(m_gifFrame.topLeft(), frame, m_gifFrame);
+    else
+        p.drawImage(m_gifFrame.topLeft(), frame);
+    p.end();
+    page.setDotsPerMeterX(frame.dotsPerMeterX());
+    page.setDotsPerMeterY(frame.dotsPerMeterY());
+    return TwoColourPage(page);
+}
+
 bool QtPageReader::openDevice(QIODevice **device, QString *error)
 {
     m_file.reset();
@@ -76,6 +130,9 @@ bool QtPageReader::open(const QString &path, QString *error)
 {
     m_path = path;
     m_bmp.clear();
+    m_gifScreen = {};
+    m_gifFrame = {};
+    m_gifColours = 0;
     // Qt's own cap (256 MB) is below the engine's; ours is checked from the header first.
     QImageReader::setAllocationLimit(int(ImageLimits::MaxDecodedBytes / (1024 * 1024)));
     if (DetectImageFormat(path) == ImageFileFormat::Bmp) {
@@ -105,7 +162,13 @@ bool QtPageReader::open(const QString &path, QString *error)
         *error = QStringLiteral("The file is damaged or not in a known image format.");
         return false;
     }
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (DetectImageFormat(path) == ImageFileFormat::Gif) {
+        // The page is the logical screen the frames are placed on, not the first frame.
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && readGifLayout(f.read(1 << 20)))
+            size = m_gifScreen;
+    }
     if (!size.isValid()) {
         *error = QStringLiteral("The image's size cannot be read; the file is damaged.");
         return false;
@@ -138,6 +201,11 @@ bool QtPageReader::open(const QString &path, QString *error)
         info.BitsPerPixel = 24;
         break;
     }
+    if (m_gifColours > 0) {
+        info.ColorCount = m_gifColours <= 2 ? 2 : m_gifColours <= 16 ? 16 : 256;
+        info.PaletteInfo = m_gifColours;
+        info.BitsPerPixel = m_gifColours <= 2 ? 1 : m_gifColours <= 16 ? 4 : 8;
+    }
     if (!m_bmp.isEmpty()) {
         sniffResolution(m_bmp.left(64), info);
     } else {
@@ -164,6 +232,8 @@ QImage QtPageReader::decode(int page, QString *error)
         *error = QStringLiteral("The image data is damaged or cut off (%1).").arg(reader.errorString());
         return {};
     }
+    if (m_gifScreen.isValid())
+        return gifPage(img);
     if (img.format() == QImage::Format_Mono || img.format() == QImage::Format_MonoLSB)
         img = ToBlackOnWhiteMono(img);
     return img;

@@ -3,6 +3,7 @@
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -150,6 +151,143 @@ QByteArray makeBmp(const QImage &src, const Bmp &o)
     return file + info + pixels;
 }
 
+// LZW data that never lets the code table grow: a clear code before the table would need a wider
+// code, so every pixel is a literal of (minimum code size + 1) bits.
+QByteArray gifLzw(const QByteArray &indices, int minCodeSize)
+{
+    const int width = minCodeSize + 1, clear = 1 << minCodeSize, end = clear + 1;
+    QByteArray out;
+    quint32 acc = 0;
+    int nbits = 0;
+    auto code = [&](int c) {
+        acc |= quint32(c) << nbits;
+        nbits += width;
+        while (nbits >= 8) {
+            out.append(char(acc & 0xFF));
+            acc >>= 8;
+            nbits -= 8;
+        }
+    };
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        if (i % (clear - 2) == 0)
+            code(clear);
+        code(uchar(indices[i]));
+    }
+    code(end);
+    if (nbits > 0)
+        out.append(char(acc & 0xFF));
+    QByteArray blocks;
+    blocks.append(char(minCodeSize));
+    for (qsizetype at = 0; at < out.size(); at += 255) {
+        const QByteArray part = out.mid(at, 255);
+        blocks.append(char(part.size()));
+        blocks += part;
+    }
+    blocks.append('\0');
+    return blocks;
+}
+
+struct GifFrame {
+    QRect rect;                 // on the logical screen
+    QByteArray indices;         // row by row, rect.width() * rect.height()
+    int transparent = -1;
+};
+
+// A GIF with an eight-entry global palette and the given frames.
+QByteArray makeGif(QSize screen, const QVector<QRgb> &palette, const QVector<GifFrame> &frames, int background = 0)
+{
+    QByteArray b("GIF89a");
+    add16(b, quint16(screen.width()));
+    add16(b, quint16(screen.height()));
+    b.append(char(0xF2)); // global table of 8 entries
+    b.append(char(background));
+    b.append('\0');
+    for (int i = 0; i < 8; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        b.append(char(qRed(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qBlue(c)));
+    }
+    for (const GifFrame &f : frames) {
+        if (f.transparent >= 0) {
+            b.append("\x21\xF9\x04", 3);
+            b.append(char(0x01));
+            add16(b, 10);
+            b.append(char(f.transparent));
+            b.append('\0');
+        }
+        b.append(',');
+        add16(b, quint16(f.rect.x()));
+        add16(b, quint16(f.rect.y()));
+        add16(b, quint16(f.rect.width()));
+        add16(b, quint16(f.rect.height()));
+        b.append('\0');
+        b += gifLzw(f.indices, 3);
+    }
+    b.append(';');
+    return b;
+}
+
+// The expected page of a GIF's first frame: the logical screen in white, the frame's opaque
+// pixels drawn on it.
+QImage gifPage(QSize screen, const QVector<QRgb> &palette, const GifFrame &f)
+{
+    QImage img(screen, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < f.rect.height(); ++y)
+        for (int x = 0; x < f.rect.width(); ++x) {
+            const int idx = uchar(f.indices[y * f.rect.width() + x]);
+            if (idx != f.transparent)
+                img.setPixel(f.rect.x() + x, f.rect.y() + y, palette[idx]);
+        }
+    return img;
+}
+
+QByteArray pattern(int n, int colours)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char((i * 5 + i / 3) % colours));
+    return b;
+}
+
+// A colour-mapped TGA, rows from the top, 24-bit map entries starting at firstEntry.
+QByteArray makeTga(const QImage &src, const QVector<QRgb> &map, int firstEntry = 0)
+{
+    QByteArray b;
+    b.append('\0');
+    b.append('\1');
+    b.append('\1');
+    add16(b, quint16(firstEntry));
+    add16(b, quint16(map.size()));
+    b.append(char(24));
+    add16(b, 0);
+    add16(b, 0);
+    add16(b, quint16(src.width()));
+    add16(b, quint16(src.height()));
+    b.append(char(8));
+    b.append(char(0x20));
+    for (QRgb c : map) {
+        b.append(char(qBlue(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qRed(c)));
+    }
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            b.append(char(firstEntry + map.indexOf(src.pixel(x, y))));
+    return b;
+}
+
+// The two-colour page a reader should give for a picture of two colours: the darker is ink.
+QImage inkOf(const QImage &src, QRgb ink)
+{
+    QImage out(src.size(), QImage::Format_RGB32);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            out.setPixel(x, y, src.pixel(x, y) == ink ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return out;
+}
+
 } // namespace
 
 void TestImageKinds::kinds_data()
@@ -183,6 +321,31 @@ void TestImageKinds::kinds_data()
     QTest::newRow("dib without file header, 8-bit top-down") << "bare8.dib" << makeBmp(pic, {.bits = 8, .topDown = true, .fileHeader = false}) << pic << "" << 0;
     QTest::newRow("bmp OS/2 Huffman") << "huff.bmp" << makeBmp(mono, {.bits = 1, .headerSize = 64, .compression = 3, .os2 = true}) << QImage() << "Huffman" << 0;
     QTest::newRow("bmp top-down run-length") << "tdrle.bmp" << makeBmp(pic, {.bits = 8, .topDown = true, .compression = 1}) << QImage() << "top-down" << 0;
+    const QVector<QRgb> pal{qRgb(255, 255, 255), qRgb(200, 0, 0), qRgb(0, 90, 0), qRgb(0, 0, 160), qRgb(0, 0, 0), qRgb(250, 250, 0), qRgb(9, 9, 9), qRgb(128, 128, 128)};
+    const GifFrame whole{QRect(0, 0, 7, 5), pattern(35, 8)};
+    QTest::newRow("gif one full frame") << "full.gif" << makeGif({7, 5}, pal, {whole}) << gifPage({7, 5}, pal, whole) << "" << 0;
+    const GifFrame inner{QRect(3, 2, 4, 3), pattern(12, 8)};
+    QTest::newRow("gif first frame smaller than the screen")
+        << "inner.gif" << makeGif({9, 7}, pal, {inner}, 3) << gifPage({9, 7}, pal, inner) << "" << 0;
+    QByteArray allEight;
+    for (int i = 0; i < 20; ++i)
+        allEight.append(char(i % 8));
+    const GifFrame holes{QRect(1, 1, 5, 4), allEight, 2};
+    QTest::newRow("gif transparent pixels") << "holes.gif" << makeGif({8, 6}, pal, {holes, whole}, 5) << gifPage({8, 6}, pal, holes) << "" << 0;
+
+    // Two light colours: a threshold by brightness would give a blank page.
+    const QVector<QRgb> light{qRgb(250, 250, 0), qRgb(255, 255, 255), qRgb(250, 250, 0)};
+    const GifFrame lightFrame{QRect(0, 0, 6, 4), pattern(24, 2)};
+    QTest::newRow("gif two light colours") << "light.gif" << makeGif({6, 4}, light, {lightFrame})
+                                           << inkOf(gifPage({6, 4}, light, lightFrame), qRgb(250, 250, 0)) << "" << 0;
+    QImage twoLight(7, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            twoLight.setPixel(x, y, (x * y) % 3 ? qRgb(200, 220, 255) : qRgb(255, 250, 230));
+    const QVector<QRgb> lightMap{qRgb(255, 250, 230), qRgb(200, 220, 255)};
+    QTest::newRow("tga two light colours") << "light.tga" << makeTga(twoLight, lightMap) << inkOf(twoLight, qRgb(200, 220, 255)) << "" << 0;
+    QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
+                                     << "Unable to read" << 0;
     QTest::newRow("bmp top-down cut off") << "tdcut.bmp" << makeBmp(pic, {.topDown = true}).chopped(10) << QImage() << "cut off" << 0;
 }
 
@@ -218,6 +381,9 @@ void TestImageKinds::kinds()
     } else {
         QVERIFY2(page.isNull(), "a file of a kind the engine does not read was accepted");
         QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
+        // A library's own source file, line and name mean nothing to the user.
+        static const QRegularExpression source(QStringLiteral("\\.c:\\d|\\.cpp|reported by|Magick"));
+        QVERIFY2(!error.contains(source), qPrintable(error));
     }
 }
 
