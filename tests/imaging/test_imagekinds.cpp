@@ -1,5 +1,6 @@
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
+#include "imaging/imagewriter.h"
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
 
@@ -18,6 +19,8 @@ class TestImageKinds : public QObject {
 private slots:
     void kinds_data();
     void kinds();
+    void transparentPagesWritten_data();
+    void transparentPagesWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -385,6 +388,39 @@ void TestImageKinds::kinds()
         static const QRegularExpression source(QStringLiteral("\\.c:\\d|\\.cpp|reported by|Magick"));
         QVERIFY2(!error.contains(source), qPrintable(error));
     }
+}
+
+// Formats without an alpha channel get a page with transparency as it shows on paper, in a file
+// the engine reads back.
+void TestImageKinds::transparentPagesWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pcx") << "alpha.pcx";
+    QTest::newRow("dcx") << "alpha.dcx";
+}
+
+void TestImageKinds::transparentPagesWritten()
+{
+    QFETCH(QString, name);
+    QImage page(9, 5, QImage::Format_ARGB32);
+    QImage expected(9, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const QRgb c = qRgb(x * 28, y * 60, 100);
+            const bool clear = (x + y) % 3 == 0;
+            page.setPixel(x, y, clear ? qRgba(0, 0, 0, 0) : c);
+            expected.setPixel(x, y, clear ? qRgb(255, 255, 255) : c);
+        }
+    const QString path = m_dir.filePath(name);
+    QString error;
+    QVERIFY2(SaveFile(page, path, {}, &error), qPrintable(error));
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage back = doc->page(0, &error);
+    QVERIFY2(!back.isNull(), qPrintable(error));
+    QVERIFY(samePixels(back, expected));
 }
 
 QTEST_GUILESS_MAIN(TestImageKinds)
