@@ -291,6 +291,47 @@ QImage inkOf(const QImage &src, QRgb ink)
     return out;
 }
 
+// A PCX of one-byte-per-plane rows, run-length coded byte by byte.
+QByteArray makePcx(int bits, int planes, QSize size, int bytesPerLine, const QByteArray &rows, const QByteArray &headerPalette,
+                   const QByteArray &trailerPalette = {})
+{
+    QByteArray b(128, '\0');
+    b[0] = 10;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = char(bits);
+    qToLittleEndian(quint16(size.width() - 1), b.data() + 8);
+    qToLittleEndian(quint16(size.height() - 1), b.data() + 10);
+    qToLittleEndian(quint16(72), b.data() + 12);
+    qToLittleEndian(quint16(72), b.data() + 14);
+    b.replace(16, headerPalette.size(), headerPalette);
+    b[65] = char(planes);
+    qToLittleEndian(quint16(bytesPerLine), b.data() + 66);
+    qToLittleEndian(quint16(1), b.data() + 68);
+    for (char c : rows) {
+        if (uchar(c) >= 0xC0)
+            b.append(char(0xC1));
+        b.append(c);
+    }
+    if (!trailerPalette.isEmpty()) {
+        b.append(char(12));
+        b += trailerPalette;
+    }
+    return b;
+}
+
+QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
+{
+    QByteArray b;
+    for (int i = 0; i < entries; ++i) {
+        const QRgb c = i < colours.size() ? colours[i] : 0;
+        b.append(char(qRed(c)));
+        b.append(char(qGreen(c)));
+        b.append(char(qBlue(c)));
+    }
+    return b;
+}
+
 } // namespace
 
 void TestImageKinds::kinds_data()
@@ -347,6 +388,39 @@ void TestImageKinds::kinds_data()
             twoLight.setPixel(x, y, (x * y) % 3 ? qRgb(200, 220, 255) : qRgb(255, 250, 230));
     const QVector<QRgb> lightMap{qRgb(255, 250, 230), qRgb(200, 220, 255)};
     QTest::newRow("tga two light colours") << "light.tga" << makeTga(twoLight, lightMap) << inkOf(twoLight, qRgb(200, 220, 255)) << "" << 0;
+    {
+        // Eight EGA colours in three one-bit planes, palette in the header.
+        const QVector<QRgb> ega{qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+        QImage expected(8, 2, QImage::Format_RGB32);
+        QByteArray rows;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 8; ++x)
+                expected.setPixel(x, y, ega[(x + y) % 8]);
+            for (int p = 0; p < 3; ++p) {
+                uchar byte = 0;
+                for (int x = 0; x < 8; ++x)
+                    if ((((x + y) % 8) >> p) & 1)
+                        byte |= uchar(0x80 >> x);
+                rows.append(char(byte));
+            }
+        }
+        QTest::newRow("pcx three-plane EGA") << "ega.pcx" << makePcx(1, 3, {8, 2}, 1, rows, rgbBytes(ega, 16)) << expected << "" << 0;
+    }
+    {
+        // Lines longer than the width: the surplus bytes are not pixels.
+        const QVector<QRgb> four{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+        QImage expected(5, 3, QImage::Format_RGB32);
+        QByteArray rows;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                expected.setPixel(x, y, four[(x + 3 * y) % 4]);
+                rows.append(char((x + 3 * y) % 4));
+            }
+            rows.append(QByteArray(5, char(0xEE)));
+        }
+        QTest::newRow("pcx 8-bit, line longer than the width")
+            << "wide.pcx" << makePcx(8, 1, {5, 3}, 10, rows, {}, rgbBytes(four, 256)) << expected << "" << 0;
+    }
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
                                      << "Unable to read" << 0;
     QTest::newRow("bmp top-down cut off") << "tdcut.bmp" << makeBmp(pic, {.topDown = true}).chopped(10) << QImage() << "cut off" << 0;
