@@ -53,6 +53,29 @@ void sniffResolution(const QByteArray &head, PageInfo &info)
     }
 }
 
+// Qt's JPEG decoder takes 8-bit samples only; deeper ones are a kind of JPEG, not damage.
+int jpegPrecision(const QByteArray &head)
+{
+    const auto *d = reinterpret_cast<const uchar *>(head.constData());
+    const qsizetype n = head.size();
+    qsizetype pos = 2;
+    while (pos + 9 < n && d[pos] == 0xFF) {
+        const uchar m = d[pos + 1];
+        if (m == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+            return d[pos + 4];
+        if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {
+            pos += 2;
+            continue;
+        }
+        pos += 2 + (d[pos + 2] << 8 | d[pos + 3]);
+    }
+    return 8;
+}
+
 } // namespace
 
 // The logical screen and where the first frame lies on it, from the blocks before its pixels.
@@ -153,6 +176,15 @@ bool QtPageReader::open(const QString &path, QString *error)
             m_bmp.clear(); // a plain file, read straight from disk
         else
             qCInfo(lcImaging) << "bitmap header rewritten for reading:" << path;
+    }
+    if (DetectImageFormat(path) == ImageFileFormat::Jpeg) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            if (const int bits = jpegPrecision(f.read(256 * 1024)); bits != 8) {
+                *error = QStringLiteral("The file is a %1-bit JPEG, a kind of JPEG the engine does not read.").arg(bits);
+                return false;
+            }
+        }
     }
     QIODevice *device = nullptr;
     if (!openDevice(&device, error))

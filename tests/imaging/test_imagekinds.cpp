@@ -4,6 +4,7 @@
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,6 +421,16 @@ void TestImageKinds::kinds_data()
         }
         QTest::newRow("pcx 8-bit, line longer than the width")
             << "wide.pcx" << makePcx(8, 1, {5, 3}, 10, rows, {}, rgbBytes(four, 256)) << expected << "" << 0;
+    }
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(pic.save(&buffer, "JPG"));
+        const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+        QVERIFY(sof > 0);
+        jpeg[sof + 4] = 12;
+        QTest::newRow("jpeg 12-bit") << "deep.jpg" << jpeg << QImage() << "12-bit JPEG" << 0;
     }
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
                                      << "Unable to read" << 0;
