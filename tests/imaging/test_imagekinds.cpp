@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <tiffio.h>
 
 using namespace fixtures;
 
@@ -20,6 +21,8 @@ class TestImageKinds : public QObject {
 private slots:
     void kinds_data();
     void kinds();
+    void tiffSamples_data();
+    void tiffSamples();
     void transparentPagesWritten_data();
     void transparentPagesWritten();
 
@@ -473,6 +476,68 @@ void TestImageKinds::kinds()
         static const QRegularExpression source(QStringLiteral("\\.c:\\d|\\.cpp|reported by|Magick"));
         QVERIFY2(!error.contains(source), qPrintable(error));
     }
+}
+
+// TIFF sample layouts written with libtiff directly: 2 x 1 RGBA pixels, or refusals naming the kind.
+void TestImageKinds::tiffSamples_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("sampleFormat");
+    QTest::addColumn<int>("extra");         // extra sample kind, 0 for none
+    QTest::addColumn<QByteArray>("samples");
+    QTest::addColumn<QString>("reason");
+    // Half-transparent red stored multiplied by alpha, then opaque green.
+    QTest::newRow("premultiplied alpha") << 8 << int(SAMPLEFORMAT_UINT) << int(EXTRASAMPLE_ASSOCALPHA)
+                                         << QByteArray("\x80\0\0\x80\0\xFF\0\xFF", 8) << "";
+    QTest::newRow("unassociated alpha") << 8 << int(SAMPLEFORMAT_UINT) << int(EXTRASAMPLE_UNASSALPHA)
+                                        << QByteArray("\xFF\0\0\x80\0\xFF\0\xFF", 8) << "";
+    QTest::newRow("12-bit samples") << 12 << int(SAMPLEFORMAT_UINT) << 0 << QByteArray(9, '\x11') << "12-bit samples";
+    QTest::newRow("floating-point samples") << 32 << int(SAMPLEFORMAT_IEEEFP) << 0 << QByteArray(24, '\0') << "floating-point";
+}
+
+void TestImageKinds::tiffSamples()
+{
+    QFETCH(int, bits);
+    QFETCH(int, sampleFormat);
+    QFETCH(int, extra);
+    QFETCH(QByteArray, samples);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath(QStringLiteral("samples.tif"));
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, uint16_t(sampleFormat));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(extra ? 4 : 3));
+    if (extra) {
+        const uint16_t kinds[] = {uint16_t(extra)};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, kinds);
+    }
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
+    QVERIFY(TIFFWriteEncodedStrip(tif, 0, samples.data(), samples.size()) >= 0);
+    TIFFClose(tif);
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QImage page;
+    if (doc)
+        page = doc->page(0, &error);
+    if (!reason.isEmpty()) {
+        QVERIFY(page.isNull());
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("damaged")), qPrintable(error));
+        return;
+    }
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    // Straight colour: the red pixel is full red at half cover, whichever way alpha was stored.
+    const QRgb red = page.pixel(0, 0), green = page.pixel(1, 0);
+    QVERIFY2(qAbs(qRed(red) - 255) <= 2 && qGreen(red) == 0 && qAbs(qAlpha(red) - 128) <= 1, qPrintable(QString::number(red, 16)));
+    QCOMPARE(green, qRgba(0, 255, 0, 255));
 }
 
 // Formats without an alpha channel get a page with transparency as it shows on paper, in a file
