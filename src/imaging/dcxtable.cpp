@@ -66,7 +66,8 @@ bool ReadPcxHeader(const uchar *d, qint64 size, PageInfo *info, QString *error)
     const int bits = d[3], planes = d[65];
     const int w = le16(d + 8) - le16(d + 4) + 1, h = le16(d + 10) - le16(d + 6) + 1;
     const int bytesPerLine = le16(d + 66);
-    const bool known = (bits == 1 && (planes == 1 || planes == 4)) || (bits == 8 && (planes == 1 || planes == 3))
+    // One bit in two or three planes is the EGA 4- and 8-colour layout, with the header's palette.
+    const bool known = (bits == 1 && planes >= 1 && planes <= 4) || (bits == 8 && (planes == 1 || planes == 3))
         || (bits == 4 && planes == 1) || (bits == 2 && planes == 1);
     if (!known) {
         *error = QStringLiteral("The PCX header names an unknown pixel layout.");

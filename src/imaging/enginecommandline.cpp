@@ -1,6 +1,7 @@
 #include "imaging/enginecommandline.h"
 
 #include "imaging/imagedocument.h"
+#include "imaging/imageformat.h"
 #include "imaging/imageops.h"
 #include "imaging/imagewriter.h"
 
@@ -75,6 +76,15 @@ int runConvert(const QStringList &rest)
     }
     if (files.size() != 2)
         return fail(QString::fromLatin1(usage));
+    if (append) {
+        // Only TIF and DCX hold several pages; appending to any other file would replace it.
+        const ImageFileFormat target = FormatFromExtension(files.at(1));
+        const QFileInfo existing(files.at(1));
+        if (target != ImageFileFormat::Unknown && target != ImageFileFormat::Tiff && target != ImageFileFormat::Dcx
+            && existing.exists() && existing.size() > 0)
+            return fail(QStringLiteral("%1: a %2 file holds one page only; --append adds pages to TIF and DCX files.")
+                            .arg(existing.fileName(), ImageFormatName(target)));
+    }
     QString error;
     const auto doc = ImageDocument::open(files.at(0), &error);
     if (!doc)

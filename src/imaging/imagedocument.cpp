@@ -41,11 +41,13 @@ std::unique_ptr<PageReader> ImageDocument::createReader(ImageFileFormat format)
     case ImageFileFormat::Jpeg:
     case ImageFileFormat::Bmp:
     case ImageFileFormat::Png:
+    // Qt's GIF reader takes files with damage that does not matter for the first frame, and
+    // decodes only that frame however many follow.
+    case ImageFileFormat::Gif:
         return std::make_unique<QtPageReader>();
     case ImageFileFormat::Dcx:
         return std::make_unique<DcxPageReader>();
     case ImageFileFormat::Pcx:
-    case ImageFileFormat::Gif:
     case ImageFileFormat::Tga:
     case ImageFileFormat::Wmf:
         return std::make_unique<MagickPageReader>(format);

@@ -1,5 +1,7 @@
 #include "imaging/imageformat.h"
 
+#include "imaging/bmpheader.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -57,6 +59,9 @@ ImageFileFormat DetectImageFormat(const QByteArray &head, const QString &path)
         return ImageFileFormat::Pcx;
     const ImageFileFormat byName = FormatFromExtension(path);
     if (byName == ImageFileFormat::Tga || byName == ImageFileFormat::GemImg)
+        return byName;
+    // A .dib is often the bare info header and pixels, without the file header.
+    if (byName == ImageFileFormat::Bmp && LooksLikeHeaderlessDib(head))
         return byName;
     return ImageFileFormat::Unknown;
 }

@@ -1,17 +1,71 @@
 #include "imaging/imageops.h"
 
+#include <QPainter>
 #include <QTransform>
 #include <QtEndian>
 #include <QVector>
 #include <bit>
 #include <cstring>
 
+QImage TwoColourPage(const QImage &page)
+{
+    if (page.isNull() || page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB)
+        return page;
+    QImage rgb = page;
+    if (page.hasAlphaChannel()) {
+        // Transparent pixels show the paper.
+        rgb = QImage(page.size(), QImage::Format_RGB32);
+        rgb.fill(Qt::white);
+        QPainter p(&rgb);
+        p.drawImage(0, 0, page);
+    } else if (page.format() != QImage::Format_RGB32) {
+        rgb = page.convertToFormat(QImage::Format_RGB32);
+    }
+    QRgb colours[2] = {};
+    int found = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = line[x] | 0xFF000000u;
+            if (found > 0 && c == colours[0])
+                continue;
+            if (found > 1 && c == colours[1])
+                continue;
+            if (found == 2)
+                return page; // a third colour: not a two-colour picture
+            colours[found++] = c;
+        }
+    }
+    if (found < 2)
+        return page;
+    // The darker colour is the ink whatever the two are; equal brightness keeps the first as paper.
+    const QRgb ink = qGray(colours[0]) < qGray(colours[1]) ? colours[0] : colours[1];
+    QImage mono(rgb.size(), QImage::Format_Mono);
+    if (mono.isNull())
+        return page;
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        uchar *out = mono.scanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((line[x] | 0xFF000000u) == ink)
+                out[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    mono.setDotsPerMeterX(page.dotsPerMeterX());
+    mono.setDotsPerMeterY(page.dotsPerMeterY());
+    return mono;
+}
+
 QImage ToBlackOnWhiteMono(const QImage &image)
 {
     if (image.isNull())
         return image;
-    QImage mono = image.format() == QImage::Format_Mono ? image
-                                                         : image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // Two colours that are not black and white (or are both light) would come out blank from a
+    // threshold; the darker of them is the ink.
+    QImage mono = image.format() == QImage::Format_Mono ? image : TwoColourPage(image);
+    if (mono.format() != QImage::Format_Mono)
+        mono = mono.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
     const QRgb c0 = mono.colorCount() > 0 ? mono.color(0) : qRgb(255, 255, 255);
     const QRgb c1 = mono.colorCount() > 1 ? mono.color(1) : qRgb(0, 0, 0);
     if (qGray(c1) > qGray(c0)) {

@@ -8,6 +8,9 @@
 
 // A two-colour page with colour index 1 black and 0 white, whatever the source's palette says.
 QImage ToBlackOnWhiteMono(const QImage &image);
+// A page of exactly two colours as a two-colour page with the darker colour as ink (transparent
+// pixels count as white paper); any other page comes back unchanged.
+QImage TwoColourPage(const QImage &page);
 
 // Fast scale to a target size. Two-colour pages are area-averaged straight from the 1-bit data
 // into grey levels, so that text stays readable when a 300 dpi page fits a window; other pages

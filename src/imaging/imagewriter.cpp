@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <unistd.h>
@@ -162,6 +163,27 @@ bool FormatHoldsPages(const QString &target, const QString &saveOptions)
     return f == ImageFileFormat::Tiff || f == ImageFileFormat::Dcx;
 }
 
+namespace {
+
+// A page with transparency as it shows on paper: drawn on white, without an alpha channel.
+QImage opaqueOnWhite(const QImage &page)
+{
+    if (!page.hasAlphaChannel())
+        return page;
+    QImage out(page.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return page;
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, page);
+    p.end();
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    return out;
+}
+
+} // namespace
+
 bool SaveFile(const QImage &source, const QString &target, const SaveSettings &settings, QString *ErrString,
               int lockTimeoutMs)
 {
@@ -214,7 +236,7 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         }
         break;
     case ImageFileFormat::Dcx: {
-        const QByteArray pcx = MagickEncode(page, "PCX", 0, &err);
+        const QByteArray pcx = MagickEncode(opaqueOnWhite(page), "PCX", 0, &err);
         if (pcx.isEmpty())
             break;
         ok = append ? appendDcxPage(target, pcx, &err) : writeWhole(target, newDcx({pcx}), &err);
@@ -244,7 +266,8 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
             : format == ImageFileFormat::Pcx               ? "PCX"
             : format == ImageFileFormat::Tga               ? "TGA"
                                                            : "EPS2";
-        bytes = MagickEncode(page, magick, quality, &err);
+        // A PCX with an alpha plane is one that readers, this engine's among them, refuse.
+        bytes = MagickEncode(format == ImageFileFormat::Pcx ? opaqueOnWhite(page) : page, magick, quality, &err);
         ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
         break;
     }

@@ -2,6 +2,9 @@
 
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
+#include "imaging/log.h"
+
+#include <QRegularExpression>
 
 #include <Magick++.h>
 #include <magick/resource.h>
@@ -21,14 +24,29 @@ void ensureMagick()
     });
 }
 
+// The user's part of a library message: what is wrong, without the library's name, its own
+// source file and line or its function names, which go to the log.
 QString reason(const std::exception &e)
 {
-    QString text = QString::fromLocal8Bit(e.what());
-    // The library prefixes its own name and a code; the reason follows the last colon pair.
+    const QString full = QString::fromLocal8Bit(e.what());
+    qCInfo(lcImaging) << "image library:" << full;
+    QString text = full;
+    // Older forms prefix the library's name and a code; the reason follows the last colon pair.
     const int at = text.indexOf(QStringLiteral("): "));
     if (at >= 0)
         text = text.mid(at + 3);
-    return text.trimmed();
+    static const QRegularExpression prefix(QStringLiteral("^\\w+: "));
+    static const QRegularExpression where(QStringLiteral("\\s*reported by .*$"));
+    static const QRegularExpression empty(QStringLiteral("\\s*\\(\\s*\\)"));
+    text.remove(where);
+    text.remove(prefix);
+    text.remove(empty);
+    text = text.trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("The image data is damaged.");
+    else if (!text.endsWith(u'.'))
+        text += u'.';
+    return text;
 }
 
 double toDpi(const Magick::Image &img, double v)
@@ -95,6 +113,14 @@ QImage MagickDecode(const QByteArray &data, const char *magick, QString *error)
             return {};
         }
         img.write(0, 0, unsigned(w), unsigned(h), "RGBA", Magick::CharPixel, out.bits());
+        if (!img.matte()) {
+            // Without a matte channel the library leaves the alpha bytes meaningless; the page is opaque.
+            for (int y = 0; y < out.height(); ++y) {
+                uchar *line = out.scanLine(y);
+                for (int x = 0; x < out.width(); ++x)
+                    line[4 * x + 3] = 0xFF;
+            }
+        }
         const double rx = toDpi(img, img.xResolution()), ry = toDpi(img, img.yResolution());
         if (rx > 0)
             out.setDotsPerMeterX(qRound(rx / 0.0254));

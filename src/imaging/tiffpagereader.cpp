@@ -192,13 +192,25 @@ QImage TiffPageReader::decodeBilevel(const TiffDirectory &dir, QString *error)
 QImage TiffPageReader::decodeRgba(const TiffDirectory &dir, QString *error)
 {
     const int w = dir.info.ImageWidth, h = dir.info.ImageHeight;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT, bits = 1;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    if (sampleFormat == SAMPLEFORMAT_IEEEFP) {
+        *error = QStringLiteral("The page holds floating-point samples, a kind of TIFF the engine does not read.");
+        return {};
+    }
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+        *error = QStringLiteral("The page holds %1-bit samples, a kind of TIFF the engine does not read.").arg(bits);
+        return {};
+    }
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(m_tif, emsg)) {
         *error = withDetail(QStringLiteral("This kind of TIFF page cannot be shown."), QString::fromLocal8Bit(emsg));
         return {};
     }
-    // libtiff's packed ABGR words are RGBA bytes in memory on little-endian machines.
-    QImage img(w, h, QImage::Format_RGBA8888);
+    // libtiff's packed ABGR words are RGBA bytes in memory on little-endian machines, with the
+    // colour multiplied by alpha (it multiplies unassociated alpha itself).
+    QImage img(w, h, QImage::Format_RGBA8888_Premultiplied);
     if (img.isNull()) {
         *error = QStringLiteral("Not enough memory for the page.");
         return {};

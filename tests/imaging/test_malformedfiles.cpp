@@ -226,6 +226,7 @@ void TestMalformedFiles::commandLineErrors_data()
     QTest::newRow("bad page number") << QStringList{"--convert", "%1/good.tif", "%1/x.png", "--page", "0"} << "--page";
     QTest::newRow("unknown target format") << QStringList{"--convert", "%1/good.tif", "%1/x.abc"} << "no format";
     QTest::newRow("append to a damaged file") << QStringList{"--convert", "%1/good.tif", "%1/cut.tif", "--append"} << "beyond";
+    QTest::newRow("append to a one-page format") << QStringList{"--convert", "%1/good.tif", "%1/good.pcx", "--append"} << "one page only";
     QTest::newRow("missing target") << QStringList{"--convert", "%1/good.tif"} << "usage";
 }
 
@@ -246,6 +247,7 @@ void TestMalformedFiles::commandLineErrors()
     QVERIFY(r.out.isEmpty());
     QVERIFY2(QString::fromLocal8Bit(r.err).contains(reason), r.err.constData());
     QCOMPARE(readBytes(path("cut.tif")), cutBefore);
+    QCOMPARE(readBytes(path("good.pcx")), m_pcx);
 }
 
 QTEST_GUILESS_MAIN(TestMalformedFiles)
