@@ -37,12 +37,14 @@ struct ToolbarEntry {
     const char *actionName;
 };
 
-// Buttons 0 to 3 run the File menu's entries for the same destinations.
+// Buttons 0 to 2 run the File menu's entries for the same destinations. The imaging button
+// has a command of its own: it shows the image of the window in front, where the menu's F12
+// always asks for a file.
 const ToolbarEntry toolbarEntries[17] = {
     {"Select Database", "mnuDatabaseSelection"},
     {"Edit and Index Data", "mnuDataEdit"},
     {"Run Query", "mnuQuery"},
-    {"Imaging Window", "mnuImaging"},
+    {"Imaging Window", "tbrImaging"},
     {"Open New Image", "tbrOpenNewImage"},
     {"Open Prior File Image", "tbrOpenPriorFile"},
     {"Open Next File Image", "tbrOpenNextFile"},
@@ -129,7 +131,13 @@ void MDIForm1::buildToolbar()
         // Buttons for image windows, query browsing and page moves appear when those exist.
         if (i >= 4 && i <= 13)
             a->setVisible(false);
+        // The imaging button needs the image windows behind it; until they register its
+        // command it looks unavailable rather than doing nothing.
+        if (name == QLatin1String("tbrImaging"))
+            a->setEnabled(false);
         auto *b = new PictureButton(i, hoverText, buttonSize, toolbarPicture, m_toolbar);
+        // For people who wait for a tooltip; the strip's own hover text comes first.
+        b->setToolTip(hoverText);
         b->setAction(a);
         connect(b, &PictureButton::hovered, this, [this](int index) {
             m_timer->stop();

@@ -3,6 +3,7 @@
 #include "indexing/log.h"
 #include "shell/ui/mdiform1.h"
 #include "shell/ui/printhookup.h"
+#include "shell/ui/toolbarcommands.h"
 #include "widgets/filelistbox.h"
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
@@ -187,6 +188,7 @@ void RegisterMainWindows(MDIForm1 &master)
     auto *images = new ImageWindows(master.state(), master, &master);
     master.followImageWindows(*images);
     registerFileBrowsing(master, *images);
+    InstallToolbarCommands(master, *images);
     Editform::ImageHooks editHooks;
     editHooks.activeImage = [images] {
         ActiveImageInfo info;

@@ -241,7 +241,6 @@ void TestMdiForm1::buttonsShareTheMenuActions_data()
     QTest::newRow("select database") << 0 << "mnuDatabaseSelection" << int(MainTarget::DatabaseSelection);
     QTest::newRow("edit and index") << 1 << "mnuDataEdit" << int(MainTarget::DataEdit);
     QTest::newRow("run query") << 2 << "mnuQuery" << int(MainTarget::Query);
-    QTest::newRow("imaging window") << 3 << "mnuImaging" << int(MainTarget::ImagingFromMaster);
 }
 
 void TestMdiForm1::buttonsShareTheMenuActions()
