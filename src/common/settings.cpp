@@ -85,7 +85,7 @@ void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips
     s.SetupOptions = ReadSetting(s, W, QStringLiteral("Options"), QString(), 100).toLower();
     s.ScaleMethod = ReadIntSetting(s, W, QStringLiteral("ScaleMethod"), QStringLiteral("3"), 5);
     s.NewFrameMethod = ReadIntSetting(s, W, QStringLiteral("NewFrameMethod"), QStringLiteral("0"), 5);
-    s.LastImageDirectory = ReadSetting(s, W, QStringLiteral("InitDir"), QString(), 99);
+    s.LastImageDirectory = ReadSetting(s, W, QStringLiteral("InitDir"), QString(), PathSettingCapacity);
 
     const QString P = QStringLiteral("Print");
     s.PrintLeftOffset = ReadNumberSetting(s, P, QStringLiteral("LeftOffset"), QStringLiteral("0"), 5);
@@ -93,9 +93,9 @@ void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips
     s.PrintScale = ReadNumberSetting(s, P, QStringLiteral("Scale"), QStringLiteral("0"), 5);
 
     const QString D = QStringLiteral("Database");
-    s.SubstituteDrive = ReadSetting(s, D, QStringLiteral("Substitution"), QString(), 50);
+    s.SubstituteDrive = ReadSetting(s, D, QStringLiteral("Substitution"), QString(), PathSettingCapacity);
     s.SubstituteDriveSetting = s.SubstituteDrive;
-    s.FixedPath = ReadSetting(s, D, QStringLiteral("FixedPath"), QString(), 100);
+    s.FixedPath = ReadSetting(s, D, QStringLiteral("FixedPath"), QString(), PathSettingCapacity);
     s.ScannerDevice = ReadSetting(s, QStringLiteral("Scanner"), QStringLiteral("Device"), QString(), 100);
 
     s.ImageWindowWidth = deriveImageWindowSize(s.StartupWidthPercent, screenWidthTwips, 60);

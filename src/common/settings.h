@@ -9,6 +9,10 @@ struct AppState;
 
 // Text rule of every settings read: the value cut to capacity - 1 characters, trimmed, and one
 // trailing NUL dropped.
+//
+// Keys that hold paths are read with this capacity, that is whole: a directory cut to a fixed
+// length would be written back cut on exit and lost for good.
+inline constexpr int PathSettingCapacity = 32768;
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
                     const QString &defaultValue, int capacity);
 // Numeric reads take the leading number of that text.

@@ -21,7 +21,7 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
     state.GraphicsFormats = graphicsFormatNames();
 
     LoadSettings(state, env.screenWidthTwips, env.screenHeightTwips);
-    state.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), 100);
+    state.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), PathSettingCapacity);
     state.TableName = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30);
 
     out.showSubstituteDrive = !state.SubstituteDrive.isEmpty();

@@ -21,6 +21,7 @@ private slots:
     void loadSettingsDefaults();
     void loadSettingsFromFile();
     void writeKeepsOtherLines();
+    void longPathsSurviveLoadAndExit();
     void writeCreatesFileSectionAndKey();
     void writeMatchesCaseInsensitively();
     void readOnlyFileIsLeftAlone();
@@ -206,6 +207,22 @@ void TestSettings::writeKeepsOtherLines()
     QCOMPARE(home.readIni(), expected);
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Windows"), QStringLiteral("InitDir"), {}, 99),
              QStringLiteral("/new"));
+}
+
+void TestSettings::longPathsSurviveLoadAndExit()
+{
+    // A directory deeper than the old 98-character key, read at start and written back on exit.
+    const QString deep = QStringLiteral("/archive/") + QString(150, QLatin1Char('d')) + QStringLiteral("/scans 1997");
+    TestHome home;
+    home.writeIni(QStringLiteral("[Windows]\nInitDir=%1\nWidth=123456\n[Database]\nFixedPath=%1\nSubstitution=%1\n")
+                      .arg(deep).toUtf8());
+    LoadSettings(home.state, 19200, 14400);
+    QCOMPARE(home.state.LastImageDirectory, deep);
+    QCOMPARE(home.state.FixedPath, deep);
+    QCOMPARE(home.state.SubstituteDrive, deep);
+    QCOMPARE(home.state.StartupWidthPercent, 1234.0); // other keys keep their capacity
+    ExitWithSettingsSave(home.state);
+    QVERIFY(home.readIni().contains(("InitDir=" + deep).toUtf8()));
 }
 
 void TestSettings::writeCreatesFileSectionAndKey()

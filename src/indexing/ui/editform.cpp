@@ -461,7 +461,7 @@ bool Editform::load()
 
 void Editform::applyCommitSettings()
 {
-    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), 100).trimmed();
+    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), PathSettingCapacity).trimmed();
     if (!dir.isEmpty()) {
         // The root keeps its separator: without it no directory would be left.
         if (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
