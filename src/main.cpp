@@ -7,9 +7,12 @@
 #include "shell/ui/windowregistry.h"
 #include "data/sqlcommand.h"
 #include "imaging/enginecommandline.h"
+#include "imaging/ui/imagewindows.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -64,5 +67,14 @@ int main(int argc, char *argv[])
         master.setGeometry(screen->availableGeometry());
     master.showMaximized();
     master.activateWindow();
+
+    // Files named on the command line (a file manager's "Open With" too) open once start-up
+    // is done; Qt has taken its own options off the arguments by now.
+    QStringList windowArgs = QCoreApplication::arguments();
+    takeHomeOption(windowArgs);
+    const QStringList files = imageFileArguments(windowArgs, QDir::currentPath());
+    if (!files.isEmpty())
+        if (ImageWindows *images = ImageWindows::of(&master))
+            images->openFiles(files);
     return app.exec();
 }
