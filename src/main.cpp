@@ -2,6 +2,7 @@
 #include "demo/democommandline.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
+#include "widgets/appicon.h"
 #include "widgets/qtprompter.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/windowregistry.h"
@@ -48,6 +49,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Papyrion"));
+    QApplication::setWindowIcon(applicationIcon());
+    // Lets Wayland and X11 desktops match the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("papyrion"));
 
     AppState state;
     SetProgramPaths(state, QCoreApplication::applicationDirPath(),
