@@ -49,7 +49,7 @@ void TestInstall::installedTreeFindsItsManual()
     QVERIFY(run.waitForFinished(60000));
     QCOMPARE(run.exitCode(), 0);
     const QByteArray out = run.readAllStandardOutput();
-    QVERIFY2(out.startsWith("1\t200\t100\t"), out.constData());
+    QVERIFY2(out.contains("\n1\t200\t100\t"), out.constData());
 
     // The desktop's own checker, where it is installed, accepts the menu entry.
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
