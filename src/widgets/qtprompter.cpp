@@ -148,7 +148,13 @@ void QtPrompter::showCue(QWidget *place, const QString &expects)
         return;
     const QString text = QStringLiteral("Expected here: ") + expects;
     place->setToolTip(text);
-    QToolTip::showText(place->mapToGlobal(QPoint(0, place->height())), text, place);
+    // Shown once the window has put the focus back where its rules want it: a tip goes away
+    // at every change of focus.
+    QPointer<QWidget> at(place);
+    QTimer::singleShot(TipDelayMs, place, [at, text] {
+        if (at && at->isVisible())
+            QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at);
+    });
     if (QStatusBar *status = place->window()->findChild<QStatusBar *>())
         status->showMessage(text, 5000);
 }

@@ -30,6 +30,8 @@ public:
     static void showCue(QWidget *place, const QString &expects);
     // How long the flash stays, in milliseconds.
     static constexpr int CueMs = 900;
+    // How long after the beep the tooltip comes up.
+    static constexpr int TipDelayMs = 150;
 
 private:
     QString m_title;

@@ -123,6 +123,8 @@ void TestQtPrompter::beepMarksItsPlaceAndSaysWhatItExpects()
     QCOMPARE(flash->geometry(), entry->rect());
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Expected here: a whole number"));
     QCOMPARE(entry->toolTip(), QStringLiteral("Expected here: a whole number"));
+    // The tip comes up after the focus has settled, since a change of focus closes it.
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Expected here: a whole number"));
     // The entry's own colours are left to its window.
     QCOMPARE(entry->palette(), before);
     // A second beep in quick succession keeps one flash.
