@@ -2,14 +2,18 @@
 #include "demo/democommandline.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
+#include "widgets/appicon.h"
 #include "widgets/qtprompter.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/windowregistry.h"
 #include "data/sqlcommand.h"
 #include "imaging/enginecommandline.h"
+#include "imaging/ui/imagewindows.h"
+#include "shell/startup.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -45,6 +49,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Papyrion"));
+    QApplication::setWindowIcon(applicationIcon());
+    // Lets Wayland and X11 desktops match the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("papyrion"));
 
     AppState state;
     SetProgramPaths(state, QCoreApplication::applicationDirPath(),
@@ -64,5 +71,14 @@ int main(int argc, char *argv[])
         master.setGeometry(screen->availableGeometry());
     master.showMaximized();
     master.activateWindow();
+
+    // Files named on the command line (a file manager's "Open With" too) open once start-up
+    // is done; Qt has taken its own options off the arguments by now.
+    QStringList windowArgs = QCoreApplication::arguments();
+    takeHomeOption(windowArgs);
+    const QStringList files = imageFileArguments(windowArgs, QDir::currentPath());
+    if (!files.isEmpty())
+        if (ImageWindows *images = ImageWindows::of(&master))
+            images->openFiles(files);
     return app.exec();
 }

@@ -3,13 +3,54 @@
 #include "common/appdirectory.h"
 #include "common/appstate.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 void SetProgramPaths(AppState &state, const QString &executableDirectory,
                      const QString &executableBaseName, const QString &homeOverride)
 {
-    state.AppDirectory = appDirectoryFor(executableDirectory, homeOverride);
+    state.AppDirectory = appDirectoryFor(executableDirectory,
+                                         homeOverride.isEmpty() ? installedHomeFor(executableDirectory, executableBaseName)
+                                                                : homeOverride);
     state.ExecutableBaseName = executableBaseName;
     state.IniFilePath = state.AppDirectory + executableBaseName + QStringLiteral(".ini");
-    state.HelpFilePath = state.AppDirectory + executableBaseName + QStringLiteral(".hlp");
+    state.HelpFilePath = helpFileFor(state.AppDirectory, executableDirectory, executableBaseName);
+}
+
+QString installedHomeFor(const QString &executableDirectory, const QString &executableBaseName)
+{
+    const QDir exe(executableDirectory);
+    // A settings file beside the program keeps that directory the home, as in the build folder.
+    if (QFileInfo::exists(exe.filePath(executableBaseName + QStringLiteral(".ini"))))
+        return QString();
+    if (exe.dirName() != QLatin1String("bin") || !QFileInfo(exe.filePath(QStringLiteral("../share/papyrion"))).isDir())
+        return QString();
+    // Installed under a prefix (often not writable for the user): each user keeps the settings
+    // and the demo archive in a folder of their own.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return QString();
+    const QString home = QDir(data).filePath(QStringLiteral("papyrion"));
+    if (!QDir().mkpath(home))
+        return QString();
+    return home;
+}
+
+QString helpFileFor(const QString &appDirectory, const QString &executableDirectory, const QString &executableBaseName)
+{
+    const QString name = executableBaseName + QStringLiteral(".hlp");
+    const QString own = appDirectory + name;
+    const QDir exe(executableDirectory);
+    // An installed program keeps its data apart from the executable, in the prefix's share
+    // folder; a program home (--home) or the build folder has the manual beside it.
+    const QString candidates[] = {own, exe.filePath(name),
+                                  QDir::cleanPath(exe.filePath(QStringLiteral("../share/papyrion/") + name))};
+    for (const QString &path : candidates)
+        if (QFileInfo::exists(path))
+            return path;
+    // Where none is found, the message names the place the manual belongs.
+    return own;
 }
 
 QString takeHomeOption(QStringList &arguments)

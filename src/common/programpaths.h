@@ -10,5 +10,15 @@ struct AppState;
 void SetProgramPaths(AppState &state, const QString &executableDirectory,
                      const QString &executableBaseName, const QString &homeOverride);
 
+// The home of an installed program started without --home: a folder of the user's own
+// (~/.local/share/papyrion), since the prefix's bin folder is seldom the user's to write. Empty
+// (the executable's directory) for a program outside an installed tree or with its settings
+// file beside it.
+QString installedHomeFor(const QString &executableDirectory, const QString &executableBaseName);
+
+// The help file: <appDirectory><base>.hlp when it is there, else beside the executable, else in
+// <prefix>/share/papyrion/ of an installed program; the first when none exists.
+QString helpFileFor(const QString &appDirectory, const QString &executableDirectory, const QString &executableBaseName);
+
 // Removes "--home DIR" from the arguments and returns DIR (empty when not given).
 QString takeHomeOption(QStringList &arguments);

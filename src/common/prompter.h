@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class QObject;
 #include <optional>
 
 // Every message box, input box and beep of the program goes through this seam, so that
@@ -20,6 +22,16 @@ public:
     virtual std::optional<QString> input(const QString &prompt, const QString &title,
                                          const QString &defaultText) = 0;
     virtual void beep() = 0;
+    // A beep about one place (an entry that refused a value): besides the sound, a seam that
+    // can show things marks the place and says what it expects, since many desktops have no
+    // audible bell. The place is a widget; the seam's users below the widgets pass it as an
+    // object.
+    virtual void beepAt(QObject *place, const QString &expects)
+    {
+        (void)place;
+        (void)expects;
+        beep();
+    }
 
     void warning(const QString &text, const QString &title = QString())
     {

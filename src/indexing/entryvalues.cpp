@@ -17,6 +17,18 @@ LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &l
     return LeaveCheck::Accept;
 }
 
+QString expectedEntryText(int typeCode)
+{
+    switch (typeCode) {
+    case FieldType::Boolean: return QStringLiteral("a number: -1 for yes, 0 for no");
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: return QStringLiteral("a whole number");
+    case FieldType::Date: return QStringLiteral("a date such as 1997-03-04 or 3/4/97");
+    default: return IsNumericFieldType(typeCode) ? QStringLiteral("a number") : QString();
+    }
+}
+
 QString entryTextForValue(const QVariant &value, int typeCode)
 {
     if (!value.isValid() || value.isNull())

@@ -16,6 +16,10 @@ enum class LeaveCheck {
 };
 LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &locale = QLocale());
 
+// What an entry of the field type takes, as the cue of a refused value says it ("a whole
+// number"); empty for types that refuse nothing on leaving.
+QString expectedEntryText(int typeCode);
+
 // The text an entry shows for a stored value: dates in ISO form, numbers in the plain form.
 QString entryTextForValue(const QVariant &value, int typeCode);
 

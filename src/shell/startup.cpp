@@ -4,6 +4,7 @@
 #include "common/settings.h"
 #include "common/vbtext.h"
 
+#include <QDir>
 #include <QFile>
 
 StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
@@ -63,4 +64,22 @@ ToolbarLayout layoutToolbar(int buttonCount, int buttonWidth, int buttonHeight)
 QString masterCaption(const AppState &state)
 {
     return state.ApplicationTitle + QStringLiteral("   ") + state.DatabasePath;
+}
+
+QStringList imageFileArguments(const QStringList &args, const QString &workingDirectory)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    const QDir base(workingDirectory);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!optionsEnded && a == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (a.isEmpty() || (!optionsEnded && a.startsWith(QLatin1Char('-'))))
+            continue;
+        files << QDir::cleanPath(base.absoluteFilePath(a));
+    }
+    return files;
 }

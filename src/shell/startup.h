@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct AppState;
@@ -35,3 +36,8 @@ ToolbarLayout layoutToolbar(int buttonCount, int buttonWidth, int buttonHeight);
 
 // Text of the master window's caption: title, three blanks, database path.
 QString masterCaption(const AppState &state);
+
+// The image files named on the command line (the program name and the options already taken
+// off are not among args[1..]): every argument that is not an option, made absolute against
+// workingDirectory; after "--" every argument is a file, even one starting with a dash.
+QStringList imageFileArguments(const QStringList &args, const QString &workingDirectory);

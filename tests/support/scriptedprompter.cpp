@@ -29,6 +29,11 @@ void ScriptedPrompter::beep()
     m_records.append({Record::Beep, QString(), QString(), PromptIcon::None, PromptButtons::Ok});
 }
 
+void ScriptedPrompter::beepAt(QObject *, const QString &expects)
+{
+    m_records.append({Record::Beep, expects, QString(), PromptIcon::None, PromptButtons::Ok});
+}
+
 QStringList ScriptedPrompter::texts() const
 {
     QStringList out;

@@ -30,6 +30,8 @@ public:
     std::optional<QString> input(const QString &prompt, const QString &title,
                                  const QString &defaultText) override;
     void beep() override;
+    // Recorded as a beep whose text is what the place expects.
+    void beepAt(QObject *place, const QString &expects) override;
 
     const QList<Record> &records() const { return m_records; }
     QStringList texts() const;         // the texts of message and input boxes, in order

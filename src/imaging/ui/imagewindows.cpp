@@ -7,6 +7,7 @@
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
+#include "imaging/ui/imagefiledrops.h"
 #include "imaging/ui/imageview.h"
 #include "widgets/screentwips.h"
 
@@ -39,6 +40,7 @@ ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent) 
             if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
                 activate(w);
     });
+    new ImageFileDrops(*this);
 }
 
 ImageWindows::~ImageWindows() = default;
@@ -338,6 +340,43 @@ void ImageWindows::ClearScreen()
     m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
     m_state.ActiveImageWindow = w;
     UpdatePageStatus();
+}
+
+void ImageWindows::loadInto(FrmImage *w, const QString &path)
+{
+    m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
+    activate(w);
+    m_state.ImageFileToOpen = path;
+    LoadImageIntoWindow();
+}
+
+void ImageWindows::openFiles(const QStringList &paths)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i == 0) {
+            loadInto(ShowDefaultImageWindow(), paths[i]);
+        } else {
+            OpenNewImageWindow();
+            if (FrmImage *w = ActiveImageWindow())
+                loadInto(w, paths[i]);
+        }
+    }
+}
+
+void ImageWindows::openFilesIn(FrmImage *window, const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (!window || window->frame()->isHidden()) {
+        openFiles(paths);
+        return;
+    }
+    loadInto(window, paths.first());
+    for (qsizetype i = 1; i < paths.size(); ++i) {
+        OpenNewImageWindow();
+        if (FrmImage *w = ActiveImageWindow())
+            loadInto(w, paths[i]);
+    }
 }
 
 void ImageWindows::setCommand(const QString &actionName, Command command)

@@ -54,6 +54,14 @@ public:
     void OpenImageFile();
     void ClearScreen();
 
+    // Image files handed over from outside (the command line, a file manager's drop): the
+    // first goes into the default image window, each other one into a new window, and each is
+    // loaded as the Open window's choice would be, so a file that cannot be read shows why.
+    void openFiles(const QStringList &paths);
+    // Files dropped onto an image window: the first goes into that window, the others into
+    // new windows.
+    void openFilesIn(FrmImage *window, const QStringList &paths);
+
     // Provided by the Open window: shows it modally and leaves the chosen path in
     // ImageFileToOpen (empty after Cancel). Without it the Open window counts as cancelled.
     std::function<void()> runOpenWindow;
@@ -93,6 +101,7 @@ private:
     FrmImage *createWindow();
     // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.
     void openWindow(FrmImage *window);
+    void loadInto(FrmImage *window, const QString &path);
 
     AppState &m_state;
     MainFrame &m_master;

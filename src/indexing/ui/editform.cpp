@@ -897,7 +897,7 @@ void Editform::entryFocusOut(int i, QWidget *newFocus)
         e->clear();
         break;
     case LeaveCheck::Refuse:
-        m_state.prompter->beep();
+        m_state.prompter->beepAt(e, expectedEntryText(m_table.field(i).Type));
         QMetaObject::invokeMethod(e, [e] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         break;
     }

@@ -400,6 +400,8 @@ void TestEditform::badNumberBeepsAndKeepsFocus()
     QTest::keyClick(f->entry(2), Qt::Key_Return);
     QApplication::processEvents();
     QCOMPARE(fx.home.prompter.beeps(), 1);
+    // The beep names what the entry takes, for desktops without a bell.
+    QCOMPARE(fx.home.prompter.records().last().text, QStringLiteral("a whole number"));
     QCOMPARE(QApplication::focusWidget(), f->entry(2));
     QCOMPARE(f->entry(2)->text(), QStringLiteral("12a"));
     // A bad date the same.
@@ -408,6 +410,7 @@ void TestEditform::badNumberBeepsAndKeepsFocus()
     QTest::keyClicks(f->entry(3), "2026-02-30");
     focusAndWait(f->entry(1));
     QCOMPARE(fx.home.prompter.beeps(), 2);
+    QCOMPARE(fx.home.prompter.records().last().text, QStringLiteral("a date such as 1997-03-04 or 3/4/97"));
     QCOMPARE(QApplication::focusWidget(), f->entry(3));
     // A good one passes.
     f->entry(3)->setText("2026-02-28");
