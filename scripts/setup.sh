@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm gsfonts
   libvips-tools
-  cups-daemon cups-client
+  cups-daemon cups-client desktop-file-utils
 )
 
 missing=()
