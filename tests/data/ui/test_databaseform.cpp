@@ -69,7 +69,7 @@ private slots:
     void directoryClickForgetsChoice();
     void notADatabaseKeepsLists();
     void okWritesSettingsAndClosesWindows();
-    void storedChoiceIsCutAtNextStart();
+    void storedPathIsWholeAndTableCutAtNextStart();
     void imagingOnlyWithoutImageWindow();
     void hoverHints();
 };
@@ -195,7 +195,7 @@ void TestDatabaseform::okWritesSettingsAndClosesWindows()
     QCOMPARE(master.windowTitle(), QStringLiteral("Tabulion Documents 5.2   ") + path);
 }
 
-void TestDatabaseform::storedChoiceIsCutAtNextStart()
+void TestDatabaseform::storedPathIsWholeAndTableCutAtNextStart()
 {
     TestHome home;
     const QString longPath = QStringLiteral("/") + QString(120, u'd') + QStringLiteral("/x.db");
@@ -203,7 +203,8 @@ void TestDatabaseform::storedChoiceIsCutAtNextStart()
     WriteSetting(home.state, "Database", "Database", longPath);
     WriteSetting(home.state, "Database", "Table", longTable);
     RunStartup(home.state, StartupEnvironment{});
-    QCOMPARE(home.state.DatabasePath, longPath.left(99));
+    // A path is read whole; the table name keeps its key's capacity.
+    QCOMPARE(home.state.DatabasePath, longPath);
     QCOMPARE(home.state.TableName, longTable.left(29));
 }
 
