@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -281,6 +282,9 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     m_toolbar->setFixedHeight(screenPx(layout.stripHeight));
     m_helpbox->setGeometry(screenPx(layout.helpboxLeft), screenPx(30), screenPx(6000), screenPx(buttonHeightTwips));
 
+    if (m_state.NoDatabaseNotice)
+        buildStartArea();
+
     switch (out.startWindow) {
     case StartWindow::DefaultImage: m_switcher->show(MainTarget::DefaultImage); break;
     case StartWindow::Query: m_switcher->show(MainTarget::Query); break;
@@ -288,6 +292,59 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     case StartWindow::None: break;
     }
     return out;
+}
+
+void MDIForm1::buildStartArea()
+{
+    // A first start has no database; the box of the start-up rules says so once, and this stays
+    // in the empty area with the two ways on until a database is chosen or a window opens.
+    m_startArea = new QWidget(m_mdi);
+    m_startArea->setObjectName(QStringLiteral("StartArea"));
+    m_startArea->setAutoFillBackground(true);
+    QPalette pal = m_startArea->palette();
+    pal.setColor(QPalette::Window, QColor(0xf4, 0xf4, 0xf0));
+    m_startArea->setPalette(pal);
+    auto *title = new QLabel(QStringLiteral("No database is selected yet."), m_startArea);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    title->setFont(bold);
+    auto *choose = new QLabel(QStringLiteral("Choose the database file and the table that your records are kept in:"),
+                              m_startArea);
+    auto *button = new QPushButton(QStringLiteral("Database Selection (F9)"), m_startArea);
+    button->setObjectName(QStringLiteral("StartDatabaseSelection"));
+    connect(button, &QPushButton::clicked, this, [this] { m_switcher->show(MainTarget::DatabaseSelection); });
+    // Commands stay on one line each, so they can be read and typed as they stand.
+    auto *demo = new QLabel(QStringLiteral("Or try the program on a demo archive of indexed letters: start it with"
+                                           "<br><b style=\"white-space:pre\">  ./run.sh --demo</b><br>or make one "
+                                           "with<br><b style=\"white-space:pre\">  papyrion --make-demo DIR "
+                                           "--write-settings</b><br>and start again."),
+                            m_startArea);
+    demo->setWordWrap(true);
+    auto *column = new QVBoxLayout(m_startArea);
+    column->setContentsMargins(screenPx(360), screenPx(240), screenPx(360), screenPx(240));
+    column->setSpacing(screenPx(120));
+    column->addWidget(title);
+    column->addWidget(choose);
+    column->addWidget(button, 0, Qt::AlignLeft);
+    column->addWidget(demo);
+    m_startArea->setFixedWidth(screenPx(7200));
+    m_startArea->adjustSize();
+    m_mdi->installEventFilter(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, m_startArea, [this](QMdiSubWindow *sub) {
+        if (sub)
+            m_startArea->hide();
+    });
+    placeStartArea();
+    m_startArea->show();
+}
+
+void MDIForm1::placeStartArea()
+{
+    if (!m_startArea)
+        return;
+    m_startArea->move(std::max(0, (m_mdi->width() - m_startArea->width()) / 2),
+                      std::max(0, (m_mdi->height() - m_startArea->height()) / 3));
 }
 
 void MDIForm1::followImageWindows(ImageWindows &images)
@@ -305,6 +362,8 @@ void MDIForm1::followImageWindows(ImageWindows &images)
 
 void MDIForm1::setMasterCaption()
 {
+    if (m_startArea && !m_state.DatabasePath.isEmpty() && !m_state.TableName.isEmpty())
+        m_startArea->hide();
     setWindowTitle(masterCaption(m_state));
 }
 
@@ -374,5 +433,7 @@ bool MDIForm1::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_toolbar && e->type() == QEvent::MouseMove)
         m_helpbox->clear();
+    if (watched == m_mdi && e->type() == QEvent::Resize)
+        placeStartArea();
     return QMainWindow::eventFilter(watched, e);
 }

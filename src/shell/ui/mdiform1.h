@@ -41,6 +41,8 @@ public:
 
     // Runs start-up, then opens the start window; call once after the windows have registered.
     StartupOutcome load(const StartupEnvironment &env);
+    // The way forward shown in the empty window area while no database is chosen.
+    QWidget *startArea() const { return m_startArea; }
     void setMasterCaption() override;
     // Shows the master's own menus, or those of the active child.
     void refreshMenuBar();
@@ -83,4 +85,7 @@ private:
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
     QPointer<QWidget> m_setup;
+    QWidget *m_startArea = nullptr;
+    void buildStartArea();
+    void placeStartArea();
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,7 @@ private slots:
     void hoverTextOnUnavailableButton();
     void techInfoAndSupport();
     void menusAndSwitching();
+    void startAreaOffersTheWayForward();
 };
 
 void TestMdiForm1::startWindowChoice_data()
@@ -343,6 +345,38 @@ void TestMdiForm1::menusAndSwitching()
     QVERIFY(file->actions().at(0)->isEnabled());
     file->actions().at(0)->trigger();
     QCOMPARE(shown, 1);
+}
+
+void TestMdiForm1::startAreaOffersTheWayForward()
+{
+    {
+        TestHome home;
+        MDIForm1 master(home.state);
+        int selections = 0;
+        master.switcher().setShower(MainTarget::DatabaseSelection, [&] { ++selections; });
+        master.load(StartupEnvironment{});
+        QWidget *area = master.startArea();
+        QVERIFY(area);
+        QVERIFY(!area->isHidden());
+        auto *button = area->findChild<QPushButton *>(QStringLiteral("StartDatabaseSelection"));
+        QVERIFY(button);
+        button->click();
+        QCOMPARE(selections, 1);
+        // The start-up rules' own notice is still due; the area adds to it and asks nothing.
+        QVERIFY(home.state.NoDatabaseNotice);
+        QVERIFY(home.prompter.records().isEmpty());
+        home.state.DatabasePath = home.path(QStringLiteral("letters.db"));
+        home.state.TableName = QStringLiteral("Letters");
+        master.setMasterCaption();
+        QVERIFY(area->isHidden());
+    }
+    {
+        TestHome home;
+        home.writeIni("[Database]\nDatabase=/d/x.db\nTable=Letters\n");
+        MDIForm1 master(home.state);
+        master.load(StartupEnvironment{});
+        QVERIFY(!master.startArea());
+    }
 }
 
 QTEST_MAIN(TestMdiForm1)
