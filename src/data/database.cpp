@@ -289,8 +289,27 @@ TranslatedStatement Database::translateForReading(const QString &source) const
     if (!utf8)
         return t;
     const QByteArray table = t.tableName.toUtf8();
+    // Only a column that leads an index is worth the key subqueries: without one, each range
+    // would read the whole table once more before the first row.
+    QStringList leading;
+    sqlite3_stmt *ix = m_conn->prepare(QStringLiteral(
+        "SELECT x.name, x.coll FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) AS x "
+        "WHERE l.partial = 0 AND x.seqno = 0 AND x.key = 1"));
+    sqlite3_bind_text(ix, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+    while (sqlite3_step(ix) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(ix, 0));
+        const auto *coll = reinterpret_cast<const char *>(sqlite3_column_text(ix, 1));
+        // An index in another order cannot answer byte-order ranges.
+        if (name && coll && qstricmp(coll, "BINARY") == 0)
+            leading << QString::fromUtf8(name);
+    }
+    sqlite3_finalize(ix);
+    if (leading.isEmpty())
+        return t;
     sqlite3 *db = m_conn->db;
-    index.isPlainTextColumn = [db, table](const QString &column) {
+    index.isPlainTextColumn = [db, table, leading](const QString &column) {
+        if (!leading.contains(column, Qt::CaseInsensitive))
+            return false;
         const char *declared = nullptr;
         const char *collation = nullptr;
         if (sqlite3_table_column_metadata(db, "main", table.constData(), column.toUtf8().constData(), &declared,
@@ -303,8 +322,7 @@ TranslatedStatement Database::translateForReading(const QString &source) const
             && (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB"))
                 || type.contains(QLatin1String("TEXT")));
         const QString coll = QString::fromUtf8(collation ? collation : "BINARY");
-        return text && (coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0
-                        || coll.compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0);
+        return text && coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
     };
     return TranslateSql(source, &index);
 }

@@ -26,6 +26,7 @@ private slots:
     void likeStaysLinearOnHostilePatterns();
     void likePrefixIsAnsweredByAnIndex_data();
     void likePrefixIsAnsweredByAnIndex();
+    void likePrefixWithoutIndexIsOneScan();
     void queriesAgainstTable_data();
     void queriesAgainstTable();
     void rejectedStatementGivesErrorNotRows_data();
@@ -327,6 +328,36 @@ void TestSqlDialect::likePrefixIsAnsweredByAnIndex()
         detail += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + QLatin1Char('\n');
     sqlite3_finalize(plan);
     QVERIFY2(detail.contains(QLatin1String("INDEX ByName")) == indexed, qPrintable(t.sql + QLatin1Char('\n') + detail));
+}
+
+// The statements a record set hands to SQLite, as SQLite sees them.
+static int traceStatement(unsigned, void *context, void *statement, void *)
+{
+    if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
+        static_cast<QStringList *>(context)->append(QString::fromUtf8(sql));
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+void TestSqlDialect::likePrefixWithoutIndexIsOneScan()
+{
+    // Key subqueries pay only with an index: without one, each would read the table again.
+    QTemporaryDir dir;
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("plain.db")), QStringLiteral("Names"),
+                                       {{QStringLiteral("Name"), FieldType::Text, 40}});
+    db->Execute(QStringLiteral("INSERT INTO Names VALUES ('Meier')"));
+    QStringList seen;
+    sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, traceStatement, &seen);
+    const QString statement = QStringLiteral("SELECT [Name] FROM [Names] WHERE [Name] LIKE 'mei*'");
+    QCOMPARE(db->openForwardOnly(statement)->Text(0), QStringLiteral("Meier"));
+    QVERIFY2(!seen.join(u'\n').contains(QLatin1String("IN (SELECT")), qPrintable(seen.join(u'\n')));
+
+    db->createIndex(QStringLiteral("Names"), QStringLiteral("ByName"), {QStringLiteral("Name")});
+    seen.clear();
+    QCOMPARE(db->openForwardOnly(statement)->Text(0), QStringLiteral("Meier"));
+    QVERIFY2(seen.join(u'\n').contains(QLatin1String("IN (SELECT")), qPrintable(seen.join(u'\n')));
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
 }
 
 static std::unique_ptr<Database> people(QTemporaryDir &dir)
