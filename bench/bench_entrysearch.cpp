@@ -5,6 +5,7 @@
 //
 // Searches: "Smith" matches one row in twenty, "Zeller" only the last row, "Nobody" nothing;
 // without an index the last two read the whole table.
+#include "benchsupport.h"
 #include "data/database.h"
 #include "indexing/entryaids.h"
 #include "indexing/entryrecordsource.h"
@@ -31,16 +32,12 @@ struct Fixture {
                                            {{QStringLiteral("LetterNo"), FieldType::Long, 0},
                                             {QStringLiteral("Sender"), FieldType::Text, 40},
                                             {QStringLiteral("Imagefile"), FieldType::Text, 200}});
-        static const char *names[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Fisher", "Green",
-                                      "Harris", "Irwin", "Jones", "King", "Lewis", "Moore", "Nolan",
-                                      "Owens", "Parker", "Quinn", "Roberts", "Smith", "Turner"};
         sqlite3 *h = db->handle();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
         sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3)", -1, &ins, nullptr);
         for (int i = 1; i <= kRows; ++i) {
-            const QByteArray sender = i == kRows ? QByteArray("Zeller")
-                                                 : QByteArray(names[i % 20]) + ' ' + QByteArray::number(i % 997);
+            const QByteArray sender = benchSender(i, kRows, true);
             const QByteArray file = QStringLiteral("/archive/scans/IMG%1.TIF").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_int(ins, 1, i);
             sqlite3_bind_text(ins, 2, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
@@ -62,11 +59,6 @@ Fixture &fixture(bool index)
     return index ? withIndex : without;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 const char *const kInputs[] = {"Smith", "Zeller", "Nobody"};
 

@@ -6,6 +6,7 @@
 // in twenty (Sender STARTS WITH Smith), "last" only the last row, so its first row costs a
 // whole scan. The second argument is how often pending events run while rows arrive: never,
 // before every row, or before every 256th row.
+#include "benchsupport.h"
 #include "common/prompter.h"
 #include "data/database.h"
 #include "query/querysql.h"
@@ -35,16 +36,12 @@ struct Fixture {
                                             {QStringLiteral("Sender"), FieldType::Text, 40},
                                             {QStringLiteral("Received"), FieldType::Date, 0},
                                             {QStringLiteral("Imagefile"), FieldType::Text, 200}});
-        static const char *names[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Fisher", "Green",
-                                      "Harris", "Irwin", "Jones", "King", "Lewis", "Moore", "Nolan",
-                                      "Owens", "Parker", "Quinn", "Roberts", "Smith", "Turner"};
         sqlite3 *h = db->handle();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
         sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
         for (int i = 1; i <= kRows; ++i) {
-            const QByteArray sender = i == kRows ? QByteArray("Zeller")
-                                                 : QByteArray(names[i % 20]) + ' ' + QByteArray::number(i % 997);
+            const QByteArray sender = benchSender(i, kRows, true);
             const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                                         .arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
             const QByteArray file = QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
@@ -67,22 +64,6 @@ Fixture &fixture()
     return f;
 }
 
-// Any box during a benchmark is a fault of the set-up; it is counted and the run is marked.
-class CountingPrompter : public Prompter {
-public:
-    int boxes = 0;
-    PromptAnswer message(const QString &, PromptIcon, PromptButtons, const QString &) override
-    {
-        ++boxes;
-        return PromptAnswer::Cancel;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
-    {
-        ++boxes;
-        return std::nullopt;
-    }
-    void beep() override {}
-};
 
 struct Search {
     const char *field;
@@ -111,11 +92,6 @@ QString statementFor(const Search &search, CountingPrompter &prompter)
     return BuildQuerySql(s, prompter).statement;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 void BM_StartsWith(benchmark::State &state)
 {

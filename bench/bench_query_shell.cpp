@@ -11,6 +11,7 @@
 //   key gap    the longest stretch without an event pass while 1,000,000 rows arrive in the
 //              grid, filled the way the window fills it (batches of 200 rows or 40 ms);
 //   memory     what the grid's model holds for that result, against the result's UTF-8 text.
+#include "benchsupport.h"
 #include "common/prompter.h"
 #include "data/database.h"
 #include "query/queryresult.h"
@@ -34,27 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-class SilentPrompter : public Prompter {
-public:
-    int boxes = 0;
-    PromptAnswer message(const QString &, PromptIcon, PromptButtons, const QString &) override
-    {
-        ++boxes;
-        return PromptAnswer::Cancel;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
-    {
-        ++boxes;
-        return std::nullopt;
-    }
-    void beep() override {}
-};
 
 void makeTable(const QString &path, int rows)
 {
@@ -63,15 +44,12 @@ void makeTable(const QString &path, int rows)
                                         {QStringLiteral("Sender"), FieldType::Text, 40},
                                         {QStringLiteral("Received"), FieldType::Date, 0},
                                         {QStringLiteral("Imagefile"), FieldType::Text, 200}});
-    static const char *names[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Fisher", "Green",
-                                  "Harris", "Irwin", "Jones", "King", "Lewis", "Moore", "Nolan",
-                                  "Owens", "Parker", "Quinn", "Roberts", "Smith", "Turner"};
     sqlite3 *h = db->handle();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *ins = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
     for (int i = 1; i <= rows; ++i) {
-        const QByteArray sender = QByteArray(names[i % 20]) + ' ' + QByteArray::number(i % 997);
+        const QByteArray sender = benchSender(i, rows, false);
         const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                                     .arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
         const QByteArray file = QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 7, 10, QLatin1Char('0')).toUtf8();
@@ -125,7 +103,7 @@ struct Fill {
 Fill fillModel(const QString &path, const QString &statement, qint64 limit)
 {
     Fill out;
-    SilentPrompter prompter;
+    CountingPrompter prompter;
     const auto t0 = Clock::now();
     auto db = Database::open(path, false, true);
     QueryResultModel model;
@@ -181,7 +159,7 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("letters.db"));
     std::printf("making %d rows...\n", rows);
     makeTable(path, rows);
-    SilentPrompter prompter;
+    CountingPrompter prompter;
     const QueryFieldInfo fields = Database::open(path, false, true)->tableDef(QStringLiteral("Letters")).Fields;
     const QString everything = statementFor(fields, "Imagefile", "/archive/", prompter);
     const QString smi = statementFor(fields, "Sender", "Smi", prompter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "benchsupport.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -135,8 +137,3 @@ inline void evictFromPageCache(const QString &path)
     }
 }
 
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
