@@ -282,10 +282,12 @@ void spreadLikePrefixes(QList<Token> &toks, const LikePrefixIndex &index)
         const auto ranges = prefixRanges(LikePattern(pattern.raw).literalPrefix());
         if (ranges.isEmpty())
             continue;
+        // The pattern inside each range too: it is tested on the index entry, so only the keys of
+        // matching rows come out and no other row is fetched.
         QStringList parts;
         for (const auto &[low, high] : ranges)
-            parts << QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5")
-                         .arg(index.rowKey, index.table, column, sqlText(low), sqlText(high));
+            parts << QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 AND %3 < %5 AND %3 LIKE %6")
+                         .arg(index.rowKey, index.table, column, sqlText(low), sqlText(high), pattern.text);
         col.text = QLatin1Char('(') + col.text;
         pattern.text += QStringLiteral(" AND %1 IN (%2))").arg(index.rowKey, parts.join(QStringLiteral(" UNION ALL ")));
     }
