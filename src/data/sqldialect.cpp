@@ -92,9 +92,7 @@ QList<Token> tokenize(const QString &s)
                 fail(c == QLatin1Char('\'')
                          ? QStringLiteral("Missing closing apostrophe in the statement.")
                          : QStringLiteral("Missing closing quotation mark in the statement."));
-            QString quoted = value;
-            quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-            out.append({Tok::Text, QLatin1Char('\'') + quoted + QLatin1Char('\''), value});
+            out.append({Tok::Text, SqlTextLiteral(value), value});
         } else if (c == QLatin1Char('#')) {
             const qsizetype end = s.indexOf(QLatin1Char('#'), i + 1);
             if (end < 0)
@@ -189,9 +187,7 @@ QList<char32_t> caseVariants(char32_t c)
 
 QString sqlText(const std::u32string &s)
 {
-    QString t = QString::fromUcs4(s.data(), qsizetype(s.size()));
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    return SqlTextLiteral(QString::fromUcs4(s.data(), qsizetype(s.size())));
 }
 
 // Every text beginning with `prefix` in any case lies in one of these half-open ranges of the
@@ -300,6 +296,11 @@ QString BracketName(const QString &name)
     QString q = name;
     q.replace(QLatin1Char(']'), QLatin1String("]]")).replace(QLatin1Char('['), QLatin1String("[["));
     return QLatin1Char('[') + q + QLatin1Char(']');
+}
+
+QString SqlTextLiteral(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
 }
 
 QString UnbracketName(const QString &text)

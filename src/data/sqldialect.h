@@ -44,6 +44,8 @@ TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex
 // A table or field name as statements of the dialect write it: [name], with every ] and [
 // inside doubled. Every statement the program builds puts its names in through this.
 QString BracketName(const QString &name);
+// A text literal of the dialect (and of SQLite): in apostrophes, every apostrophe inside doubled.
+QString SqlTextLiteral(const QString &text);
 // The name that BracketName wrote; text without the brackets is returned as it is.
 QString UnbracketName(const QString &text);
 

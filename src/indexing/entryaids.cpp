@@ -76,7 +76,7 @@ QString SearchInput(const std::optional<QString> &typed)
 QString SearchStatement(const QString &tableName, const QString &fieldName, const QString &input)
 {
     return QStringLiteral("SELECT * FROM %1 WHERE %2 LIKE %3")
-        .arg(BracketName(tableName), BracketName(fieldName), sqlTextLiteral(input + u'*'));
+        .arg(BracketName(tableName), BracketName(fieldName), SqlTextLiteral(input + u'*'));
 }
 
 SearchOutcome RunSearch(EntryRecordSource &source, const QString &statement)

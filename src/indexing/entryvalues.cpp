@@ -71,13 +71,8 @@ QVariant storedValueForEntry(int typeCode, const QString &text, const QLocale &l
     return text;
 }
 
-QString sqlTextLiteral(const QString &text)
-{
-    return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
-}
-
 QString imageRecordsSql(const QString &tableName, const QString &imagefileField, const QString &path)
 {
     return QStringLiteral("SELECT * FROM %1 WHERE %2 = %3")
-        .arg(BracketName(tableName), BracketName(imagefileField), sqlTextLiteral(path));
+        .arg(BracketName(tableName), BracketName(imagefileField), SqlTextLiteral(path));
 }

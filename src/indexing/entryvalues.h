@@ -27,8 +27,5 @@ QString entryTextForValue(const QVariant &value, int typeCode);
 // parse is passed on as typed, so that the store refuses it as a type mismatch.
 QVariant storedValueForEntry(int typeCode, const QString &text, const QLocale &locale = QLocale());
 
-// A text literal of the statement dialect: in apostrophes, every apostrophe inside doubled.
-QString sqlTextLiteral(const QString &text);
-
 // The SELECT of all records of a table whose image file field holds the path.
 QString imageRecordsSql(const QString &tableName, const QString &imagefileField, const QString &path);

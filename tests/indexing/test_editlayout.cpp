@@ -1,6 +1,7 @@
 #include "data/fielddef.h"
 #include "indexing/dubfilename.h"
 #include "indexing/editlayout.h"
+#include "data/sqldialect.h"
 #include "indexing/entryvalues.h"
 
 #include <QTest>
@@ -206,7 +207,7 @@ void TestEditLayout::imageRecordsStatement()
 {
     QCOMPARE(imageRecordsSql(QStringLiteral("Letters"), QStringLiteral("imagefile"), QStringLiteral("C:\\O'Neil\\it's.tif")),
              QStringLiteral("SELECT * FROM [Letters] WHERE [imagefile] = 'C:\\O''Neil\\it''s.tif'"));
-    QCOMPARE(sqlTextLiteral(QStringLiteral("''")), QStringLiteral("''''''"));
+    QCOMPARE(SqlTextLiteral(QStringLiteral("''")), QStringLiteral("''''''"));
     QCOMPARE(imageRecordsSql(QStringLiteral("In ]box"), QStringLiteral("Image]]file"), QStringLiteral("/a.tif")),
              QStringLiteral("SELECT * FROM [In ]]box] WHERE [Image]]]]file] = '/a.tif'"));
 }
