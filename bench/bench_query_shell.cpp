@@ -37,33 +37,6 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 
 
-void makeTable(const QString &path, int rows)
-{
-    auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                       {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                        {QStringLiteral("Sender"), FieldType::Text, 40},
-                                        {QStringLiteral("Received"), FieldType::Date, 0},
-                                        {QStringLiteral("Imagefile"), FieldType::Text, 200}});
-    sqlite3 *h = db->handle();
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ins = nullptr;
-    sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
-    for (int i = 1; i <= rows; ++i) {
-        const QByteArray sender = benchSender(i, rows, false);
-        const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray file = QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 7, 10, QLatin1Char('0')).toUtf8();
-        sqlite3_bind_int(ins, 1, i);
-        sqlite3_bind_text(ins, 2, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 3, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 4, file.constData(), int(file.size()), SQLITE_TRANSIENT);
-        sqlite3_step(ins);
-        sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    db->createIndex(QStringLiteral("Letters"), QStringLiteral("BySender"), {QStringLiteral("Sender")});
-}
 
 QString statementFor(const QueryFieldInfo &fields, const char *field, const char *filter, Prompter &prompter)
 {
@@ -158,7 +131,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("letters.db"));
     std::printf("making %d rows...\n", rows);
-    makeTable(path, rows);
+    MakeLettersTable(path, rows, false, true);
     CountingPrompter prompter;
     const QueryFieldInfo fields = Database::open(path, false, true)->tableDef(QStringLiteral("Letters")).Fields;
     const QString everything = statementFor(fields, "Imagefile", "/archive/", prompter);
