@@ -72,6 +72,15 @@ HelpViewer *HelpViewer::showTopic(const QString &helpFile, const QString &topic)
     return v;
 }
 
+HelpViewer *HelpViewer::showTopicFor(const QString &helpFile, const QWidget *focus)
+{
+    if (!g_viewer)
+        g_viewer = new HelpViewer;
+    // The topics come from the file as the viewer reads it, once.
+    g_viewer->load(helpFile);
+    return showTopic(helpFile, HelpKeyFilter::topicFor(focus, g_viewer->m_topics));
+}
+
 HelpKeyFilter::HelpKeyFilter(std::function<QString()> helpFile, QObject *parent)
     : QObject(parent), m_file(std::move(helpFile))
 {
@@ -90,11 +99,6 @@ bool HelpKeyFilter::eventFilter(QObject *watched, QEvent *e)
     if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(e)->key() != Qt::Key_F1
         || static_cast<QKeyEvent *>(e)->modifiers() != Qt::NoModifier || !watched->isWidgetType())
         return QObject::eventFilter(watched, e);
-    // The topics are those of the file as it is now, so an edited help file is read again.
-    const QString file = m_file();
-    QStringList topics;
-    if (QFile f(file); f.open(QIODevice::ReadOnly))
-        topics = HelpViewer::topicsOf(QString::fromUtf8(f.readAll()));
-    HelpViewer::showTopic(file, topicFor(static_cast<QWidget *>(watched), topics));
+    HelpViewer::showTopicFor(m_file(), static_cast<QWidget *>(watched));
     return true;
 }

@@ -17,6 +17,8 @@ public:
     // Shows (creating it once) the help window at `topic`; an empty or unknown topic shows the
     // contents. A missing or unreadable help file is said in the window itself.
     static HelpViewer *showTopic(const QString &helpFile, const QString &topic);
+    // The same at the topic of the nearest window around `focus` that the file has a topic for.
+    static HelpViewer *showTopicFor(const QString &helpFile, const QWidget *focus);
     static HelpViewer *instance();
 
     QString helpFile() const { return m_file; }
