@@ -8,6 +8,7 @@
 #include "benchsupport.h"
 #include "data/database.h"
 #include "indexing/entryaids.h"
+#include "data/recordset.h"
 #include "indexing/entryrecordsource.h"
 
 #include <QCoreApplication>
@@ -87,10 +88,48 @@ void BM_Search(benchmark::State &state)
     state.counters["first_record_ms"] = median(times);
 }
 
+// The same searches with the event pump the program installs: the longest time the window
+// would go without repainting, against the search's whole time.
+void BM_SearchPumped(benchmark::State &state)
+{
+    const QString input = QString::fromLatin1(kInputs[state.range(0)]);
+    auto db = Database::open(fixture(false).path);
+    const TableDef table = db->tableDef(QStringLiteral("Letters"));
+    EntryRecordSource source(*db, table, table.fieldCount());
+    const QString statement = SearchStatement(table.Name, QStringLiteral("Sender"), input);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last;
+    double longest = 0;
+    int pumps = 0;
+    Recordset::setEventPump([&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++pumps;
+    });
+    std::vector<double> times, gaps;
+    for (auto _ : state) {
+        longest = 0;
+        const auto t0 = last = Clock::now();
+        const SearchOutcome outcome = RunSearch(source, statement);
+        const auto t1 = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(t1 - last).count());
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        gaps.push_back(longest);
+        if ((outcome == SearchOutcome::NoRecords) != (input == QLatin1String("Nobody")))
+            state.SkipWithError("the search did not find what was expected");
+    }
+    Recordset::setEventPump({});
+    state.counters["first_record_ms"] = median(times);
+    state.counters["longest_without_events_ms"] = median(gaps);
+    state.counters["pumps"] = double(pumps) / double(times.size());
+}
+
 } // namespace
 
 // Arguments: input (0 Smith, 1 Zeller, 2 Nobody), index on Sender (0 no, 1 yes).
 BENCHMARK(BM_Search)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_SearchPumped)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 int main(int argc, char **argv)
 {

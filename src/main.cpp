@@ -6,6 +6,7 @@
 #include "widgets/qtprompter.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/windowregistry.h"
+#include "data/recordset.h"
 #include "data/sqlcommand.h"
 #include "imaging/enginecommandline.h"
 #include "imaging/ui/imagewindows.h"
@@ -62,6 +63,10 @@ int main(int argc, char *argv[])
         std::fflush(nullptr);
         std::_Exit(code);
     };
+
+    // A read through a large table (a search on a field without an index) lets the windows
+    // repaint between slices of the read; what the user types meanwhile waits until it ends.
+    Recordset::setEventPump([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 
     MDIForm1 master(state);
     RegisterMainWindows(master);

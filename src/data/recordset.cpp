@@ -6,6 +6,7 @@
 #include "data/sqldialect.h"
 #include "data/valuecheck.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <charconv>
@@ -14,7 +15,51 @@
 namespace {
 constexpr qint64 kMinKey = std::numeric_limits<qint64>::min();
 constexpr qint64 kMaxKey = std::numeric_limits<qint64>::max();
+
+std::function<void()> g_pump;
+int g_sliceMs = 25;
+// A read started from inside the pump runs whole: pumping again from there would nest
+// without end, and the outer read is waiting anyway.
+bool g_pumping = false;
+
+void Pump()
+{
+    g_pumping = true;
+    try {
+        g_pump();
+    } catch (...) {
+        g_pumping = false;
+        throw;
+    }
+    g_pumping = false;
+}
+
+struct SliceClock {
+    QElapsedTimer elapsed;
+    qint64 limitMs = 0;
+};
+
+int EndOfSlice(void *clock)
+{
+    const auto *c = static_cast<const SliceClock *>(clock);
+    return c->elapsed.elapsed() >= c->limitMs ? 1 : 0;
+}
+
+// from + delta without running past the key range.
+qint64 KeyPlus(qint64 from, qint64 delta)
+{
+    qint64 out;
+    if (__builtin_add_overflow(from, delta, &out))
+        return delta > 0 ? kMaxKey : kMinKey;
+    return out;
+}
 } // namespace
+
+void Recordset::setEventPump(std::function<void()> pump, int sliceMs)
+{
+    g_pump = std::move(pump);
+    g_sliceMs = std::max(0, sliceMs);
+}
 
 Recordset::Recordset(std::shared_ptr<DbConnection> conn, QString source)
     : m_conn(std::move(conn)), m_source(std::move(source))
@@ -111,10 +156,11 @@ void Recordset::initKeyset(const QString &schema, const QString &plainTable, con
         throw DbError(DbError::Kind::InvalidOperation,
                       QStringLiteral("\"%1\" has no row key to move by.").arg(plainTable));
     m_rowKey = key;
+    m_keyTable = QStringLiteral("%1.%2").arg(QuoteIdentifier(schema), QuoteIdentifier(plainTable));
     const QString base = QStringLiteral("SELECT %4, %1 FROM %2 WHERE %3").arg(
         selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), key);
-    const QString asc = base + QStringLiteral("%1 >= ?1 ORDER BY %1").arg(key);
-    const QString desc = base + QStringLiteral("%1 <= ?1 ORDER BY %1 DESC").arg(key);
+    const QString asc = base + QStringLiteral("%1 >= ?1 AND %1 <= ?2 ORDER BY %1").arg(key);
+    const QString desc = base + QStringLiteral("%1 <= ?1 AND %1 >= ?2 ORDER BY %1 DESC").arg(key);
     sqlite3_stmt *a = prepare(asc);
     sqlite3_stmt *d = nullptr;
     try {
@@ -209,26 +255,158 @@ bool Recordset::stepCursor()
 
 bool Recordset::seekAsc(qint64 k)
 {
-    resetCursor();
-    sqlite3_bind_int64(m_asc, 1, k);
-    m_cursor = m_asc;
-    if (!stepCursor())
-        return false;
-    m_key = sqlite3_column_int64(m_asc, 0);
-    m_haveKey = true;
-    return true;
+    return seekKeyed(true, k, kMaxKey);
 }
 
 bool Recordset::seekDesc(qint64 k)
 {
+    return seekKeyed(false, k, kMinKey);
+}
+
+void Recordset::bindRange(sqlite3_stmt *st, qint64 from, qint64 end)
+{
+    sqlite3_bind_int64(st, 1, from);
+    sqlite3_bind_int64(st, 2, end);
+    m_cursor = st;
+    m_rangeEnd = end;
+}
+
+bool Recordset::seekKeyed(bool ascending, qint64 from, qint64 end)
+{
+    sqlite3_stmt *st = ascending ? m_asc : m_desc;
     resetCursor();
-    sqlite3_bind_int64(m_desc, 1, k);
-    m_cursor = m_desc;
-    if (!stepCursor())
+    bindRange(st, from, end);
+    Step got = stepSliced();
+    if (got == Step::Interrupted)
+        got = seekInSlices(ascending, from, end);
+    if (got != Step::Row)
         return false;
-    m_key = sqlite3_column_int64(m_desc, 0);
+    m_key = sqlite3_column_int64(st, 0);
     m_haveKey = true;
     return true;
+}
+
+Recordset::Step Recordset::stepSliced()
+{
+    if (!g_pump || g_pumping)
+        return stepCursor() ? Step::Row : Step::Done;
+    SliceClock clock;
+    clock.limitMs = g_sliceMs;
+    clock.elapsed.start();
+    // Checked every few thousand virtual machine steps: a fraction of a millisecond.
+    sqlite3_progress_handler(m_conn->db, 4000, EndOfSlice, &clock);
+    const int rc = sqlite3_step(m_cursor);
+    sqlite3_progress_handler(m_conn->db, 0, nullptr, nullptr);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    sqlite3_reset(m_cursor);
+    m_cursor = nullptr;
+    if (rc == SQLITE_DONE)
+        return Step::Done;
+    if (rc == SQLITE_INTERRUPT)
+        return Step::Interrupted;
+    m_conn->raise(rc);
+}
+
+std::optional<qint64> Recordset::lastKey(bool ascending) const
+{
+    sqlite3_stmt *st = m_conn->prepare(QStringLiteral("SELECT %1(%2) FROM %3")
+                                           .arg(ascending ? QStringLiteral("max") : QStringLiteral("min"),
+                                                m_rowKey, m_keyTable));
+    std::optional<qint64> out;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        out = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+        m_conn->raise(rc, QStringLiteral("reading the last key"));
+    return out;
+}
+
+Recordset::Step Recordset::seekInSlices(bool ascending, qint64 from, qint64 end)
+{
+    // Each slice reads the rows of one key range, bounded by the key `span` rows further on,
+    // so a slice covers the same number of rows however sparse the keys are; the span adapts
+    // so that a slice takes about the slice time.
+    sqlite3_stmt *st = ascending ? m_asc : m_desc;
+    const std::optional<qint64> last = lastKey(ascending);
+    if (!last)
+        return Step::Done;
+    const qint64 stop = ascending ? std::min(end, *last) : std::max(end, *last);
+    sqlite3_stmt *boundary = m_conn->prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 %3 ?1 ORDER BY %1 %4 LIMIT 1 OFFSET ?2")
+            .arg(m_rowKey, m_keyTable, ascending ? QStringLiteral(">=") : QStringLiteral("<="),
+                 ascending ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+    const auto sliceEnd = [&](qint64 lo, qint64 span) {
+        sqlite3_reset(boundary);
+        sqlite3_bind_int64(boundary, 1, lo);
+        sqlite3_bind_int64(boundary, 2, span - 1);
+        const int rc = sqlite3_step(boundary);
+        if (rc == SQLITE_ROW) {
+            const qint64 k = sqlite3_column_int64(boundary, 0);
+            return ascending ? std::min(stop, k) : std::max(stop, k);
+        }
+        if (rc != SQLITE_DONE)
+            m_conn->raise(rc, QStringLiteral("reading a key range"));
+        return stop;
+    };
+    const qint64 target = std::max(g_sliceMs, 1);
+    qint64 span = 4096;
+    qint64 lo = from;
+    Step out = Step::Done;
+    try {
+        while (ascending ? lo <= stop : lo >= stop) {
+            Pump();
+            const qint64 hi = sliceEnd(lo, span);
+            resetCursor();
+            bindRange(st, lo, hi);
+            QElapsedTimer took;
+            took.start();
+            if (stepCursor()) {
+                out = Step::Row;
+                break;
+            }
+            if (hi == stop)
+                break;
+            const qint64 ms = took.elapsed();
+            if (ms > 4 * std::max(target, qint64(10))) {
+                // Even a short range is slow (the filter itself costs, such as a large IN
+                // list built afresh for every range): more slices would only repeat that.
+                resetCursor();
+                bindRange(st, KeyPlus(hi, ascending ? 1 : -1), end);
+                out = stepCursor() ? Step::Row : Step::Done;
+                break;
+            }
+            if (ms * 4 < target && span < (1 << 24))
+                span *= 2;
+            else if (ms > target && span > 64)
+                span /= 2;
+            lo = KeyPlus(hi, ascending ? 1 : -1);
+        }
+    } catch (...) {
+        sqlite3_finalize(boundary);
+        throw;
+    }
+    sqlite3_finalize(boundary);
+    return out;
+}
+
+bool Recordset::stepKeyed(bool ascending)
+{
+    sqlite3_stmt *st = ascending ? m_asc : m_desc;
+    const qint64 end = ascending ? kMaxKey : kMinKey;
+    const qint64 sliceEnd = m_rangeEnd;
+    const Step got = stepSliced();
+    if (got == Step::Row) {
+        m_key = sqlite3_column_int64(st, 0);
+        return true;
+    }
+    if (got == Step::Interrupted)
+        return m_key != end && seekKeyed(ascending, KeyPlus(m_key, ascending ? 1 : -1), end);
+    // The cursor ended at its slice's bound: the rest of the set lies beyond it.
+    if (sliceEnd != end)
+        return seekKeyed(ascending, KeyPlus(sliceEnd, ascending ? 1 : -1), end);
+    return false;
 }
 
 void Recordset::MoveFirst()
@@ -272,9 +450,7 @@ void Recordset::MoveNext()
     bool got;
     const bool fromStart = m_state == State::BeforeFirst;
     if (m_state == State::OnRow && m_cursor == m_asc) {
-        got = stepCursor();
-        if (got)
-            m_key = sqlite3_column_int64(m_asc, 0);
+        got = stepKeyed(true);
     } else if (fromStart) {
         got = seekAsc(kMinKey);
     } else {
@@ -296,9 +472,7 @@ void Recordset::MovePrevious()
     bool got;
     const bool fromEnd = m_state == State::AfterLast;
     if (m_state == State::OnRow && m_cursor == m_desc) {
-        got = stepCursor();
-        if (got)
-            m_key = sqlite3_column_int64(m_desc, 0);
+        got = stepKeyed(false);
     } else if (fromEnd) {
         got = seekDesc(kMaxKey);
     } else {
@@ -330,7 +504,7 @@ void Recordset::materialize()
 
 void Recordset::reseekCurrent(qint64 key)
 {
-    if (seekAsc(key) && m_key == key) {
+    if (seekKeyed(true, key, key)) {
         m_state = State::OnRow;
         return;
     }

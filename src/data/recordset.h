@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <optional>
 #include <memory>
 
 struct DbConnection;
@@ -27,6 +29,13 @@ struct sqlite3_value;
 class Recordset {
 public:
     enum class EditMode { None, Editing, Adding };
+
+    // A key seek that reads far through a table (a filter without an index that matches late
+    // or never) would hold the caller's thread for as long as the read takes. With a pump set,
+    // such a seek runs in slices of about `sliceMs` each and calls the pump between them, where
+    // a window repaints. The pump runs while no statement of any record set is inside a step,
+    // so it may use the same database; it must not move the record set that is seeking.
+    static void setEventPump(std::function<void()> pump, int sliceMs = 25);
 
     ~Recordset();
     Recordset(const Recordset &) = delete;
@@ -102,6 +111,18 @@ private:
     // Keyset movement: first row with key >= k (ascending) or <= k (descending).
     bool seekAsc(qint64 k);
     bool seekDesc(qint64 k);
+    // First row from key `from` towards `end` in the statement's direction, in slices when
+    // the plain step takes longer than one.
+    bool seekKeyed(bool ascending, qint64 from, qint64 end);
+    enum class Step { Row, Done, Interrupted };
+    // Steps the cursor; with a pump set, gives up after one slice (the cursor is reset then).
+    Step stepSliced();
+    Step seekInSlices(bool ascending, qint64 from, qint64 end);
+    // Continues the keyed cursor one row in its direction (Done at the end of the set).
+    bool stepKeyed(bool ascending);
+    void bindRange(sqlite3_stmt *st, qint64 from, qint64 end);
+    // The table's last key in the direction (its largest or smallest), null when it is empty.
+    std::optional<qint64> lastKey(bool ascending) const;
     bool stepCursor();
     void afterStep(bool gotRow, bool ascending);
     void materialize();
@@ -121,6 +142,8 @@ private:
     QString m_table;            // translated name of the base (or snapshot) table
     QString m_tableName;        // table's own name, for index lookups
     QString m_rowKey;           // how statements name the row key: _rowid_, or an alias free of columns
+    QString m_keyTable;         // schema-qualified table the keys belong to
+    qint64 m_rangeEnd = 0;      // the bound the keyed cursor stops at (a slice's end, or the set's)
     QString m_ascSql, m_descSql;
     QString m_streamSql;
     sqlite3_stmt *m_asc = nullptr;
