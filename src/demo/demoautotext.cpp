@@ -37,8 +37,8 @@ bool WriteDemoAutoText(const QString &programDirectory, bool *written, QString *
     QFile::remove(part);
     try {
         auto db = Database::CreateDatabase(part, QStringLiteral("AUTOTEXT"),
-                                           {{QStringLiteral("Code"), FieldType::Text, 12},
-                                            {QStringLiteral("Expansion"), FieldType::Memo, 0}});
+                                           {{QStringLiteral("Code"), FieldType::Text, 12, {}},
+                                            {QStringLiteral("Expansion"), FieldType::Memo, 0, {}}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Code")}, true);
         for (const DemoAutoTextCode &c : DemoAutoTextCodes)
             db->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] ([Code], [Expansion]) VALUES (?, ?)"),
