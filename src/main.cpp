@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,5 +86,9 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         if (ImageWindows *images = ImageWindows::of(&master))
             images->openFiles(files);
+    // The start-up benchmark times start to the master window shown: with this set the run ends
+    // as soon as the event loop has taken the first show.
+    if (qEnvironmentVariableIsSet("PAPYRION_QUIT_WHEN_SHOWN"))
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -3,7 +3,9 @@
 #include "common/appdirectory.h"
 #include "common/appstate.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -51,6 +53,29 @@ QString helpFileFor(const QString &appDirectory, const QString &executableDirect
             return path;
     // Where none is found, the message names the place the manual belongs.
     return own;
+}
+
+QStringList moduleDirectoriesFor(const QString &executableDirectory, const QString &configuredDirectory,
+                                 const QString &overrideDirectory)
+{
+    if (!overrideDirectory.isEmpty())
+        return {QDir::cleanPath(overrideDirectory)};
+    const QDir exe(executableDirectory);
+    QStringList dirs;
+    for (const QString &dir : {QDir::cleanPath(exe.filePath(QStringLiteral("lib/papyrion"))),
+                               QDir::cleanPath(exe.filePath(QStringLiteral("../lib/papyrion"))),
+                               QDir::cleanPath(configuredDirectory)})
+        if (!dir.isEmpty() && dir != QLatin1String(".") && !dirs.contains(dir))
+            dirs << dir;
+    return dirs;
+}
+
+QString runningExecutableDirectory()
+{
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!exe.isEmpty())
+        return QFileInfo(exe).absolutePath();
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
 QString takeHomeOption(QStringList &arguments)

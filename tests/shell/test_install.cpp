@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@ void TestInstall::installedTreeFindsItsManual()
     const QDir p(prefix.path());
     QVERIFY(QFileInfo(p.filePath("bin/papyrion")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("bin/printall")).isExecutable());
+    QVERIFY(QFileInfo(p.filePath("lib/papyrion/libpapyrion_magick.so")).size() > 0);
     QVERIFY(QFileInfo::exists(p.filePath("share/applications/papyrion.desktop")));
     QVERIFY(QFileInfo::exists(p.filePath("share/icons/hicolor/scalable/apps/papyrion.svg")));
     const QString manual = p.filePath("share/papyrion/papyrion.hlp");
@@ -50,6 +52,16 @@ void TestInstall::installedTreeFindsItsManual()
     QCOMPARE(run.exitCode(), 0);
     const QByteArray out = run.readAllStandardOutput();
     QVERIFY2(out.contains("\n1\t200\t100\t"), out.constData());
+
+    // A page written through the image library module, and read back through it, is found by the
+    // installed program in the prefix's lib/papyrion/, not in the build tree.
+    const QString tga = home.filePath("page.tga");
+    QCOMPARE(writeLetterPage(tga, QSize(120, 60)), QString());
+    QProcess runTga;
+    runTga.start(p.filePath("bin/papyrion"), {QStringLiteral("--convert"), tga, home.filePath("back.png")});
+    QVERIFY(runTga.waitForFinished(60000));
+    QVERIFY2(runTga.exitCode() == 0, runTga.readAllStandardError().constData());
+    QCOMPARE(QImage(home.filePath("back.png")).size(), QSize(120, 60));
 
     // The desktop's own checker, where it is installed, accepts the menu entry.
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));

@@ -1,4 +1,4 @@
-#include "imaging/magicksupport.h"
+#include "imaging/magickcodec.h"
 
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
@@ -9,6 +9,9 @@
 #include <Magick++.h>
 #include <magick/resource.h>
 #include <mutex>
+
+// Everything here lives in the module only; the program reaches it through MagickCodec.
+namespace MagickModule {
 
 namespace {
 
@@ -163,4 +166,32 @@ QByteArray MagickEncode(const QImage &page, const char *magick, int quality, QSt
         *error = reason(e);
         return {};
     }
+}
+
+} // namespace MagickModule
+
+namespace {
+
+class Codec final : public MagickCodec {
+public:
+    bool ping(const QByteArray &data, const char *magick, PageInfo *info, QString *error) override
+    {
+        return MagickModule::MagickPing(data, magick, info, error);
+    }
+    QImage decode(const QByteArray &data, const char *magick, QString *error) override
+    {
+        return MagickModule::MagickDecode(data, magick, error);
+    }
+    QByteArray encode(const QImage &page, const char *magick, int quality, QString *error) override
+    {
+        return MagickModule::MagickEncode(page, magick, quality, error);
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT MagickCodec *papyrionMagickCodec(int version)
+{
+    static Codec codec;
+    return version == MagickCodecVersion ? &codec : nullptr;
 }

@@ -1,0 +1,228 @@
+// The image library and its decoders live in a module opened on first use: the programs do not
+// link it, a run on a file the engine reads itself never loads it, a file that needs it still
+// reads, and without the module the user is told which kind of file cannot be read.
+#include "imaging/imagedocument.h"
+#include "imaging/magicksupport.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A 3 x 2 uncompressed true-colour TGA, bottom row first: red green blue / white black grey.
+QByteArray smallTga()
+{
+    QByteArray t(18, '\0');
+    t[2] = 2;                 // uncompressed true colour
+    t[12] = 3;                // width
+    t[14] = 2;                // height
+    t[16] = 24;               // bits per pixel
+    const uchar rows[] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80,   // BGR, bottom row
+                          0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0};           // top row
+    t.append(reinterpret_cast<const char *>(rows), sizeof rows);
+    return t;
+}
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+// Runs the program with the loader telling each library it loads (on stderr).
+Run runTracingLoads(const QStringList &args, const QString &moduleDir = QString())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    if (!moduleDir.isEmpty())
+        env.insert(QStringLiteral("PAPYRION_MODULE_DIR"), moduleDir);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PAPYRION_EXE), args);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+bool loadsImageLibrary(const QByteArray &trace)
+{
+    return trace.contains("libGraphicsMagick");
+}
+
+QByteArray mappedFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestMagickModule : public QObject {
+    Q_OBJECT
+private slots:
+    // First: it needs a process that has not opened the module yet.
+    void testsFindTheModuleInTheBuildTree();
+    void programsDoNotLinkTheImageLibrary_data();
+    void programsDoNotLinkTheImageLibrary();
+    void commandLineLoadsTheModuleOnlyForFilesThatNeedIt_data();
+    void commandLineLoadsTheModuleOnlyForFilesThatNeedIt();
+    void missingModuleNamesTheKindOfFile_data();
+    void missingModuleNamesTheKindOfFile();
+};
+
+void TestMagickModule::programsDoNotLinkTheImageLibrary_data()
+{
+    QTest::addColumn<QString>("program");
+    const QString dir = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath();
+    QTest::newRow("papyrion") << QStringLiteral(PAPYRION_EXE);
+    QTest::newRow("printall") << dir + QStringLiteral("/printall");
+    QTest::newRow("this test") << QCoreApplication::applicationFilePath();
+}
+
+void TestMagickModule::programsDoNotLinkTheImageLibrary()
+{
+    QFETCH(QString, program);
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        QSKIP("ldd is not on the PATH");
+    QProcess p;
+    p.start(ldd, {program});
+    QVERIFY(p.waitForFinished(30000));
+    const QByteArray libs = p.readAllStandardOutput();
+    // The list is real: the TIFF library the engine reads with is there.
+    QVERIFY2(libs.contains("libtiff"), libs.constData());
+    QVERIFY2(!libs.contains("GraphicsMagick"), libs.constData());
+    QVERIFY2(!libs.contains("libheif") && !libs.contains("libjxl"), libs.constData());
+}
+
+void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("needsModule");
+    QTest::newRow("TIFF") << "page.tif" << false;
+    QTest::newRow("PNG") << "page.png" << false;
+    QTest::newRow("JPEG") << "page.jpg" << false;
+    QTest::newRow("BMP") << "page.bmp" << false;
+    // A PCX's outline comes from its header, read by the engine itself.
+    QTest::newRow("PCX") << "page.pcx" << false;
+    QTest::newRow("TGA") << "small.tga" << true;
+}
+
+void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, needsModule);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (name.endsWith(QLatin1String(".tga"))) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(smallTga());
+    } else {
+        QCOMPARE(writeLetterPage(path, QSize(200, 100)), QString());
+    }
+    const Run r = runTracingLoads({QStringLiteral("--info"), path});
+    QVERIFY2(r.exitCode == 0, r.err.right(2000).constData());
+    QVERIFY2(r.out.startsWith("page\twidth\theight"), r.out.constData());
+    // The trace is real: the loader reported the libraries it opened.
+    QVERIFY2(r.err.contains("libtiff"), r.err.left(2000).constData());
+    QCOMPARE(loadsImageLibrary(r.err), needsModule);
+    QCOMPARE(r.err.contains("libpapyrion_magick"), needsModule);
+    if (needsModule)
+        QVERIFY2(r.out.contains("\n1\t3\t2\t"), r.out.constData());
+    else
+        QVERIFY2(r.out.contains("\n1\t200\t100\t"), r.out.constData());
+}
+
+void TestMagickModule::missingModuleNamesTheKindOfFile_data()
+{
+    QTest::addColumn<QByteArray>("moduleContent");   // empty: no module file at all
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("absent") << QByteArray()
+                            << "small.tga: TGA files cannot be read: the image library module libpapyrion_magick.so "
+                               "is not installed (looked in ";
+    QTest::newRow("damaged") << QByteArray("not a library")
+                             << "small.tga: TGA files cannot be read: the image library module libpapyrion_magick.so "
+                                "cannot be opened (";
+}
+
+void TestMagickModule::missingModuleNamesTheKindOfFile()
+{
+    QFETCH(QByteArray, moduleContent);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString tga = dir.filePath(QStringLiteral("small.tga"));
+    {
+        QFile f(tga);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(smallTga());
+    }
+    const QString tif = dir.filePath(QStringLiteral("page.tif"));
+    QCOMPARE(writeLetterPage(tif, QSize(200, 100)), QString());
+    const QString modules = dir.filePath(QStringLiteral("modules"));
+    QVERIFY(QDir().mkpath(modules));
+    if (!moduleContent.isEmpty()) {
+        QFile f(modules + QStringLiteral("/libpapyrion_magick.so"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(moduleContent);
+    }
+
+    const Run bad = runTracingLoads({QStringLiteral("--info"), tga}, modules);
+    QVERIFY(bad.exitCode != 0 && bad.exitCode != -1);
+    QVERIFY2(bad.err.contains(expected.toUtf8()), bad.err.right(2000).constData());
+    if (moduleContent.isEmpty())
+        QVERIFY2(bad.err.contains(QFile::encodeName(modules) + ")."), bad.err.right(2000).constData());
+    QVERIFY(!loadsImageLibrary(bad.err));
+
+    // Files the engine reads itself do not miss it.
+    const Run good = runTracingLoads({QStringLiteral("--info"), tif}, modules);
+    QCOMPARE(good.exitCode, 0);
+    QVERIFY2(good.out.contains("\n1\t200\t100\t"), good.out.constData());
+}
+
+void TestMagickModule::testsFindTheModuleInTheBuildTree()
+{
+    // This test, like every other, runs from the build tree's tests folder and links only the
+    // engine's static libraries: the module is found there on the first file that needs it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.tga"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(smallTga());
+    }
+    // Reading a TIFF opens nothing more.
+    const QString tif = dir.filePath(QStringLiteral("page.tif"));
+    QCOMPARE(writeLetterPage(tif, QSize(200, 100)), QString());
+    QString error;
+    QVERIFY2(ImageDocument::open(tif, &error), qPrintable(error));
+    QVERIFY(!MagickModuleLoaded());
+    QVERIFY(!loadsImageLibrary(mappedFiles()));
+
+    const std::shared_ptr<ImageDocument> doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    QVERIFY(MagickModuleLoaded());
+    QVERIFY(loadsImageLibrary(mappedFiles()));
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QCOMPARE(page.size(), QSize(3, 2));
+    QCOMPARE(page.pixel(0, 0), qRgb(0xFF, 0, 0));
+    QCOMPARE(page.pixel(1, 0), qRgb(0, 0xFF, 0));
+    QCOMPARE(page.pixel(2, 0), qRgb(0, 0, 0xFF));
+    QCOMPARE(page.pixel(0, 1), qRgb(0xFF, 0xFF, 0xFF));
+    QCOMPARE(page.pixel(1, 1), qRgb(0, 0, 0));
+    QCOMPARE(page.pixel(2, 1), qRgb(0x80, 0x80, 0x80));
+}
+
+QTEST_MAIN(TestMagickModule)
+#include "test_magickmodule.moc"
