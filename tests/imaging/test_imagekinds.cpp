@@ -5,6 +5,8 @@
 #include "imagingfixtures.h"
 
 #include <QBuffer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,8 @@ private slots:
     void kinds();
     void tiffSamples_data();
     void tiffSamples();
+    void tiffUncompressedTiles_data();
+    void tiffUncompressedTiles();
     void transparentPagesWritten_data();
     void transparentPagesWritten();
 
@@ -336,6 +340,26 @@ QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
     return b;
 }
 
+
+// The picture another program on the system reads from the file, or a null image with the
+// reason when it cannot.
+QImage otherReader(const QString &tool, const QString &path, QString *why)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) {
+        *why = tool + QStringLiteral(" is not installed");
+        return {};
+    }
+    QProcess p;
+    // The other readers keep a bottom-up file's row order as a note unless told to apply it.
+    p.start(exe, tool == u"gemtopnm" ? QStringList{path} : QStringList{path, QStringLiteral("-auto-orient"), QStringLiteral("png:-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+    return QImage::fromData(p.readAllStandardOutput());
+}
+
 } // namespace
 
 void TestImageKinds::kinds_data()
@@ -538,6 +562,73 @@ void TestImageKinds::tiffSamples()
     const QRgb red = page.pixel(0, 0), green = page.pixel(1, 0);
     QVERIFY2(qAbs(qRed(red) - 255) <= 2 && qGreen(red) == 0 && qAbs(qAlpha(red) - 128) <= 1, qPrintable(QString::number(red, 16)));
     QCOMPARE(green, qRgba(0, 255, 0, 255));
+}
+
+// Uncompressed tiles whose stored byte count runs past the tile's size (sector padding, a
+// surplus some writers leave) hold all their pixels; other readers take them, and so must this.
+void TestImageKinds::tiffUncompressedTiles_data()
+{
+    QTest::addColumn<int>("samples"); // 1: two-colour, 3: RGB
+    QTest::addColumn<int>("surplus"); // bytes stored after each tile
+    QTest::newRow("rgb, exact tiles") << 3 << 0;
+    QTest::newRow("rgb, tiles with a surplus") << 3 << 100;
+    QTest::newRow("two-colour, tiles with a surplus") << 1 << 5;
+}
+
+void TestImageKinds::tiffUncompressedTiles()
+{
+    QFETCH(int, samples);
+    QFETCH(int, surplus);
+    // 20 x 18 in 16 x 16 tiles: the right and bottom tiles are cut by the page's edge.
+    const QImage picture = samples == 1 ? bilevelPage(20, 18, 7) : colourPage(20, 18);
+    const QString path = m_dir.filePath(QStringLiteral("tiles%1_%2.tif").arg(samples).arg(surplus));
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 18u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(samples == 1 ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    for (uint32_t ty = 0; ty < 18; ty += 16)
+        for (uint32_t tx = 0; tx < 20; tx += 16) {
+            QByteArray tile(tileSize + surplus, char(0xAA));
+            std::fill(tile.begin(), tile.begin() + tileSize, '\0');
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    if (int(tx) + x >= 20 || int(ty) + y >= 18)
+                        continue;
+                    const QRgb c = picture.pixel(int(tx) + x, int(ty) + y);
+                    if (samples == 1) {
+                        if (qGray(c) < 128)
+                            tile[y * 2 + x / 8] = char(uchar(tile[y * 2 + x / 8]) | (0x80 >> (x % 8)));
+                    } else {
+                        tile[(y * 16 + x) * 3] = char(qRed(c));
+                        tile[(y * 16 + x) * 3 + 1] = char(qGreen(c));
+                        tile[(y * 16 + x) * 3 + 2] = char(qBlue(c));
+                    }
+                }
+            QVERIFY(TIFFWriteRawTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(), tile.size()) == tile.size());
+        }
+    TIFFClose(tif);
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QVERIFY(samePixels(page, picture));
+    QString why;
+    const QImage other = otherReader(QStringLiteral("convert"), path, &why);
+    if (!other.isNull())
+        QVERIFY(samePixels(other, picture));
+    else
+        qWarning("no second reader: %s", qPrintable(why));
 }
 
 // Formats without an alpha channel get a page with transparency as it shows on paper, in a file
