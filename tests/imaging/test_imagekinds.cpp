@@ -27,6 +27,8 @@ private slots:
     void tiffSamples();
     void tiffUncompressedTiles_data();
     void tiffUncompressedTiles();
+    void epsBoxes_data();
+    void epsBoxes();
     void transparentPagesWritten_data();
     void transparentPagesWritten();
 
@@ -629,6 +631,52 @@ void TestImageKinds::tiffUncompressedTiles()
         QVERIFY(samePixels(other, picture));
     else
         qWarning("no second reader: %s", qPrintable(why));
+}
+
+// The size the outline gives and the page rendered must agree however the file gives its box,
+// and a drawing without showpage is still a page.
+void TestImageKinds::epsBoxes_data()
+{
+    QTest::addColumn<QByteArray>("eps");
+    QTest::addColumn<QSize>("size"); // at 150 dpi; empty: about the size of the drawing
+    const QByteArray draw = "0 0 1 setrgbcolor 10 20 moveto 110 20 lineto 110 70 lineto 10 70 lineto closepath fill\n";
+    const QSize box((100 * 150 + 71) / 72, (50 * 150 + 71) / 72);
+    QTest::newRow("box in the header") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw + "showpage\n") << box;
+    QTest::newRow("box at the end") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n" + draw
+                                                  + "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n")
+                                    << box;
+    QTest::newRow("no showpage") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw) << box;
+    QTest::newRow("no box") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\n" + draw + "showpage\n") << QSize();
+    QTest::newRow("no box, no showpage") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n" + draw) << QSize();
+}
+
+void TestImageKinds::epsBoxes()
+{
+    QFETCH(QByteArray, eps);
+    QFETCH(QSize, size);
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        QSKIP("Ghostscript is not installed");
+    const QString path = m_dir.filePath(QStringLiteral("box.eps"));
+    QVERIFY(writeBytes(path, eps));
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QSize outline(doc->pageInfo(0).ImageWidth, doc->pageInfo(0).ImageHeight);
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QCOMPARE(page.size(), outline);
+    if (size.isValid()) {
+        QCOMPARE(outline, size);
+    } else {
+        // Measured boxes are whole points around the drawing: at most a point more on each side.
+        QVERIFY2(outline.width() >= 208 && outline.width() <= 213 && outline.height() >= 104 && outline.height() <= 109,
+                 qPrintable(QStringLiteral("%1 x %2").arg(outline.width()).arg(outline.height())));
+    }
+    // The drawing fills the box: blue in the middle and near the corners, not a page of white.
+    for (const QPoint p : {QPoint(page.width() / 2, page.height() / 2), QPoint(4, 4), QPoint(page.width() - 5, page.height() - 5)})
+        QCOMPARE(page.pixel(p) | 0xFF000000u, qRgb(0, 0, 255));
 }
 
 // Formats without an alpha channel get a page with transparency as it shows on paper, in a file
