@@ -29,6 +29,8 @@ private slots:
     void tiffUncompressedTiles();
     void epsBoxes_data();
     void epsBoxes();
+    void otherReadersAgree_data();
+    void otherReadersAgree();
     void transparentPagesWritten_data();
     void transparentPagesWritten();
 
@@ -343,6 +345,49 @@ QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
 }
 
 
+// A TGA of grey and alpha, 16 bits a pixel, rows from the top.
+QByteArray makeTgaGreyAlpha(const QImage &src)
+{
+    QByteArray b(18, '\0');
+    b[2] = 3;
+    qToLittleEndian(quint16(src.width()), b.data() + 12);
+    qToLittleEndian(quint16(src.height()), b.data() + 14);
+    b[16] = 16;
+    b[17] = char(0x20 | 8);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            b.append(char(qRed(src.pixel(x, y))));
+            b.append(char(qAlpha(src.pixel(x, y))));
+        }
+    return b;
+}
+
+// A run-length coded 24-bit TGA with rows from the bottom; runs go on across row ends.
+QByteArray makeTgaRle(const QImage &src)
+{
+    QByteArray b(18, '\0');
+    b[2] = 10;
+    qToLittleEndian(quint16(src.width()), b.data() + 12);
+    qToLittleEndian(quint16(src.height()), b.data() + 14);
+    b[16] = 24;
+    QVector<QRgb> px;
+    for (int y = src.height() - 1; y >= 0; --y)
+        for (int x = 0; x < src.width(); ++x)
+            px.append(src.pixel(x, y));
+    for (qsizetype i = 0; i < px.size();) {
+        qsizetype run = 1;
+        while (i + run < px.size() && px[i + run] == px[i] && run < 128)
+            ++run;
+        const qsizetype n = run > 1 ? run : 1;
+        b.append(char(run > 1 ? 0x80 | (n - 1) : 0));
+        b.append(char(qBlue(px[i])));
+        b.append(char(qGreen(px[i])));
+        b.append(char(qRed(px[i])));
+        i += n;
+    }
+    return b;
+}
+
 // The picture another program on the system reads from the file, or a null image with the
 // reason when it cannot.
 QImage otherReader(const QString &tool, const QString &path, QString *why)
@@ -461,6 +506,8 @@ void TestImageKinds::kinds_data()
         jpeg[sof + 4] = 12;
         QTest::newRow("jpeg 12-bit") << "deep.jpg" << jpeg << QImage() << "12-bit JPEG" << 0;
     }
+    QTest::newRow("tga colour map from entry 5") << "first5.tga" << makeTga(pic, {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(10, 200, 90)}, 5) << pic << "" << 0;
+    QTest::newRow("tga run-length 24-bit, rows from the bottom") << "rle.tga" << makeTgaRle(pic) << pic << "" << 0;
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
                                      << "Unable to read" << 0;
     QTest::newRow("bmp top-down cut off") << "tdcut.bmp" << makeBmp(pic, {.topDown = true}).chopped(10) << QImage() << "cut off" << 0;
@@ -677,6 +724,58 @@ void TestImageKinds::epsBoxes()
     // The drawing fills the box: blue in the middle and near the corners, not a page of white.
     for (const QPoint p : {QPoint(page.width() / 2, page.height() / 2), QPoint(4, 4), QPoint(page.width() - 5, page.height() - 5)})
         QCOMPARE(page.pixel(p) | 0xFF000000u, qRgb(0, 0, 255));
+}
+
+// Files that other programs on the system read as well: the engine's page must be theirs.
+void TestImageKinds::otherReadersAgree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("tool");   // empty: compared with the picture the file was made from
+    QTest::addColumn<QImage>("picture");
+    QImage greyAlpha(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const int g = x * 50, a = 255 - y * 60;
+            greyAlpha.setPixel(x, y, qRgba(g, g, g, a));
+        }
+    // The programs here read 16-bit grey as 5-5-5 colour or refuse it; grey and alpha is what the
+    // format defines for it.
+    QTest::newRow("tga 16-bit grey with alpha") << "ga.tga" << makeTgaGreyAlpha(greyAlpha) << "" << greyAlpha;
+    const QVector<QRgb> map{qRgb(250, 0, 0), qRgb(0, 0, 0), qRgb(0, 90, 200), qRgb(255, 255, 255), qRgb(40, 160, 40), qRgb(255, 255, 0), qRgb(120, 0, 120)};
+    QTest::newRow("tga colour map from entry 9") << "first9.tga" << makeTga(colours(), map, 9) << "convert" << QImage();
+    QTest::newRow("tga run-length") << "rle.tga" << makeTgaRle(colours()) << "convert" << QImage();
+}
+
+void TestImageKinds::otherReadersAgree()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, tool);
+    QFETCH(QImage, picture);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    QString why;
+    const QImage other = tool.isEmpty() ? picture : otherReader(tool, path, &why);
+    if (other.isNull())
+        QSKIP(qPrintable(tool + QStringLiteral(" cannot read the file here: ") + why));
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QCOMPARE(page.size(), other.size());
+    const QImage a = page.convertToFormat(QImage::Format_ARGB32), b = other.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            // Fully transparent pixels have no colour to compare.
+            if (qAlpha(p) == 0 && qAlpha(q) == 0)
+                continue;
+            QVERIFY2(p == q, qPrintable(QStringLiteral("%1,%2: %3, %4 gives %5").arg(x).arg(y).arg(p, 8, 16).arg(tool.isEmpty() ? QStringLiteral("the picture") : tool).arg(q, 8, 16)));
+        }
 }
 
 // Formats without an alpha channel get a page with transparency as it shows on paper, in a file
