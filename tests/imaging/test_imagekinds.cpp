@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <array>
 #include <tiffio.h>
 
 using namespace fixtures;
@@ -388,6 +389,86 @@ QByteArray makeTgaRle(const QImage &src)
     return b;
 }
 
+void addBe16(QByteArray &b, int v)
+{
+    b.append(char((v >> 8) & 0xFF));
+    b.append(char(v & 0xFF));
+}
+
+// A GEM raster of the picture: with a palette (entries 0 to 1000 per channel) an XIMG of bit
+// planes, plane 0 the lowest bit of a pixel's palette index; with planes == 24 rows of RGB
+// bytes, padded to 16 pixels in an XIMG. Every row is stored as literal byte strings.
+QByteArray makeGem(const QImage &src, int planes, const QVector<std::array<int, 3>> &palette, bool ximg)
+{
+    const int w = src.width(), h = src.height();
+    QByteArray b;
+    const int headerWords = ximg ? 11 + 3 * int(palette.size()) : 8;
+    addBe16(b, 1);
+    addBe16(b, headerWords);
+    addBe16(b, planes);
+    addBe16(b, 2);
+    addBe16(b, 85);
+    addBe16(b, 85);
+    addBe16(b, w);
+    addBe16(b, h);
+    if (ximg) {
+        b.append("XIMG");
+        addBe16(b, 0);
+        for (const auto &e : palette)
+            for (int c : e)
+                addBe16(b, c);
+    }
+    auto literal = [&](const QByteArray &line) {
+        for (qsizetype at = 0; at < line.size(); at += 255) {
+            const QByteArray part = line.mid(at, 255);
+            b.append(char(0x80));
+            b.append(char(part.size()));
+            b += part;
+        }
+    };
+    auto level = [](int v) { return v * 255 / 1000; };
+    for (int y = 0; y < h; ++y) {
+        if (planes == 24) {
+            QByteArray line;
+            const int padded = ximg ? (w + 15) / 16 * 16 : w;
+            for (int x = 0; x < padded; ++x) {
+                const QRgb c = x < w ? src.pixel(x, y) : 0;
+                line.append(char(qRed(c)));
+                line.append(char(qGreen(c)));
+                line.append(char(qBlue(c)));
+            }
+            literal(line);
+            continue;
+        }
+        for (int p = 0; p < planes; ++p) {
+            QByteArray line((w + 7) / 8, '\0');
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = src.pixel(x, y);
+                int index = 0;
+                while (index < palette.size()
+                       && qRgb(level(palette[index][0]), level(palette[index][1]), level(palette[index][2])) != c)
+                    ++index;
+                if ((index >> p) & 1)
+                    line[x / 8] = char(uchar(line[x / 8]) | (0x80 >> (x % 8)));
+            }
+            literal(line);
+        }
+    }
+    return b;
+}
+
+// A picture in the colours of a palette given in the GEM's 0 to 1000 scale.
+QImage paletteColours(int w, int h, const QVector<std::array<int, 3>> &palette, int used)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto &e = palette[(x + 3 * y) % used];
+            img.setPixel(x, y, qRgb(e[0] * 255 / 1000, e[1] * 255 / 1000, e[2] * 255 / 1000));
+        }
+    return img;
+}
+
 // The picture another program on the system reads from the file, or a null image with the
 // reason when it cannot.
 QImage otherReader(const QString &tool, const QString &path, QString *why)
@@ -508,6 +589,31 @@ void TestImageKinds::kinds_data()
     }
     QTest::newRow("tga colour map from entry 5") << "first5.tga" << makeTga(pic, {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(10, 200, 90)}, 5) << pic << "" << 0;
     QTest::newRow("tga run-length 24-bit, rows from the bottom") << "rle.tga" << makeTgaRle(pic) << pic << "" << 0;
+    {
+        const QVector<std::array<int, 3>> sixteen{{1000, 1000, 1000}, {1000, 0, 0}, {0, 600, 0}, {0, 0, 800}, {200, 200, 200}, {1000, 1000, 0},
+                                                  {0, 1000, 1000}, {400, 0, 400}, {0, 0, 0}, {600, 400, 200}, {800, 800, 800}, {200, 600, 1000},
+                                                  {1000, 400, 0}, {400, 1000, 400}, {0, 200, 400}, {600, 0, 1000}};
+        const QImage sixteenPic = paletteColours(13, 4, sixteen, 16);
+        QTest::newRow("gem ximg 4 planes") << "x4.img" << makeGem(sixteenPic, 4, sixteen, true) << sixteenPic << "" << 0;
+        // Six levels of each channel after the sixteen; the last entries repeat earlier ones.
+        QVector<std::array<int, 3>> full = sixteen;
+        for (int i = 0; i < 240; ++i)
+            full.append({i % 6 * 200, i / 6 % 6 * 200, i / 36 % 6 * 200});
+        const QImage fullPic = paletteColours(19, 3, full, 256);
+        // Pixels of indices 216 to 231 only, so that the top planes decide every pixel.
+        QImage highPic(8, 2, QImage::Format_RGB32);
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const auto &e = full[216 + x + 8 * y];
+                highPic.setPixel(x, y, qRgb(e[0] * 255 / 1000, e[1] * 255 / 1000, e[2] * 255 / 1000));
+            }
+        QTest::newRow("gem ximg 8 planes") << "x8.img" << makeGem(fullPic, 8, full, true) << fullPic << "" << 0;
+        QTest::newRow("gem ximg 8 planes, high indices") << "x8h.img" << makeGem(highPic, 8, full, true) << highPic << "" << 0;
+        const QVector<std::array<int, 3>> inverse{{0, 0, 0}, {1000, 1000, 1000}};
+        QTest::newRow("gem ximg 1 plane, ink at index 0") << "x1.img" << makeGem(mono, 1, inverse, true) << mono << "" << 0;
+        QTest::newRow("gem 24 planes") << "rgb.img" << makeGem(pic, 24, {}, false) << pic << "" << 0;
+        QTest::newRow("gem ximg 24 planes") << "xrgb.img" << makeGem(pic, 24, {}, true) << pic << "" << 0;
+    }
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
                                      << "Unable to read" << 0;
     QTest::newRow("bmp top-down cut off") << "tdcut.bmp" << makeBmp(pic, {.topDown = true}).chopped(10) << QImage() << "cut off" << 0;
@@ -745,6 +851,7 @@ void TestImageKinds::otherReadersAgree_data()
     const QVector<QRgb> map{qRgb(250, 0, 0), qRgb(0, 0, 0), qRgb(0, 90, 200), qRgb(255, 255, 255), qRgb(40, 160, 40), qRgb(255, 255, 0), qRgb(120, 0, 120)};
     QTest::newRow("tga colour map from entry 9") << "first9.tga" << makeTga(colours(), map, 9) << "convert" << QImage();
     QTest::newRow("tga run-length") << "rle.tga" << makeTgaRle(colours()) << "convert" << QImage();
+    QTest::newRow("gem one plane") << "one.img" << makeGem(twoColour(), 1, {}, false) << "gemtopnm" << QImage();
 }
 
 void TestImageKinds::otherReadersAgree()
