@@ -1,11 +1,14 @@
 #include "imaging/imagewriter.h"
 #include "imagingfixtures.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QtEndian>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +19,7 @@ extern char **environ;
 using namespace fixtures;
 
 // The engine's command line run as a separate process, as a user runs it: how much memory the
-// process takes at its peak for large work.
+// process takes at its peak for large work, and what it does with file names that are not text.
 class TestEngineLimits : public QObject {
     Q_OBJECT
 private slots:
@@ -27,6 +30,8 @@ private slots:
     void largeTwoColourPageWritten();
     void formatLimitsRefused_data();
     void formatLimitsRefused();
+    void namesThatAreNotText_data();
+    void namesThatAreNotText();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -226,6 +231,56 @@ void TestEngineLimits::formatLimitsRefused()
     QVERIFY(!SaveFile(page, target, {}, &err));
     QVERIFY2(err.contains(QStringLiteral("too large for a %1 file").arg(kind)), qPrintable(err));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestEngineLimits::namesThatAreNotText_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("convert to a name that is not text") << "convert-target";
+    QTest::newRow("convert from a name that is not text") << "convert-source";
+    QTest::newRow("info on a name that is not text") << "info";
+    QTest::newRow("sql on a database whose name is not text") << "sql";
+}
+
+// A name that is not valid UTF-8 cannot be told to the file system again once it has become
+// text: the engine would look for another file or write one under another name. Such names
+// are refused with a message saying so, and nothing is written.
+void TestEngineLimits::namesThatAreNotText()
+{
+    QFETCH(QString, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray odd = folder + "scan\xE9\xFF.png";
+    const QString good = dir.filePath(QStringLiteral("good.png"));
+    QImage page(8, 4, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    QVERIFY(page.save(good));
+    QList<QByteArray> args;
+    if (mode == u"convert-target") {
+        args = {"--convert", QFile::encodeName(good), odd};
+    } else {
+        // The file exists under its odd name, made byte for byte.
+        const QByteArray bytes = mode == u"sql" ? QByteArray("not a database") : readBytes(good);
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        if (mode == u"convert-source")
+            args = {"--convert", odd, QFile::encodeName(dir.filePath(QStringLiteral("out.png")))};
+        else if (mode == u"info")
+            args = {"--info", odd};
+        else
+            args = {"--sql", odd, "SELECT 1"};
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+    const ChildRun run = runProgram(args);
+    // The directory's own clean-up cannot name the file either.
+    const auto removeOdd = qScopeGuard([&] { ::unlink(odd.constData()); });
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains("not valid UTF-8"), run.errors.constData());
+    QVERIFY2(!run.errors.contains("does not exist") && !run.errors.contains("No such file"), run.errors.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
 }
 
 QTEST_GUILESS_MAIN(TestEngineLimits)
