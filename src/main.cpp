@@ -1,4 +1,5 @@
 #include "common/appstate.h"
+#include "common/argumenttext.h"
 #include "demo/democommandline.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
@@ -29,8 +30,17 @@ int main(int argc, char *argv[])
         args << QString::fromLocal8Bit(argv[i]);
     const QString home = takeHomeOption(args);
 
-    // Command-line modes run without windows, so they need no display.
-    if (args.size() >= 2 && args.at(1) == QLatin1String("--sql"))
+    // Command-line modes run without windows, so they need no display. Their file names must be
+    // used byte for byte; one that is not text cannot be, and is refused before anything is done.
+    const bool sqlMode = args.size() >= 2 && args.at(1) == QLatin1String("--sql");
+    if (sqlMode || IsEngineCommandLine(args)) {
+        if (const int bad = FirstArgumentNotText(argc, argv, 2); bad >= 0) {
+            std::fprintf(stderr, "papyrion: %s: the name is not valid UTF-8 text, so the file cannot be named exactly; "
+                                 "rename it and try again.\n", argv[bad]);
+            return 1;
+        }
+    }
+    if (sqlMode)
         return RunSqlCommand(args.mid(2), stdout, stderr);
     if (IsEngineCommandLine(args)) {
         // A core application so that Qt's image format plugins (JPEG) load.

@@ -9,6 +9,7 @@
 #include "imaging/gemimgpagereader.h"
 #include "imaging/magickpagereader.h"
 #include "imaging/qtpagereader.h"
+#include "imaging/tgapagereader.h"
 #include "imaging/tiffpagereader.h"
 
 #include <QFileInfo>
@@ -47,8 +48,9 @@ std::unique_ptr<PageReader> ImageDocument::createReader(ImageFileFormat format)
         return std::make_unique<QtPageReader>();
     case ImageFileFormat::Dcx:
         return std::make_unique<DcxPageReader>();
-    case ImageFileFormat::Pcx:
     case ImageFileFormat::Tga:
+        return std::make_unique<TgaPageReader>();
+    case ImageFileFormat::Pcx:
     case ImageFileFormat::Wmf:
         return std::make_unique<MagickPageReader>(format);
     case ImageFileFormat::Eps:

@@ -8,6 +8,7 @@
 #include "imaging/imageops.h"
 #include "imaging/log.h"
 #include "imaging/magicksupport.h"
+#include "imaging/rasterencoders.h"
 #include "imaging/tiffpagewriter.h"
 
 #include <QBuffer>
@@ -39,12 +40,43 @@ void putLe32(uchar *p, quint32 v)
     p[3] = uchar(v >> 24);
 }
 
+// A two-colour page as grey bytes. Qt's own conversion goes through 32-bit pixels, which for a
+// large page is four times the grey page again.
+QImage monoToGrey(const QImage &page)
+{
+    const QImage mono = page.format() == QImage::Format_Mono ? page : page.convertToFormat(QImage::Format_Mono);
+    QImage grey(mono.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    const uchar level[2] = {uchar(qGray(mono.color(0))), uchar(qGray(mono.color(1)))};
+    for (int y = 0; y < mono.height(); ++y) {
+        const uchar *src = mono.constScanLine(y);
+        uchar *dst = grey.scanLine(y);
+        for (int x = 0; x < mono.width(); ++x)
+            dst[x] = level[(src[x >> 3] >> (7 - (x & 7))) & 1];
+    }
+    grey.setDotsPerMeterX(page.dotsPerMeterX());
+    grey.setDotsPerMeterY(page.dotsPerMeterY());
+    return grey;
+}
+
 QByteArray encodeQt(const QImage &page, const char *format, int quality, QString *error)
 {
+    if (qstrcmp(format, "jpg") == 0 && (page.width() > 65500 || page.height() > 65500)) {
+        *error = QStringLiteral("The page is too large for a JPEG file, which holds at most 65500 pixels each way.");
+        return {};
+    }
     QImage src = page;
-    if (qstrcmp(format, "jpg") == 0 && (page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB
-                                        || page.format() == QImage::Format_Indexed8))
+    const bool mono = page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB;
+    // isGrayscale() is false for every one-bit page, whatever its two colours.
+    if (qstrcmp(format, "jpg") == 0 && mono && page.colorCount() == 2 && qIsGray(page.color(0)) && qIsGray(page.color(1)))
+        src = monoToGrey(page);
+    else if (qstrcmp(format, "jpg") == 0 && (mono || page.format() == QImage::Format_Indexed8))
         src = page.convertToFormat(page.isGrayscale() ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (src.isNull()) {
+        *error = QStringLiteral("Not enough memory to write the page.");
+        return {};
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -236,7 +268,7 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         }
         break;
     case ImageFileFormat::Dcx: {
-        const QByteArray pcx = MagickEncode(opaqueOnWhite(page), "PCX", 0, &err);
+        const QByteArray pcx = EncodePcx(opaqueOnWhite(page), &err);
         if (pcx.isEmpty())
             break;
         ok = append ? appendDcxPage(target, pcx, &err) : writeWhole(target, newDcx({pcx}), &err);
@@ -259,18 +291,25 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         ok = writeWhole(target, bytes, &err);
         break;
     case ImageFileFormat::Gif:
-    case ImageFileFormat::Pcx:
-    case ImageFileFormat::Tga:
-    case ImageFileFormat::Eps: {
-        const char *magick = format == ImageFileFormat::Gif ? "GIF"
-            : format == ImageFileFormat::Pcx               ? "PCX"
-            : format == ImageFileFormat::Tga               ? "TGA"
-                                                           : "EPS2";
-        // A PCX with an alpha plane is one that readers, this engine's among them, refuse.
-        bytes = MagickEncode(format == ImageFileFormat::Pcx ? opaqueOnWhite(page) : page, magick, quality, &err);
+        bytes = EncodeGif(page, &err);
+        // Pages of more colours than a GIF holds go to the image library, which reduces them.
+        if (bytes.isEmpty() && err.isEmpty())
+            bytes = MagickEncode(page, "GIF", quality, &err);
         ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
         break;
-    }
+    case ImageFileFormat::Pcx:
+        // A PCX with an alpha plane is one that readers, this engine's among them, refuse.
+        bytes = EncodePcx(opaqueOnWhite(page), &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::Tga:
+        bytes = EncodeTga(page, &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
+    case ImageFileFormat::Eps:
+        bytes = EncodeEps(opaqueOnWhite(page), &err);
+        ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
+        break;
     default:
         break;
     }

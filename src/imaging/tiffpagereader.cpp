@@ -34,6 +34,35 @@ int tiffWarningLogged(TIFF *, void *, const char *module, const char *fmt, va_li
     return 1;
 }
 
+// Uncompressed tiles read through libtiff's own picture routine are refused unless their stored
+// byte count is exactly the tile size, though the tile's pixels are all there when it is larger
+// (writers pad tiles to a sector or keep a surplus). This takes the tiles as TIFFReadEncodedTile
+// gives them, which reads the tile size and leaves any surplus, and hands each to the same pixel
+// converter the routine would use. Only the orientation the engine asks for is needed here.
+int getUncompressedTiles(TIFFRGBAImage *img, uint32_t *raster, uint32_t w, uint32_t h)
+{
+    TIFF *tif = img->tif;
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    if (tw == 0 || th == 0 || tileSize <= 0)
+        return 0;
+    QByteArray buf(tileSize, Qt::Uninitialized);
+    auto *data = reinterpret_cast<unsigned char *>(buf.data());
+    for (uint32_t row = 0; row < h; row += th) {
+        const uint32_t nrow = qMin(th, h - row);
+        for (uint32_t col = 0; col < w; col += tw) {
+            const uint32_t npix = qMin(tw, w - col);
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, col, row, 0, 0), data, tileSize) < 0)
+                return 0;
+            const int32_t fromSkew = int32_t(tw - npix);
+            (*img->put.contig)(img, raster + size_t(row) * w + col, col, row, npix, nrow, fromSkew, int32_t(w - npix), data);
+        }
+    }
+    return 1;
+}
+
 QString withDetail(const QString &reason, const QString &detail)
 {
     return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QStringLiteral(")");
@@ -217,8 +246,19 @@ QImage TiffPageReader::decodeRgba(const TiffDirectory &dir, QString *error)
     }
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA word layout assumes little-endian");
     m_lastTiffError.clear();
-    if (!TIFFReadRGBAImageOriented(m_tif, uint32_t(w), uint32_t(h), reinterpret_cast<uint32_t *>(img.bits()),
-                                   ORIENTATION_TOPLEFT, 0)) {
+    TIFFRGBAImage rgba;
+    if (!TIFFRGBAImageBegin(&rgba, m_tif, 0, emsg)) {
+        *error = withDetail(QStringLiteral("This kind of TIFF page cannot be shown."), QString::fromLocal8Bit(emsg));
+        return {};
+    }
+    rgba.req_orientation = ORIENTATION_TOPLEFT;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    if (TIFFIsTiled(m_tif) && compression == COMPRESSION_NONE && rgba.isContig && rgba.orientation == ORIENTATION_TOPLEFT)
+        rgba.get = getUncompressedTiles;
+    const int got = TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t *>(img.bits()), uint32_t(w), uint32_t(h));
+    TIFFRGBAImageEnd(&rgba);
+    if (!got) {
         *error = withDetail(QStringLiteral("The page's image data is damaged or cut off."), m_lastTiffError);
         return {};
     }

@@ -1,12 +1,15 @@
 // A bounded mutation fuzzer for the parsers the engine carries itself: the TIFF page-offset walk
 // (over memory, and over a file, where both must agree), the DCX page table with its PCX headers,
-// and the GEM IMG codec. It runs for a fixed time from
+// the GEM IMG codec (one plane, XIMG palettes, 24 planes) and the TGA codec. It runs for a fixed
+// time from
 // a fixed seed, so a failure repeats; it is built with AddressSanitizer and UBSan.
 //
 //   imaging_fuzz_parsers [--seconds N] [--seed S]
 
 #include "imaging/dcxtable.h"
 #include "imaging/gemimgcodec.h"
+#include "imaging/rasterencoders.h"
+#include "imaging/tgapagereader.h"
 #include "imaging/tiffdirectorywalk.h"
 
 #include <QByteArray>
@@ -90,6 +93,69 @@ QByteArray imgSeed()
     return EncodeGemImg(page);
 }
 
+void be16(QByteArray &b, int v) { b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); }
+
+// An XIMG of the given planes (4: a 16-entry palette) or a 24-plane page, rows of literal bytes
+// with a pattern run and a repeated line, so that every kind of run is seen.
+QByteArray ximgSeed(int planes)
+{
+    const int w = 21, h = 6, entries = planes <= 8 ? 1 << planes : 0;
+    QByteArray b;
+    be16(b, 1);
+    be16(b, 11 + 3 * entries);
+    be16(b, planes);
+    be16(b, 2);
+    be16(b, 85);
+    be16(b, 85);
+    be16(b, w);
+    be16(b, h);
+    b.append("XIMG");
+    be16(b, 0);
+    for (int i = 0; i < entries; ++i)
+        for (int c = 0; c < 3; ++c)
+            be16(b, (i * 137 + c * 300) % 1001);
+    const int lineBytes = planes == 24 ? (w + 15) / 16 * 16 * 3 : (w + 7) / 8;
+    for (int y = 0; y < h; y += 2) {
+        b.append("\0\0\xFF\x02", 4);
+        for (int p = 0; p < (planes == 24 ? 1 : planes); ++p) {
+            b.append(char(0x80)).append(char(lineBytes - 2));
+            for (int i = 0; i < lineBytes - 2; ++i)
+                b.append(char(i * 31 + p * 7 + y));
+            b.append("\0\x01\x5A\xA5", 4);
+        }
+    }
+    return b;
+}
+
+QImage seedPicture(QImage::Format format)
+{
+    QImage page(23, 9, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, (x / 3 + y) % 4 == 0 ? qRgb(0, 0, 0) : qRgb(x * 11, y * 28, 200));
+    return format == QImage::Format_Mono ? page.convertToFormat(format, Qt::ThresholdDither) : page.convertToFormat(format);
+}
+
+QByteArray tgaSeed(QImage::Format format)
+{
+    QString error;
+    return EncodeTga(seedPicture(format), &error);
+}
+
+// Uncompressed 16-bit grey with alpha, rows from the bottom and right to left.
+QByteArray tgaGreyAlphaSeed()
+{
+    QByteArray b(18, 0);
+    b[2] = 3;
+    b[12] = 7;
+    b[14] = 5;
+    b[16] = 16;
+    b[17] = 0x18;
+    for (int i = 0; i < 35; ++i)
+        b.append(char(i * 7)).append(char(255 - i * 5));
+    return b;
+}
+
 void mutate(QByteArray &b, std::mt19937 &rng)
 {
     static const quint32 interesting[] = {0, 1, 7, 8, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
@@ -168,6 +234,11 @@ void exercise(const QByteArray &b)
     QString error;
     if (ReadGemImgHeader(d, b.size(), &info, &error) && qint64(info.ImageWidth) * info.ImageHeight <= 4'000'000)
         DecodeGemImg(d, b.size(), &error);
+    if (ReadTgaHeader(d, b.size(), &info, &error) && qint64(info.ImageWidth) * info.ImageHeight <= 4'000'000) {
+        const QImage page = DecodeTga(d, b.size(), &error);
+        if (!page.isNull() && (page.width() != info.ImageWidth || page.height() != info.ImageHeight))
+            std::abort();
+    }
 }
 
 } // namespace
@@ -183,7 +254,11 @@ int main(int argc, char **argv)
             seed = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
     }
     // The first directory of the second TIFF seed straddles a block boundary of the file walk.
-    const QVector<QByteArray> seeds = {tiffSeed(), dcxSeed(), imgSeed(), tiffSeed(4028), tiffSeed(9000)};
+    const QVector<QByteArray> seeds = {tiffSeed(),       dcxSeed(),         imgSeed(),
+                                       tiffSeed(4028),   tiffSeed(9000),    ximgSeed(4),
+                                       ximgSeed(24),     tgaSeed(QImage::Format_Mono),
+                                       tgaSeed(QImage::Format_RGB32), tgaSeed(QImage::Format_ARGB32),
+                                       tgaGreyAlphaSeed()};
     // The seeds themselves must parse, or the fuzzer would only ever see rejected input.
     {
         const auto *t = reinterpret_cast<const uchar *>(seeds[0].constData());
@@ -197,6 +272,14 @@ int main(int argc, char **argv)
             || ReadDcxTable(x, seeds[1].size()).pages.size() != 2
             || DecodeGemImg(g, seeds[2].size(), &error).isNull()) {
             std::fprintf(stderr, "fuzz seeds do not parse\n");
+            return 1;
+        }
+        for (int i = 5; i < seeds.size(); ++i) {
+            const auto *p = reinterpret_cast<const uchar *>(seeds[i].constData());
+            const QImage page = i < 7 ? DecodeGemImg(p, seeds[i].size(), &error) : DecodeTga(p, seeds[i].size(), &error);
+            if (!page.isNull())
+                continue;
+            std::fprintf(stderr, "fuzz seed %d does not parse: %s\n", i, qPrintable(error));
             return 1;
         }
     }

@@ -6,6 +6,9 @@ set(PAPYRION_FUZZ_SOURCES
   ${CMAKE_SOURCE_DIR}/src/imaging/tiffdirectorywalk.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/dcxtable.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/gemimgcodec.cpp
+  ${CMAKE_SOURCE_DIR}/src/imaging/tgapagereader.cpp
+  ${CMAKE_SOURCE_DIR}/src/imaging/rasterencoders.cpp
+  ${CMAKE_SOURCE_DIR}/src/imaging/log.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/imagelimits.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/imageops.cpp)
 add_executable(imaging_fuzz_parsers ${PAPYRION_FUZZ_SOURCES})

@@ -5,10 +5,13 @@
 #include "imagingfixtures.h"
 
 #include <QBuffer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <array>
 #include <tiffio.h>
 
 using namespace fixtures;
@@ -23,6 +26,12 @@ private slots:
     void kinds();
     void tiffSamples_data();
     void tiffSamples();
+    void tiffUncompressedTiles_data();
+    void tiffUncompressedTiles();
+    void epsBoxes_data();
+    void epsBoxes();
+    void otherReadersAgree_data();
+    void otherReadersAgree();
     void transparentPagesWritten_data();
     void transparentPagesWritten();
 
@@ -336,6 +345,149 @@ QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
     return b;
 }
 
+
+// A TGA of grey and alpha, 16 bits a pixel, rows from the top.
+QByteArray makeTgaGreyAlpha(const QImage &src)
+{
+    QByteArray b(18, '\0');
+    b[2] = 3;
+    qToLittleEndian(quint16(src.width()), b.data() + 12);
+    qToLittleEndian(quint16(src.height()), b.data() + 14);
+    b[16] = 16;
+    b[17] = char(0x20 | 8);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            b.append(char(qRed(src.pixel(x, y))));
+            b.append(char(qAlpha(src.pixel(x, y))));
+        }
+    return b;
+}
+
+// A run-length coded 24-bit TGA with rows from the bottom; runs go on across row ends.
+QByteArray makeTgaRle(const QImage &src)
+{
+    QByteArray b(18, '\0');
+    b[2] = 10;
+    qToLittleEndian(quint16(src.width()), b.data() + 12);
+    qToLittleEndian(quint16(src.height()), b.data() + 14);
+    b[16] = 24;
+    QVector<QRgb> px;
+    for (int y = src.height() - 1; y >= 0; --y)
+        for (int x = 0; x < src.width(); ++x)
+            px.append(src.pixel(x, y));
+    for (qsizetype i = 0; i < px.size();) {
+        qsizetype run = 1;
+        while (i + run < px.size() && px[i + run] == px[i] && run < 128)
+            ++run;
+        const qsizetype n = run > 1 ? run : 1;
+        b.append(char(run > 1 ? 0x80 | (n - 1) : 0));
+        b.append(char(qBlue(px[i])));
+        b.append(char(qGreen(px[i])));
+        b.append(char(qRed(px[i])));
+        i += n;
+    }
+    return b;
+}
+
+void addBe16(QByteArray &b, int v)
+{
+    b.append(char((v >> 8) & 0xFF));
+    b.append(char(v & 0xFF));
+}
+
+// A GEM raster of the picture: with a palette (entries 0 to 1000 per channel) an XIMG of bit
+// planes, plane 0 the lowest bit of a pixel's palette index; with planes == 24 rows of RGB
+// bytes, padded to 16 pixels in an XIMG. Every row is stored as literal byte strings.
+QByteArray makeGem(const QImage &src, int planes, const QVector<std::array<int, 3>> &palette, bool ximg)
+{
+    const int w = src.width(), h = src.height();
+    QByteArray b;
+    const int headerWords = ximg ? 11 + 3 * int(palette.size()) : 8;
+    addBe16(b, 1);
+    addBe16(b, headerWords);
+    addBe16(b, planes);
+    addBe16(b, 2);
+    addBe16(b, 85);
+    addBe16(b, 85);
+    addBe16(b, w);
+    addBe16(b, h);
+    if (ximg) {
+        b.append("XIMG");
+        addBe16(b, 0);
+        for (const auto &e : palette)
+            for (int c : e)
+                addBe16(b, c);
+    }
+    auto literal = [&](const QByteArray &line) {
+        for (qsizetype at = 0; at < line.size(); at += 255) {
+            const QByteArray part = line.mid(at, 255);
+            b.append(char(0x80));
+            b.append(char(part.size()));
+            b += part;
+        }
+    };
+    auto level = [](int v) { return v * 255 / 1000; };
+    for (int y = 0; y < h; ++y) {
+        if (planes == 24) {
+            QByteArray line;
+            const int padded = ximg ? (w + 15) / 16 * 16 : w;
+            for (int x = 0; x < padded; ++x) {
+                const QRgb c = x < w ? src.pixel(x, y) : 0;
+                line.append(char(qRed(c)));
+                line.append(char(qGreen(c)));
+                line.append(char(qBlue(c)));
+            }
+            literal(line);
+            continue;
+        }
+        for (int p = 0; p < planes; ++p) {
+            QByteArray line((w + 7) / 8, '\0');
+            for (int x = 0; x < w; ++x) {
+                const QRgb c = src.pixel(x, y);
+                int index = 0;
+                while (index < palette.size()
+                       && qRgb(level(palette[index][0]), level(palette[index][1]), level(palette[index][2])) != c)
+                    ++index;
+                if ((index >> p) & 1)
+                    line[x / 8] = char(uchar(line[x / 8]) | (0x80 >> (x % 8)));
+            }
+            literal(line);
+        }
+    }
+    return b;
+}
+
+// A picture in the colours of a palette given in the GEM's 0 to 1000 scale.
+QImage paletteColours(int w, int h, const QVector<std::array<int, 3>> &palette, int used)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto &e = palette[(x + 3 * y) % used];
+            img.setPixel(x, y, qRgb(e[0] * 255 / 1000, e[1] * 255 / 1000, e[2] * 255 / 1000));
+        }
+    return img;
+}
+
+// The picture another program on the system reads from the file, or a null image with the
+// reason when it cannot.
+QImage otherReader(const QString &tool, const QString &path, QString *why)
+{
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) {
+        *why = tool + QStringLiteral(" is not installed");
+        return {};
+    }
+    QProcess p;
+    // The other readers keep a bottom-up file's row order as a note unless told to apply it.
+    p.start(exe, tool == u"gemtopnm" ? QStringList{path} : QStringList{path, QStringLiteral("-auto-orient"), QStringLiteral("png:-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        *why = QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+    return QImage::fromData(p.readAllStandardOutput());
+}
+
 } // namespace
 
 void TestImageKinds::kinds_data()
@@ -434,6 +586,33 @@ void TestImageKinds::kinds_data()
         QVERIFY(sof > 0);
         jpeg[sof + 4] = 12;
         QTest::newRow("jpeg 12-bit") << "deep.jpg" << jpeg << QImage() << "12-bit JPEG" << 0;
+    }
+    QTest::newRow("tga colour map from entry 5") << "first5.tga" << makeTga(pic, {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(10, 200, 90)}, 5) << pic << "" << 0;
+    QTest::newRow("tga run-length 24-bit, rows from the bottom") << "rle.tga" << makeTgaRle(pic) << pic << "" << 0;
+    {
+        const QVector<std::array<int, 3>> sixteen{{1000, 1000, 1000}, {1000, 0, 0}, {0, 600, 0}, {0, 0, 800}, {200, 200, 200}, {1000, 1000, 0},
+                                                  {0, 1000, 1000}, {400, 0, 400}, {0, 0, 0}, {600, 400, 200}, {800, 800, 800}, {200, 600, 1000},
+                                                  {1000, 400, 0}, {400, 1000, 400}, {0, 200, 400}, {600, 0, 1000}};
+        const QImage sixteenPic = paletteColours(13, 4, sixteen, 16);
+        QTest::newRow("gem ximg 4 planes") << "x4.img" << makeGem(sixteenPic, 4, sixteen, true) << sixteenPic << "" << 0;
+        // Six levels of each channel after the sixteen; the last entries repeat earlier ones.
+        QVector<std::array<int, 3>> full = sixteen;
+        for (int i = 0; i < 240; ++i)
+            full.append({i % 6 * 200, i / 6 % 6 * 200, i / 36 % 6 * 200});
+        const QImage fullPic = paletteColours(19, 3, full, 256);
+        // Pixels of indices 216 to 231 only, so that the top planes decide every pixel.
+        QImage highPic(8, 2, QImage::Format_RGB32);
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const auto &e = full[216 + x + 8 * y];
+                highPic.setPixel(x, y, qRgb(e[0] * 255 / 1000, e[1] * 255 / 1000, e[2] * 255 / 1000));
+            }
+        QTest::newRow("gem ximg 8 planes") << "x8.img" << makeGem(fullPic, 8, full, true) << fullPic << "" << 0;
+        QTest::newRow("gem ximg 8 planes, high indices") << "x8h.img" << makeGem(highPic, 8, full, true) << highPic << "" << 0;
+        const QVector<std::array<int, 3>> inverse{{0, 0, 0}, {1000, 1000, 1000}};
+        QTest::newRow("gem ximg 1 plane, ink at index 0") << "x1.img" << makeGem(mono, 1, inverse, true) << mono << "" << 0;
+        QTest::newRow("gem 24 planes") << "rgb.img" << makeGem(pic, 24, {}, false) << pic << "" << 0;
+        QTest::newRow("gem ximg 24 planes") << "xrgb.img" << makeGem(pic, 24, {}, true) << pic << "" << 0;
     }
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
                                      << "Unable to read" << 0;
@@ -538,6 +717,172 @@ void TestImageKinds::tiffSamples()
     const QRgb red = page.pixel(0, 0), green = page.pixel(1, 0);
     QVERIFY2(qAbs(qRed(red) - 255) <= 2 && qGreen(red) == 0 && qAbs(qAlpha(red) - 128) <= 1, qPrintable(QString::number(red, 16)));
     QCOMPARE(green, qRgba(0, 255, 0, 255));
+}
+
+// Uncompressed tiles whose stored byte count runs past the tile's size (sector padding, a
+// surplus some writers leave) hold all their pixels; other readers take them, and so must this.
+void TestImageKinds::tiffUncompressedTiles_data()
+{
+    QTest::addColumn<int>("samples"); // 1: two-colour, 3: RGB
+    QTest::addColumn<int>("surplus"); // bytes stored after each tile
+    QTest::newRow("rgb, exact tiles") << 3 << 0;
+    QTest::newRow("rgb, tiles with a surplus") << 3 << 100;
+    QTest::newRow("two-colour, tiles with a surplus") << 1 << 5;
+}
+
+void TestImageKinds::tiffUncompressedTiles()
+{
+    QFETCH(int, samples);
+    QFETCH(int, surplus);
+    // 20 x 18 in 16 x 16 tiles: the right and bottom tiles are cut by the page's edge.
+    const QImage picture = samples == 1 ? bilevelPage(20, 18, 7) : colourPage(20, 18);
+    const QString path = m_dir.filePath(QStringLiteral("tiles%1_%2.tif").arg(samples).arg(surplus));
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 20u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 18u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(samples == 1 ? 1 : 8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+    const tmsize_t tileSize = TIFFTileSize(tif);
+    for (uint32_t ty = 0; ty < 18; ty += 16)
+        for (uint32_t tx = 0; tx < 20; tx += 16) {
+            QByteArray tile(tileSize + surplus, char(0xAA));
+            std::fill(tile.begin(), tile.begin() + tileSize, '\0');
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    if (int(tx) + x >= 20 || int(ty) + y >= 18)
+                        continue;
+                    const QRgb c = picture.pixel(int(tx) + x, int(ty) + y);
+                    if (samples == 1) {
+                        if (qGray(c) < 128)
+                            tile[y * 2 + x / 8] = char(uchar(tile[y * 2 + x / 8]) | (0x80 >> (x % 8)));
+                    } else {
+                        tile[(y * 16 + x) * 3] = char(qRed(c));
+                        tile[(y * 16 + x) * 3 + 1] = char(qGreen(c));
+                        tile[(y * 16 + x) * 3 + 2] = char(qBlue(c));
+                    }
+                }
+            QVERIFY(TIFFWriteRawTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(), tile.size()) == tile.size());
+        }
+    TIFFClose(tif);
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QVERIFY(samePixels(page, picture));
+    QString why;
+    const QImage other = otherReader(QStringLiteral("convert"), path, &why);
+    if (!other.isNull())
+        QVERIFY(samePixels(other, picture));
+    else
+        qWarning("no second reader: %s", qPrintable(why));
+}
+
+// The size the outline gives and the page rendered must agree however the file gives its box,
+// and a drawing without showpage is still a page.
+void TestImageKinds::epsBoxes_data()
+{
+    QTest::addColumn<QByteArray>("eps");
+    QTest::addColumn<QSize>("size"); // at 150 dpi; empty: about the size of the drawing
+    const QByteArray draw = "0 0 1 setrgbcolor 10 20 moveto 110 20 lineto 110 70 lineto 10 70 lineto closepath fill\n";
+    const QSize box((100 * 150 + 71) / 72, (50 * 150 + 71) / 72);
+    QTest::newRow("box in the header") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw + "showpage\n") << box;
+    QTest::newRow("box at the end") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n" + draw
+                                                  + "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n")
+                                    << box;
+    QTest::newRow("no showpage") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw) << box;
+    QTest::newRow("no box") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\n" + draw + "showpage\n") << QSize();
+    QTest::newRow("no box, no showpage") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n" + draw) << QSize();
+}
+
+void TestImageKinds::epsBoxes()
+{
+    QFETCH(QByteArray, eps);
+    QFETCH(QSize, size);
+    if (QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty())
+        QSKIP("Ghostscript is not installed");
+    const QString path = m_dir.filePath(QStringLiteral("box.eps"));
+    QVERIFY(writeBytes(path, eps));
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QSize outline(doc->pageInfo(0).ImageWidth, doc->pageInfo(0).ImageHeight);
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QCOMPARE(page.size(), outline);
+    if (size.isValid()) {
+        QCOMPARE(outline, size);
+    } else {
+        // Measured boxes are whole points around the drawing: at most a point more on each side.
+        QVERIFY2(outline.width() >= 208 && outline.width() <= 213 && outline.height() >= 104 && outline.height() <= 109,
+                 qPrintable(QStringLiteral("%1 x %2").arg(outline.width()).arg(outline.height())));
+    }
+    // The drawing fills the box: blue in the middle and near the corners, not a page of white.
+    for (const QPoint p : {QPoint(page.width() / 2, page.height() / 2), QPoint(4, 4), QPoint(page.width() - 5, page.height() - 5)})
+        QCOMPARE(page.pixel(p) | 0xFF000000u, qRgb(0, 0, 255));
+}
+
+// Files that other programs on the system read as well: the engine's page must be theirs.
+void TestImageKinds::otherReadersAgree_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("tool");   // empty: compared with the picture the file was made from
+    QTest::addColumn<QImage>("picture");
+    QImage greyAlpha(6, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const int g = x * 50, a = 255 - y * 60;
+            greyAlpha.setPixel(x, y, qRgba(g, g, g, a));
+        }
+    // The programs here read 16-bit grey as 5-5-5 colour or refuse it; grey and alpha is what the
+    // format defines for it.
+    QTest::newRow("tga 16-bit grey with alpha") << "ga.tga" << makeTgaGreyAlpha(greyAlpha) << "" << greyAlpha;
+    const QVector<QRgb> map{qRgb(250, 0, 0), qRgb(0, 0, 0), qRgb(0, 90, 200), qRgb(255, 255, 255), qRgb(40, 160, 40), qRgb(255, 255, 0), qRgb(120, 0, 120)};
+    QTest::newRow("tga colour map from entry 9") << "first9.tga" << makeTga(colours(), map, 9) << "convert" << QImage();
+    QTest::newRow("tga run-length") << "rle.tga" << makeTgaRle(colours()) << "convert" << QImage();
+    QTest::newRow("gem one plane") << "one.img" << makeGem(twoColour(), 1, {}, false) << "gemtopnm" << QImage();
+}
+
+void TestImageKinds::otherReadersAgree()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, tool);
+    QFETCH(QImage, picture);
+    const QString path = m_dir.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    QString why;
+    const QImage other = tool.isEmpty() ? picture : otherReader(tool, path, &why);
+    if (other.isNull())
+        QSKIP(qPrintable(tool + QStringLiteral(" cannot read the file here: ") + why));
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QVERIFY2(doc, qPrintable(error));
+    const QImage page = doc->page(0, &error);
+    QVERIFY2(!page.isNull(), qPrintable(error));
+    QCOMPARE(page.size(), other.size());
+    const QImage a = page.convertToFormat(QImage::Format_ARGB32), b = other.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            // Fully transparent pixels have no colour to compare.
+            if (qAlpha(p) == 0 && qAlpha(q) == 0)
+                continue;
+            QVERIFY2(p == q, qPrintable(QStringLiteral("%1,%2: %3, %4 gives %5").arg(x).arg(y).arg(p, 8, 16).arg(tool.isEmpty() ? QStringLiteral("the picture") : tool).arg(q, 8, 16)));
+        }
 }
 
 // Formats without an alpha channel get a page with transparency as it shows on paper, in a file

@@ -7,6 +7,8 @@
 #include "imagingfixtures.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
     void appendToNonPageFormatReplacesIt();
     void extensionTifOption();
     void faxResolutionSurvives();
+    void gemDithersShades_data();
+    void gemDithersShades();
     void regionIsWritten();
     void failedWritesLeaveTheOldFile_data();
     void failedWritesLeaveTheOldFile();
@@ -219,6 +223,47 @@ void TestImageWriter::faxResolutionSurvives()
         QVERIFY2(qAbs(doc->pageInfo(0).ResolutionX - 204) < slack && qAbs(doc->pageInfo(0).ResolutionY - 98) < slack,
                  qPrintable(QString("%1: %2 x %3").arg(ext).arg(doc->pageInfo(0).ResolutionX).arg(doc->pageInfo(0).ResolutionY)));
     }
+}
+
+// GEM IMG holds one bit a pixel: a shade comes out as a share of ink dots near its darkness,
+// where a cut at half brightness would make light colours blank and dark ones solid.
+void TestImageWriter::gemDithersShades_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("dark grey") << QColor(64, 64, 64);
+    QTest::newRow("light grey") << QColor(192, 192, 192);
+    QTest::newRow("light blue") << QColor(200, 220, 255);
+    QTest::newRow("red") << QColor(255, 0, 0);
+}
+
+void TestImageWriter::gemDithersShades()
+{
+    QFETCH(QColor, colour);
+    QImage page(64, 48, QImage::Format_RGB32);
+    page.fill(colour);
+    const QString file = path(QStringLiteral("shade.img"));
+    QString err;
+    QVERIFY2(SaveFile(page, file, SaveSettings{}, &err), qPrintable(err));
+    const double darkness = 1.0 - qGray(colour.rgb()) / 255.0;
+    auto inkShare = [](const QImage &img) {
+        int ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ink += qGray(img.pixel(x, y)) < 128;
+        return double(ink) / (img.width() * img.height());
+    };
+    const QImage back = readPage(file, 0);
+    QCOMPARE(back.size(), page.size());
+    QVERIFY2(qAbs(inkShare(back) - darkness) < 0.05, qPrintable(QString("ink %1, darkness %2").arg(inkShare(back)).arg(darkness)));
+    // Another reader of the format sees the same dots.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("gemtopnm"));
+    if (tool.isEmpty())
+        QSKIP("gemtopnm is not installed");
+    QProcess p;
+    p.start(tool, {file});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    const QImage other = QImage::fromData(p.readAllStandardOutput());
+    QVERIFY(samePixels(other, back));
 }
 
 void TestImageWriter::regionIsWritten()

@@ -135,6 +135,24 @@ void TestMalformedFiles::malformed_data()
     QTest::newRow("gem img bad header") << "bad.img" << img([](QByteArray &b) { b[5] = 40; }) << "damaged";
     QTest::newRow("gem img header only") << "hdr.img" << m_img.left(16) << "cut off";
 
+    // TGA headers: type, colour map (first, length, bits), width, height, depth, descriptor.
+    auto tga = [](int type, int mapLength, int w, int h, int depth, const QByteArray &rest) {
+        QByteArray b(18, '\0');
+        b[1] = char(mapLength ? 1 : 0);
+        b[2] = char(type);
+        put16(b, 5, mapLength);
+        b[7] = char(mapLength ? 24 : 0);
+        put16(b, 12, w);
+        put16(b, 14, h);
+        b[16] = char(depth);
+        return b + rest;
+    };
+    QTest::newRow("tga colour map cut off") << "map.tga" << tga(1, 256, 4, 4, 8, QByteArray(30, '\1')) << "colour map is cut off";
+    QTest::newRow("tga Huffman-coded") << "huff.tga" << tga(32, 0, 4, 4, 24, QByteArray(48, '\1')) << "Huffman";
+    QTest::newRow("tga absurd size") << "huge.tga" << tga(2, 0, 65535, 65535, 32, QByteArray(64, '\0')) << "too large";
+    QTest::newRow("tga run-length data cut off") << "rle.tga" << tga(10, 0, 40, 40, 24, QByteArray("\xFF\1\2\3\x05", 5)) << "cut off";
+    QTest::newRow("tga damaged header") << "bad.tga" << tga(2, 0, 4, 4, 13, QByteArray(48, '\1')) << "damaged";
+
     QByteArray eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 9000000 9000000\nshowpage\n";
     QTest::newRow("eps absurd bounding box") << "huge.eps" << eps << "too large";
     QTest::newRow("eps that fails") << "bad.eps" << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is not postscript {\n") << "Ghostscript";
