@@ -14,6 +14,8 @@ private slots:
     void helpFile_data();
     void helpFile();
     void installedProgramKeepsItsSettingsInTheUsersFolder();
+    void moduleDirectories_data();
+    void moduleDirectories();
 };
 
 void TestProgramPaths::helpFile_data()
@@ -70,6 +72,35 @@ void TestProgramPaths::installedProgramKeepsItsSettingsInTheUsersFolder()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.close();
     QCOMPARE(installedHomeFor(dir.filePath("prefix/bin"), "papyrion"), QString());
+}
+
+void TestProgramPaths::moduleDirectories_data()
+{
+    QTest::addColumn<QString>("executableDirectory");
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("override");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("build tree program") << "/src/build" << "/usr/local/lib/papyrion" << ""
+                                        << QStringList{"/src/build/lib/papyrion", "/src/lib/papyrion",
+                                                       "/usr/local/lib/papyrion"};
+    QTest::newRow("build tree test") << "/src/build/tests" << "/usr/local/lib/papyrion" << ""
+                                     << QStringList{"/src/build/tests/lib/papyrion", "/src/build/lib/papyrion",
+                                                    "/usr/local/lib/papyrion"};
+    QTest::newRow("installed, prefix once") << "/usr/local/bin" << "/usr/local/lib/papyrion/" << ""
+                                            << QStringList{"/usr/local/bin/lib/papyrion", "/usr/local/lib/papyrion"};
+    QTest::newRow("override alone") << "/usr/local/bin" << "/usr/local/lib/papyrion" << "/opt/mods/"
+                                    << QStringList{"/opt/mods"};
+    QTest::newRow("no configured prefix") << "/opt/p/bin" << "" << ""
+                                          << QStringList{"/opt/p/bin/lib/papyrion", "/opt/p/lib/papyrion"};
+}
+
+void TestProgramPaths::moduleDirectories()
+{
+    QFETCH(QString, executableDirectory);
+    QFETCH(QString, configured);
+    QFETCH(QString, override);
+    QFETCH(QStringList, expected);
+    QCOMPARE(moduleDirectoriesFor(executableDirectory, configured, override), expected);
 }
 
 QTEST_MAIN(TestProgramPaths)
