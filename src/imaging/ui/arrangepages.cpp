@@ -28,7 +28,8 @@ int px(double twipValue) { return twips::toPixels(twipValue, screenDpi()); }
 } // namespace
 
 ArrangePages::ArrangePages(ImageWindows &images, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
       m_images(images)
 {
     setObjectName(QStringLiteral("ArrangePages"));
