@@ -206,10 +206,14 @@ CopyOutcome copyTiffPage(const ReadAt &read, quint64 sourceSize, const TiffLayou
         }
         entries.append(std::move(entry));
     }
-    if (dataOffsets.isEmpty() || dataOffsets.size() != dataCounts.size()) {
-        *why = QStringLiteral("the places of its image data are missing or do not match their lengths");
+    if (dataOffsets.isEmpty()) {
+        *why = QStringLiteral("the places of its image data are missing");
         return CopyOutcome::Damaged;
     }
+    // Lengths that libtiff works out for itself when they are missing: the page was read, so it
+    // is written from its pixels.
+    if (dataOffsets.size() != dataCounts.size())
+        return CopyOutcome::NeedsEncoding;
     for (qsizetype s = 0; s < dataOffsets.size(); ++s) {
         if (dataCounts[s] > sourceSize || dataOffsets[s] > sourceSize - dataCounts[s]) {
             *why = QStringLiteral("its image data lies beyond the end of the file");

@@ -33,6 +33,7 @@ private slots:
     void damagedPageStops_data();
     void damagedPageStops();
     void backupThatCannotBeMadeStops();
+    void pageWithoutLengthsIsEncodedAfresh();
     void fileGrownSinceListedIsLeftAlone();
     void replacedFileIsReadAgain();
     void killedRewriteLeavesOldOrNew();
@@ -117,6 +118,9 @@ QStringList leftoversIn(const QString &dir, const QString &name)
     return QDir(dir).entryList({QStringLiteral(".") + name + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
 }
 
+// Gives the directory entry `tag` of the given page (1-based) another tag number.
+bool renameTag(const QString &file, int page, int tag, int to);
+
 // Points every strip of the given page (1-based) of a TIFF file at the far end of the file.
 bool corruptStripOffsets(const QString &file, int page)
 {
@@ -174,6 +178,30 @@ bool garbleStripData(const QString &file, int page)
         for (quint64 k = 0; k < span.second; ++k)
             bytes[qsizetype(span.first + k)] = '\0';
     return ok && !spans.isEmpty() && writeBytes(file, bytes);
+}
+
+bool renameTag(const QString &file, int page, int tag, int to)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
+    if (!tif)
+        return false;
+    TIFFSetDirectory(tif, tdir_t(page - 1));
+    const toff_t ifd = TIFFCurrentDirOffset(tif);
+    TIFFClose(tif);
+    QByteArray bytes = readBytes(file);
+    auto *b = reinterpret_cast<uchar *>(bytes.data());
+    if (b[0] != 'I')
+        return false;
+    const int count = b[ifd] | b[ifd + 1] << 8;
+    for (int i = 0; i < count; ++i) {
+        uchar *e = b + ifd + 2 + 12 * i;
+        if ((e[0] | e[1] << 8) == tag) {
+            e[0] = uchar(to);
+            e[1] = uchar(to >> 8);
+            return writeBytes(file, bytes);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -372,6 +400,26 @@ void TestPageRewrite::backupThatCannotBeMadeStops()
     QVERIFY2(why.contains(QStringLiteral("The file was not changed")), qPrintable(why));
     QCOMPARE(readBytes(file), asItWas);
     QCOMPARE(leftoversIn(m_dir.path(), QStringLiteral("nocopy.tif")), QStringList());
+}
+
+// A page whose data lengths are missing is read all the same (libtiff works them out), but its
+// stored bytes cannot be copied as they are: it is written from its pixels, two colours as G4.
+void TestPageRewrite::pageWithoutLengthsIsEncodedAfresh()
+{
+    const QString file = path(QStringLiteral("nolengths.tif"));
+    QVERIFY(writeTiff(file, mixedPages()));
+    QString why;
+    const QList<TiffPageSeen> before = readWithLibtiff(file, &why);
+    QVERIFY(renameTag(file, 3, TIFFTAG_STRIPBYTECOUNTS, 65000));
+    QVERIFY2(RewritePages({file, {2, 0}, 3, QString()}, &why), qPrintable(why));
+    const QList<TiffPageSeen> after = readWithLibtiff(file, &why);
+    QVERIFY2(after.size() == 2, qPrintable(why));
+    QCOMPARE(after[0].width, before[2].width);
+    QCOMPARE(after[0].compression, uint16_t(COMPRESSION_CCITTFAX4));
+    QCOMPARE(after[0].resX, before[2].resX);
+    QVERIFY(after[0].pixels == before[2].pixels);
+    QCOMPARE(after[1].compression, before[0].compression);
+    QVERIFY(after[1].pixels == before[0].pixels);
 }
 
 // A page appended by a commit after the pages were listed is not dropped by the old plan.
