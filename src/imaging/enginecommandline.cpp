@@ -4,6 +4,7 @@
 #include "imaging/imageformat.h"
 #include "imaging/imageops.h"
 #include "imaging/imagewriter.h"
+#include "imaging/pagerewrite.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -20,7 +21,8 @@ int fail(const QString &text)
 QString number(double v) { return QString::number(v, 'g', 8); }
 
 const char *const usage = "usage: papyrion --info FILE\n"
-                          "       papyrion --convert SOURCE TARGET [--page N] [--append] [--height H]";
+                          "       papyrion --convert SOURCE TARGET [--page N] [--append] [--height H]\n"
+                          "       papyrion --arrange FILE PAGES [--backup COPY]";
 
 int runInfo(const QStringList &rest)
 {
@@ -104,11 +106,47 @@ int runConvert(const QStringList &rest)
     return 0;
 }
 
+// Rewrites FILE with the pages listed in PAGES ("3,1,2": numbers from 1, in their new order;
+// pages not listed are left out), the whole file copied to COPY first when given.
+int runArrange(const QStringList &rest)
+{
+    QStringList plain;
+    QString backup;
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest.at(i) == u"--backup" && i + 1 < rest.size())
+            backup = rest.at(++i);
+        else if (rest.at(i).startsWith(u"--"))
+            return fail(QStringLiteral("Unknown option %1.\n").arg(rest.at(i)) + QString::fromLatin1(usage));
+        else
+            plain << rest.at(i);
+    }
+    if (plain.size() != 2)
+        return fail(QString::fromLatin1(usage));
+    RewriteRequest request;
+    request.path = plain.at(0);
+    request.backupPath = backup;
+    for (const QString &part : plain.at(1).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int page = part.trimmed().toInt(&ok);
+        if (!ok || page < 1)
+            return fail(QStringLiteral("PAGES lists page numbers from 1 on, separated by commas."));
+        request.order << page - 1;
+    }
+    QString error;
+    const auto doc = ImageDocument::open(request.path, &error);
+    if (!doc)
+        return fail(error);
+    request.expectedPages = doc->pageCount();
+    if (!RewritePages(request, &error))
+        return fail(error);
+    return 0;
+}
+
 } // namespace
 
 bool IsEngineCommandLine(const QStringList &args)
 {
-    return args.size() >= 2 && (args.at(1) == u"--info" || args.at(1) == u"--convert");
+    return args.size() >= 2 && (args.at(1) == u"--info" || args.at(1) == u"--convert" || args.at(1) == u"--arrange");
 }
 
 int RunEngineCommandLine(const QStringList &args)
@@ -116,5 +154,7 @@ int RunEngineCommandLine(const QStringList &args)
     if (!IsEngineCommandLine(args))
         return fail(QString::fromLatin1(usage));
     const QStringList rest = args.mid(2);
+    if (args.at(1) == u"--arrange")
+        return runArrange(rest);
     return args.at(1) == u"--info" ? runInfo(rest) : runConvert(rest);
 }

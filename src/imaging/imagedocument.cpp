@@ -12,10 +12,12 @@
 #include "imaging/tgapagereader.h"
 #include "imaging/tiffpagereader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
 #include <atomic>
 #include <exception>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +102,12 @@ std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString 
         err = QStringLiteral("The file %1 is empty.").arg(path);
         return nullptr;
     }
+    // Stamped before the outlines are read: a file that changes while being read is stale at once.
+    Stamp before;
+    if (!stampOf(path, &before)) {
+        err = QStringLiteral("Cannot read %1.").arg(path);
+        return nullptr;
+    }
     const ImageFileFormat format = DetectImageFormat(path);
     std::unique_ptr<PageReader> reader = readerFor(format);
     if (!reader) {
@@ -124,8 +132,7 @@ std::shared_ptr<ImageDocument> ImageDocument::open(const QString &path, QString 
     doc->m_decodeMayBlock = reader->decodeMayBlock();
     doc->m_reader = std::move(reader);
     doc->m_id = nextDocumentId.fetch_add(1);
-    doc->m_fileSize = fi.size();
-    doc->m_fileTime = fi.lastModified();
+    doc->m_stamp = before;
     return doc;
 }
 
@@ -140,10 +147,20 @@ const PageInfo &ImageDocument::pageInfo(int page) const
     return page >= 0 && page < m_pages.size() ? m_pages.at(page) : none;
 }
 
+bool ImageDocument::stampOf(const QString &path, Stamp *stamp)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    *stamp = Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return true;
+}
+
 bool ImageDocument::isStale() const
 {
-    const QFileInfo fi(m_path);
-    return !fi.exists() || fi.size() != m_fileSize || fi.lastModified() != m_fileTime;
+    Stamp now;
+    return !stampOf(m_path, &now) || !(now == m_stamp);
 }
 
 QImage ImageDocument::decode(int page, QString *error)
@@ -152,6 +169,12 @@ QImage ImageDocument::decode(int page, QString *error)
     QString &err = error ? *error : dummy;
     if (page < 0 || page >= m_pages.size()) {
         err = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    // The outlines say where the pages of the file as it was lie; in a changed file they point at
+    // something else.
+    if (isStale()) {
+        err = QStringLiteral("The file changed on disk since it was opened; open it again.");
         return {};
     }
     QMutexLocker lock(&m_readerMutex);
@@ -174,6 +197,13 @@ ImageDocument::Claim ImageDocument::claim(int page)
     QMutexLocker lock(&m_flightMutex);
     if (const auto it = m_inFlight.constFind(page); it != m_inFlight.constEnd())
         return {it.value(), nullptr};
+    // Pages decoded from the file as it was are not shown for the file as it is.
+    if (isStale()) {
+        PageCache::instance().removeDocument(m_id);
+        return {QtFuture::makeReadyFuture(PageResult{page, QImage(),
+                                                     QStringLiteral("The file changed on disk since it was opened; open it again.")}),
+                nullptr};
+    }
     // Looked up under the flight lock: a decode puts its page in the cache before it leaves the
     // table, so a page being decoded is always found in one or the other.
     const QImage cached = PageCache::instance().find(m_id, page);

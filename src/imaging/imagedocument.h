@@ -94,7 +94,9 @@ public:
 
     // Identity of this opening of the file; the page cache keys on it.
     quint64 id() const { return m_id; }
-    // True when the file on disk changed (size or time) since it was opened.
+    // True when the file on disk changed since it was opened: its size, its time, or the file
+    // itself (a rewrite renames a new file into place, which may keep size and time to the
+    // second). Any writer counts, this program or another.
     bool isStale() const;
 
 private:
@@ -119,6 +121,13 @@ private:
     QMutex m_flightMutex;
     QHash<int, QFuture<PageResult>> m_inFlight; // pages being decoded, by page
     quint64 m_id = 0;
-    qint64 m_fileSize = -1;
-    QDateTime m_fileTime;
+    struct Stamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static bool stampOf(const QString &path, Stamp *stamp);
+    Stamp m_stamp;
 };

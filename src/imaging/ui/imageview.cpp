@@ -211,6 +211,7 @@ int ImageView::PageCount() const
 
 bool ImageView::setCurrentPage(int page)
 {
+    reopenChangedFile();
     if (!m_doc || page < 0 || page >= m_doc->pageCount()) {
         m_error = QStringLiteral("Page %1 is not in the image.").arg(page + 1);
         return false;
@@ -231,8 +232,35 @@ bool ImageView::setCurrentPage(int page)
     return true;
 }
 
+bool ImageView::reopenChangedFile()
+{
+    // A file rewritten, appended to or replaced by another program since it was opened: the old
+    // outlines point at the wrong places, so the file is read again and the page kept where the
+    // file still has it.
+    if (!m_doc || m_pasted || !m_doc->isStale())
+        return false;
+    qCInfo(lcImaging) << m_path << "changed on disk; reading it again";
+    QString error;
+    std::shared_ptr<ImageDocument> doc = DocumentCache::instance().open(m_path, &error);
+    m_source = QImage();
+    m_shown = QImage();
+    m_rendered = QImage();
+    if (!doc || doc->pageCount() < 1) {
+        m_doc.reset();
+        m_failedPath = m_path;
+        showFailure(error.isEmpty() ? QStringLiteral("The file holds no page.") : error);
+        return true;
+    }
+    m_doc = std::move(doc);
+    m_page = qBound(0, m_page, m_doc->pageCount() - 1);
+    return true;
+}
+
 void ImageView::requestPage()
 {
+    if (!m_doc)
+        return;
+    reopenChangedFile();
     if (!m_doc)
         return;
     // A page already decoded (by this window or another one on the file) shows at once.
@@ -577,6 +605,9 @@ QImage ImageView::shownImageNow()
     if (m_opening) {
         m_error = QStringLiteral("The image is still being opened.");
         return {};
+    }
+    if (m_shown.isNull() && m_doc) {
+        reopenChangedFile();
     }
     if (m_shown.isNull() && m_doc) {
         QString error;

@@ -180,6 +180,8 @@ private:
     // True once the open in flight has finished, waiting at most msec without running events.
     bool openArrivesWithin(int msec);
     void requestPage();
+    // Reads the file again when it changed on disk since its outlines were read; true when it did.
+    bool reopenChangedFile();
     void startDecode(int page);
     void decodeFinished();
     void prefetchFollowingPage();

@@ -14,6 +14,7 @@
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/openfile.h"
 #include "imaging/ui/saveimageas.h"
+#include "imaging/ui/arrangepages.h"
 #include "query/ui/litesearch.h"
 #include "common/appstate.h"
 #include "common/prompter.h"
@@ -231,6 +232,7 @@ void RegisterMainWindows(MDIForm1 &master)
 
     auto *saveAs = new SaveImageAs(*images);
     images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
+    images->setCommand(QStringLiteral("mnuRenumber"), [images](FrmImage &) { ArrangePages::showFor(*images); });
 
     registerQueryWindow(master, *images);
     RegisterPrintWindow(master, *images);

@@ -1,0 +1,181 @@
+#include "imaging/ui/arrangepages.h"
+
+#include "common/appstate.h"
+#include "common/prompter.h"
+#include "common/twips.h"
+#include "imaging/pagerewrite.h"
+#include "imaging/ui/frmimage.h"
+#include "imaging/ui/imageview.h"
+#include "imaging/ui/imagewindows.h"
+#include "widgets/mainframe.h"
+#include "widgets/screentwips.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace {
+
+int px(double twipValue) { return twips::toPixels(twipValue, screenDpi()); }
+
+} // namespace
+
+ArrangePages::ArrangePages(ImageWindows &images, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      m_images(images)
+{
+    setObjectName(QStringLiteral("ArrangePages"));
+    setWindowTitle(QStringLiteral("Renumber/Delete Pages"));
+    setModal(false);
+
+    auto *menus = new QMenuBar(this);
+    QMenu *help = menus->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *online = help->addAction(QStringLiteral("Online &Help"));
+    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
+    connect(online, &QAction::triggered, this, [this] { m_images.master().showHelp(QString()); });
+    const int top = menus->sizeHint().height();
+    menus->setGeometry(0, 0, px(4560), top);
+
+    m_label = new QLabel(QString::fromLatin1(InstructionText), this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    m_label->setWordWrap(true);
+    m_label->setGeometry(px(120), top + px(120), px(4320), px(960));
+
+    m_grid = new QTableWidget(0, 2, this);
+    m_grid->setObjectName(QStringLiteral("Pagegrid"));
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Sequence"), QStringLiteral("Page")});
+    m_grid->verticalHeader()->hide();
+    m_grid->setColumnWidth(0, px(1080));
+    m_grid->setColumnWidth(1, px(1080));
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setGeometry(px(120), top + px(1200), px(2160) + m_grid->verticalScrollBar()->sizeHint().width() + 4,
+                        px(3600));
+    connect(m_grid, &QTableWidget::cellClicked, this, [this] { gridClicked(); });
+
+    const char *captions[] = {"&Up", "&Down", "&Remove", "Re&fresh"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QPushButton(QString::fromLatin1(captions[i]), this);
+        b->setObjectName(QStringLiteral("Updownbutton_%1").arg(i));
+        b->setProperty("index", i);
+        b->setAutoDefault(false);
+        b->setGeometry(px(3000), top + px(1200) + px(480) * i, px(1320), px(375));
+    }
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setAutoDefault(false);
+    ok->setGeometry(px(3000), top + px(4320), px(1320), px(375));
+    connect(findChild<QPushButton *>(QStringLiteral("Updownbutton_0")), &QPushButton::clicked, this, &ArrangePages::up);
+    connect(findChild<QPushButton *>(QStringLiteral("Updownbutton_1")), &QPushButton::clicked, this, &ArrangePages::down);
+    connect(findChild<QPushButton *>(QStringLiteral("Updownbutton_2")), &QPushButton::clicked, this, &ArrangePages::removePage);
+    connect(findChild<QPushButton *>(QStringLiteral("Updownbutton_3")), &QPushButton::clicked, this, &ArrangePages::fill);
+    connect(ok, &QPushButton::clicked, this, &ArrangePages::ok);
+
+    // Takes the focus after a click in the grid, so the keyboard does not move the grid's cell
+    // away from the row just chosen; kept out of sight.
+    m_utility = new QLineEdit(this);
+    m_utility->setObjectName(QStringLiteral("Utility"));
+    m_utility->setGeometry(-px(3000), -px(3000), px(600), px(300));
+
+    setFixedSize(px(4560), top + px(4920));
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().x() + (s->geometry().width() - width()) / 2, s->geometry().y() + px(360));
+    fill();
+}
+
+ArrangePages *ArrangePages::showFor(ImageWindows &images)
+{
+    QWidget *parent = images.master().frameWidget();
+    auto *w = parent->findChild<ArrangePages *>(QStringLiteral("ArrangePages"), Qt::FindDirectChildrenOnly);
+    if (!w)
+        w = new ArrangePages(images, parent);
+    else
+        w->fill();
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void ArrangePages::fill()
+{
+    FrmImage *window = m_images.ActiveImageWindow();
+    ImageView *view = window ? window->ImageMan1() : nullptr;
+    m_path = view ? view->ImagePath() : QString();
+    m_plan.fill(view ? view->PageCount() : 0);
+    showRows();
+}
+
+void ArrangePages::showRows()
+{
+    m_grid->setRowCount(m_plan.rowCount());
+    for (int r = 1; r <= m_plan.rowCount(); ++r) {
+        auto *seq = new QTableWidgetItem(QString::number(r));
+        auto *page = new QTableWidgetItem(QString::number(m_plan.pageAt(r)));
+        m_grid->setItem(r - 1, 0, seq);
+        m_grid->setItem(r - 1, 1, page);
+    }
+    if (m_plan.currentRow() >= 1) {
+        m_grid->setCurrentCell(m_plan.currentRow() - 1, 1);
+        m_grid->scrollToItem(m_grid->item(m_plan.currentRow() - 1, 1));
+    }
+}
+
+void ArrangePages::gridClicked()
+{
+    QApplication::processEvents();
+    m_plan.setCurrentRow(m_grid->currentRow() + 1);
+    showRows();
+    m_utility->setFocus();
+}
+
+void ArrangePages::up()
+{
+    m_plan.up();
+    showRows();
+}
+
+void ArrangePages::down()
+{
+    m_plan.down();
+    showRows();
+}
+
+void ArrangePages::removePage()
+{
+    m_plan.remove(*m_images.state().prompter);
+    showRows();
+}
+
+void ArrangePages::ok()
+{
+    if (m_path.isEmpty()) {
+        m_images.state().prompter->warning(QStringLiteral("There is no image file to rearrange."));
+        return;
+    }
+    // The file whose pages were listed, even when another image window is active by now: the
+    // plan means nothing for another file.
+    const RewriteRequest request = m_plan.request(m_path, m_images.state().AppDirectory);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = RewritePages(request, &error);
+    QApplication::restoreOverrideCursor();
+    if (!done) {
+        m_images.state().prompter->warning(error);
+        return;
+    }
+    m_plan.fill(0);
+    m_grid->setRowCount(0);
+    close();
+}
