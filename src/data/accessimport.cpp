@@ -633,8 +633,18 @@ QString ImportTargetFor(const QString &accessPath)
     return info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".db");
 }
 
+QString AccessImportQuestion(const QString &accessPath)
+{
+    return QStringLiteral("%1 is an Access database. Import it into %2 beside it and work on the copy? The original is not changed.")
+        .arg(QFileInfo(accessPath).fileName(), QFileInfo(ImportTargetFor(accessPath)).fileName());
+}
+
 QString AccessReaderProgram()
 {
+    // Named in the environment first, so that tests and unusual installations can point to it.
+    const QString named = qEnvironmentVariable("PAPYRION_MDBREAD");
+    if (!named.isEmpty())
+        return QFileInfo(named).isExecutable() ? named : QString();
     if (!QCoreApplication::instance())
         return QString();
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/mdbread");

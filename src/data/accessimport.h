@@ -24,7 +24,12 @@ QString AccessKindName(AccessKind kind);
 // <folder>/<name>.db beside the Access file.
 QString ImportTargetFor(const QString &accessPath);
 
-// The companion reader beside the running program; empty when it is not installed.
+// The one question asked before an import: "<file> is an Access database. Import it into
+// <name>.db beside it and work on the copy? The original is not changed."
+QString AccessImportQuestion(const QString &accessPath);
+
+// The companion reader: the one PAPYRION_MDBREAD names, else the one beside the running
+// program; empty when it is not installed.
 QString AccessReaderProgram();
 
 struct AccessImportProgress {
