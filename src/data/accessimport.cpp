@@ -1,11 +1,13 @@
 #include "data/accessimport.h"
 
+#include "data/dberror.h"
 #include "data/fielddef.h"
 #include "data/log.h"
 #include "data/sqldialect.h"
 #include "data/textparse.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTime>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -655,6 +658,44 @@ AccessImportResult ImportAccessDatabase(const QString &source, const QString &ta
 {
     Importer importer(source, target, options);
     return importer.run();
+}
+
+QString AccessFileStamp(const QString &accessPath)
+{
+    const QFileInfo info(accessPath);
+    return QStringLiteral("%1-%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+QString CachedAccessImport(const QString &accessPath, const QString &cacheDirectory)
+{
+    const QFileInfo info(accessPath);
+    if (!info.exists())
+        throw DbError(DbError::Kind::NoSuchFile, QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(accessPath)));
+    QString folder = cacheDirectory;
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (folder.isEmpty())
+            folder = QDir::tempPath() + QStringLiteral("/papyrion-cache");
+        folder += QStringLiteral("/access");
+    }
+    if (!QDir().mkpath(folder))
+        throw DbError(DbError::Kind::CannotOpen, QStringLiteral("Cannot create %1.").arg(QDir::toNativeSeparators(folder)));
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString prefix = info.completeBaseName() + u'-' + key + u'-';
+    const QString copy = folder + u'/' + prefix + AccessFileStamp(accessPath) + QStringLiteral(".db");
+    if (QFileInfo::exists(copy))
+        return copy;
+    // The outdated copy goes with the files the engine keeps beside an open database.
+    for (const QString &old : QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden))
+        if (!QFile::remove(folder + u'/' + old))
+            qCWarning(lcData) << "cannot remove the outdated copy" << old << "in" << folder;
+    const AccessImportResult r = ImportAccessDatabase(accessPath, copy);
+    // Another instance of the program may have made the same copy meanwhile.
+    if (!r.ok && !QFileInfo::exists(copy))
+        throw DbError(AccessFileKind(accessPath) == AccessKind::None ? DbError::Kind::NotADatabase : DbError::Kind::Damaged,
+                      r.message);
+    return copy;
 }
 
 int RunImportMdbCommand(const QStringList &args, FILE *out, FILE *err)

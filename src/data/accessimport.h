@@ -61,5 +61,14 @@ struct AccessImportResult {
 AccessImportResult ImportAccessDatabase(const QString &source, const QString &target,
                                         const AccessImportOptions &options = {});
 
+// A copy of an Access file for reading, kept in `cacheDirectory` (empty: the user's cache
+// folder) under a name made from the file's path, size and modification time: it is imported
+// once and again only when the file changes, and older copies of the same file are removed.
+// Throws DbError when the file cannot be imported.
+QString CachedAccessImport(const QString &accessPath, const QString &cacheDirectory = QString());
+
+// The size and modification time that key the cached copy; changes when the file does.
+QString AccessFileStamp(const QString &accessPath);
+
 // The command line: papyrion --import-mdb SOURCE TARGET. Progress on `err`; 0 or 1.
 int RunImportMdbCommand(const QStringList &args, FILE *out, FILE *err);
