@@ -336,7 +336,9 @@ int main(int argc, char **argv)
     MdbHandle *mdb = mdb_open(argv[1], MDB_NOFLAGS);
     if (!mdb)
         fail("the library cannot open the file");
-    mdb_set_bind_size(mdb, size_t(1) << 20);
+    // Every text value is converted into a buffer of this size, so it is kept small; a memo
+    // that fills it is converted again with more room (textValue).
+    mdb_set_bind_size(mdb, size_t(1) << 16);
     if (!mdb_read_catalog(mdb, MDB_TABLE))
         fail("the file's list of tables cannot be read");
 

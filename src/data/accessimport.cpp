@@ -275,7 +275,15 @@ void Importer::createTable()
             columns << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QStringLiteral(", ")));
             break;
         }
-    exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(m_table), columns.join(QStringLiteral(", "))));
+    // Names the engine refuses (two fields alike, say) come from a damaged table definition.
+    char *error = nullptr;
+    const QByteArray create = QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(m_table), columns.join(QStringLiteral(", "))).toUtf8();
+    if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw Failure{QStringLiteral("%1 is damaged: the table %2 cannot be made (%3).")
+                          .arg(QDir::toNativeSeparators(m_source), m_table, why)};
+    }
     QStringList marks;
     for (int i = 0; i < m_fields.size(); ++i)
         marks << QStringLiteral("?%1").arg(i + 1);

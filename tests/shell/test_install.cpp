@@ -31,6 +31,9 @@ void TestInstall::installedTreeFindsItsManual()
     const QDir p(prefix.path());
     QVERIFY(QFileInfo(p.filePath("bin/papyrion")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("bin/printall")).isExecutable());
+    // The Access reader is built only where its library is; then it is installed beside them.
+    if (QFileInfo::exists(buildDir + QStringLiteral("/mdbread")))
+        QVERIFY(QFileInfo(p.filePath("bin/mdbread")).isExecutable());
     QVERIFY(QFileInfo::exists(p.filePath("share/applications/papyrion.desktop")));
     QVERIFY(QFileInfo::exists(p.filePath("share/icons/hicolor/scalable/apps/papyrion.svg")));
     const QString manual = p.filePath("share/papyrion/papyrion.hlp");
