@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev libtiff-dev libgraphicsmagick++1-dev graphicsmagick ghostscript
   libgtest-dev libbenchmark-dev
+  mdbtools-dev libmdb3 mdbtools
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm gsfonts
   libvips-tools
   cups-daemon cups-client desktop-file-utils

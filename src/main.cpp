@@ -9,6 +9,7 @@
 #include "shell/ui/windowregistry.h"
 #include "data/recordset.h"
 #include "data/sqlcommand.h"
+#include "data/accessimport.h"
 #include "imaging/enginecommandline.h"
 #include "imaging/ui/imagewindows.h"
 #include "shell/startup.h"
@@ -42,6 +43,11 @@ int main(int argc, char *argv[])
     }
     if (sqlMode)
         return RunSqlCommand(args.mid(2), stdout, stderr);
+    if (args.size() >= 2 && args.at(1) == QLatin1String("--import-mdb")) {
+        // A core application so that the import finds its reader beside the program.
+        QCoreApplication core(argc, argv);
+        return RunImportMdbCommand(args.mid(2), stdout, stderr);
+    }
     if (IsEngineCommandLine(args)) {
         // A core application so that Qt's image format plugins (JPEG) load.
         QCoreApplication core(argc, argv);

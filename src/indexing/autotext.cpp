@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/prompter.h"
+#include "data/accessimport.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/recordset.h"
@@ -36,8 +37,20 @@ QString CasedExpansion(const QString &code, const QString &expansion)
 }
 
 AutoTextTable::AutoTextTable(const QString &path)
-    : m_db(Database::open(path, false, true))
+    : m_path(path)
 {
+    open();
+}
+
+void AutoTextTable::open()
+{
+    if (AccessFileKind(m_path) != AccessKind::None) {
+        m_accessStamp = AccessFileStamp(m_path);
+        m_db = Database::open(CachedAccessImport(m_path), false, true);
+    } else {
+        m_accessStamp.clear();
+        m_db = Database::open(m_path, false, true);
+    }
     // The table and its index must be there, or the database counts as missing.
     openIndexed();
 }
@@ -55,6 +68,8 @@ std::optional<QString> AutoTextTable::expansion(const QString &code)
 {
     // A record set per lookup: one left standing on a row would hold a read lock, and the
     // database is shared, so that codes can be added while the program runs.
+    if (!m_accessStamp.isEmpty() && AccessFileStamp(m_path) != m_accessStamp)
+        open();
     const std::unique_ptr<Recordset> rs = openIndexed();
     rs->Seek(QStringLiteral("="), code);
     if (rs->NoMatch())

@@ -31,7 +31,10 @@ QString AutoTextCode(const QString &textBeforeCaret);
 // letters, accented letters) into one with a capital first letter.
 QString CasedExpansion(const QString &code, const QString &expansion);
 
-// The AutoText table, opened shared and read-only, its record set kept on index1.
+// The AutoText table, opened shared and read-only, its record set kept on index1. An
+// AUTOTEXT.MDB that is an Access file is read through an imported copy in the cache folder,
+// made again when the file changes (checked on every lookup), so codes added to it while the
+// program runs are found as with the program's own kind of database.
 class AutoTextTable {
 public:
     // Throws DbError when the file, the table or the index is missing or unreadable.
@@ -47,6 +50,9 @@ public:
 
 private:
     std::unique_ptr<Recordset> openIndexed();
+    void open();
+    QString m_path;
+    QString m_accessStamp; // empty unless the file is an Access database
     std::unique_ptr<Database> m_db;
 };
 

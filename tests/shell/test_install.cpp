@@ -33,6 +33,9 @@ void TestInstall::installedTreeFindsItsManual()
     QVERIFY(QFileInfo(p.filePath("bin/papyrion")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("bin/printall")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("lib/papyrion/libpapyrion_magick.so")).size() > 0);
+    // The Access reader is built only where its library is; then it is installed beside them.
+    if (QFileInfo::exists(buildDir + QStringLiteral("/mdbread")))
+        QVERIFY(QFileInfo(p.filePath("bin/mdbread")).isExecutable());
     QVERIFY(QFileInfo::exists(p.filePath("share/applications/papyrion.desktop")));
     QVERIFY(QFileInfo::exists(p.filePath("share/icons/hicolor/scalable/apps/papyrion.svg")));
     const QString manual = p.filePath("share/papyrion/papyrion.hlp");

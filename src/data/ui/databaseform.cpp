@@ -12,6 +12,7 @@
 #include "widgets/filelistbox.h"
 #include "widgets/mainframe.h"
 #include "widgets/windowswitcher.h"
+#include "data/accessimport.h"
 #include "data/database.h"
 #include "widgets/screentwips.h"
 
@@ -24,9 +25,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -157,7 +163,7 @@ Databaseform::~Databaseform() = default;
 
 QString Databaseform::databasePattern()
 {
-    return QStringLiteral("*.MDB;*.db;*.sqlite;*.sqlite3");
+    return QStringLiteral("*.MDB;*.accdb;*.db;*.sqlite;*.sqlite3");
 }
 
 void Databaseform::buildMenus()
@@ -236,6 +242,15 @@ void Databaseform::databaseClick()
     const QString previousPath = m_state.DatabasePath;
     m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
     m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
+    if (AccessFileKind(m_state.DatabasePath) != AccessKind::None) {
+        // Access files are worked on as an imported copy; the choice becomes that copy.
+        const QString accessPath = m_state.DatabasePath;
+        m_state.DatabaseDirectory = previousDirectory;
+        m_state.DatabasePath = previousPath;
+        m_tablelist->clear();
+        importAccess(accessPath);
+        return;
+    }
     try {
         m_database = Database::open(m_state.DatabasePath);
         const QStringList names = m_database->tableNames();
@@ -253,6 +268,55 @@ void Databaseform::databaseClick()
     }
     if (m_tablelist->count() == 1)
         m_tablelist->setCurrentRow(0); // runs the table click
+}
+
+bool Databaseform::importAccess(const QString &accessPath)
+{
+    // Activation selects the stored file again; it never asks.
+    if (m_activating)
+        return false;
+    if (m_state.prompter->question(AccessImportQuestion(accessPath), PromptButtons::YesNo) != PromptAnswer::Yes)
+        return false;
+    const QString target = ImportTargetFor(accessPath);
+    const QString wantedTable = m_state.TableName;
+
+    QProgressDialog progress(QStringLiteral("Importing %1...").arg(QFileInfo(accessPath).fileName()),
+                             QStringLiteral("Stop"), 0, 0, this);
+    progress.setObjectName(QStringLiteral("AccessImportProgress"));
+    progress.setWindowTitle(QStringLiteral("Import"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setValue(0);
+    AccessImportOptions options;
+    options.progress = [&progress](const AccessImportProgress &p) {
+        if (p.rowsTotal > 0) {
+            progress.setMaximum(int(std::min<qint64>(p.rowsTotal, INT_MAX)));
+            progress.setValue(int(std::min<qint64>(p.rowsDone, p.rowsTotal)));
+        }
+        if (!p.table.isEmpty())
+            progress.setLabelText(QStringLiteral("Importing table %1...").arg(p.table));
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    const AccessImportResult result = ImportAccessDatabase(accessPath, target, options);
+    progress.close();
+    if (!result.ok) {
+        if (!result.stopped)
+            showError(result.message);
+        return false;
+    }
+
+    // The new file is listed now; choosing it opens it like any other, then the table follows.
+    m_filelist->setPath(m_dirlist->path());
+    const QString name = QFileInfo(target).fileName();
+    for (int i = 0; i < m_filelist->count(); ++i)
+        if (m_filelist->item(i)->text() == name)
+            m_filelist->setCurrentRow(i); // runs the database click
+    if (!wantedTable.isEmpty())
+        for (int i = 0; i < m_tablelist->count(); ++i)
+            if (m_tablelist->item(i)->text().compare(wantedTable, Qt::CaseInsensitive) == 0)
+                m_tablelist->setCurrentRow(i); // runs the table click
+    return true;
 }
 
 void Databaseform::tableClick()

@@ -48,6 +48,9 @@ private:
     void buildMenus();
     void directoryChange();
     void showError(const QString &text);
+    // Asks whether to import the Access file, imports it with a progress window and selects
+    // the new database; false when nothing was imported.
+    bool importAccess(const QString &accessPath);
     void placeOnScreen();
 
     AppState &m_state;

@@ -1,0 +1,140 @@
+#include "data/accessimport.h"
+#include "data/database.h"
+#include "data/ui/databaseform.h"
+#include "shell/ui/mdiform1.h"
+#include "support/testsupport.h"
+#include "widgets/dirlistbox.h"
+#include "widgets/filelistbox.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QTest>
+
+// Choosing an Access file in the database selection window: one question, then the imported
+// copy is chosen in its place.
+class TestAccessImportForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void yesImportsAndSelectsTheCopy();
+    void noLeavesEverythingAsItWas();
+    void damagedFileIsReportedAndNothingChosen();
+
+private:
+    QString copyFixture(TestHome &home, const QString &as, qint64 cutAt = -1) const;
+    QString m_fixture;
+};
+
+namespace {
+
+QStringList items(QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QByteArray sha1(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+}
+
+} // namespace
+
+void TestAccessImportForm::initTestCase()
+{
+    m_fixture = qEnvironmentVariable("PAPYRION_MDB_FIXTURES", QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb"))
+                + QStringLiteral("/testV1997.mdb");
+    if (!QFileInfo::exists(m_fixture))
+        QSKIP("The Access fixtures are not there (set PAPYRION_MDB_FIXTURES).");
+    const QString reader = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath() + QStringLiteral("/mdbread");
+    if (!QFileInfo(reader).isExecutable())
+        QSKIP("The Access reader was not built (libmdb, Debian package mdbtools-dev, is missing).");
+    qputenv("PAPYRION_MDBREAD", QFile::encodeName(reader));
+}
+
+QString TestAccessImportForm::copyFixture(TestHome &home, const QString &as, qint64 cutAt) const
+{
+    QFile in(m_fixture);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = in.readAll();
+    if (cutAt >= 0)
+        bytes.truncate(cutAt);
+    QFile out(home.path(as));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    return out.fileName();
+}
+
+void TestAccessImportForm::yesImportsAndSelectsTheCopy()
+{
+    TestHome home;
+    const QString original = copyFixture(home, QStringLiteral("Letters97.mdb"));
+    const QByteArray sum = sha1(original);
+    home.state.TableName = QStringLiteral("table3"); // the table worked on, in any case
+    MDIForm1 master(home.state);
+    Databaseform form(home.state, master);
+    form.dirList()->setPath(home.dir.path());
+    QCOMPARE(items(form.fileList()), QStringList{"Letters97.mdb"});
+
+    home.prompter.answer(PromptAnswer::Yes);
+    form.fileList()->setCurrentRow(0);
+    QCOMPARE(home.prompter.texts(),
+             QStringList{"Letters97.mdb is an Access database. Import it into Letters97.db beside it and work on the copy? The original is not changed."});
+    QCOMPARE(home.state.DatabasePath, home.path("Letters97.db"));
+    QCOMPARE(form.fileList()->selectedName(), QStringLiteral("Letters97.db"));
+    QCOMPARE(items(form.tableList()), (QStringList{"Table1", "Table2", "Table3", "Table4"}));
+    QCOMPARE(home.state.TableName, QStringLiteral("Table3"));
+    QCOMPARE(sha1(original), sum);
+    QCOMPARE(Database::open(home.state.DatabasePath, false, true)->tableDef("Table1").field(7).Type, FieldType::Currency);
+
+    // Choosing the original again asks again; the copy exists, so nothing is overwritten.
+    home.prompter.clear();
+    home.prompter.answer(PromptAnswer::Yes);
+    home.prompter.acceptOkBoxes();
+    form.fileList()->setCurrentRow(form.fileList()->indexOf(QStringLiteral("Letters97.mdb")));
+    QCOMPARE(home.prompter.texts().size(), 2);
+    QVERIFY2(home.prompter.texts().at(1).contains(QLatin1String("already exists")), qPrintable(home.prompter.texts().at(1)));
+    QCOMPARE(home.state.DatabasePath, home.path("Letters97.db"));
+}
+
+void TestAccessImportForm::noLeavesEverythingAsItWas()
+{
+    TestHome home;
+    copyFixture(home, QStringLiteral("old.mdb"));
+    MDIForm1 master(home.state);
+    Databaseform form(home.state, master);
+    form.dirList()->setPath(home.dir.path());
+    home.state.DatabasePath.clear();
+    home.prompter.answer(PromptAnswer::No);
+    form.fileList()->setCurrentRow(0);
+    QCOMPARE(home.prompter.texts().size(), 1);
+    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(items(form.tableList()).isEmpty());
+    QVERIFY(!QFileInfo::exists(home.path("old.db")));
+}
+
+void TestAccessImportForm::damagedFileIsReportedAndNothingChosen()
+{
+    TestHome home;
+    copyFixture(home, QStringLiteral("cut.mdb"), 65536);
+    MDIForm1 master(home.state);
+    Databaseform form(home.state, master);
+    form.dirList()->setPath(home.dir.path());
+    home.prompter.answer(PromptAnswer::Yes);
+    home.prompter.acceptOkBoxes();
+    form.fileList()->setCurrentRow(0);
+    QCOMPARE(home.prompter.texts().size(), 2);
+    QVERIFY2(home.prompter.texts().at(1).contains(QLatin1String("cut.mdb")), qPrintable(home.prompter.texts().at(1)));
+    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(!QFileInfo::exists(home.path("cut.db")));
+    QCOMPARE(items(form.fileList()), QStringList{"cut.mdb"});
+}
+
+QTEST_MAIN(TestAccessImportForm)
+#include "test_accessimportform.moc"

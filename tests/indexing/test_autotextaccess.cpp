@@ -1,0 +1,109 @@
+#include "common/appstate.h"
+#include "data/accessimport.h"
+#include "data/database.h"
+#include "indexing/autotext.h"
+#include "support/testsupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
+
+// An AUTOTEXT.MDB that is an Access file is read through a cached imported copy.
+class TestAutoTextAccess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void copyIsMadeOnceAndAgainWhenTheFileChanges();
+    void accessAutoTextIsReadAsAccess();
+    void damagedAccessAutoTextCountsAsMissing();
+
+private:
+    QString copyFixture(const QString &to, qint64 cutAt = -1) const;
+    QString m_fixture;
+};
+
+void TestAutoTextAccess::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_fixture = qEnvironmentVariable("PAPYRION_MDB_FIXTURES", QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb"))
+                + QStringLiteral("/testV1997.mdb");
+    if (!QFileInfo::exists(m_fixture))
+        QSKIP("The Access fixtures are not there (set PAPYRION_MDB_FIXTURES).");
+    const QString reader = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath() + QStringLiteral("/mdbread");
+    if (!QFileInfo(reader).isExecutable())
+        QSKIP("The Access reader was not built (libmdb, Debian package mdbtools-dev, is missing).");
+    qputenv("PAPYRION_MDBREAD", QFile::encodeName(reader));
+}
+
+QString TestAutoTextAccess::copyFixture(const QString &to, qint64 cutAt) const
+{
+    QFile in(m_fixture);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = in.readAll();
+    if (cutAt >= 0)
+        bytes.truncate(cutAt);
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return QString();
+    return to;
+}
+
+void TestAutoTextAccess::copyIsMadeOnceAndAgainWhenTheFileChanges()
+{
+    TestHome home;
+    const QString source = copyFixture(home.path(QStringLiteral("AUTOTEXT.MDB")));
+    const QString cache = home.path(QStringLiteral("cache"));
+    const QString first = CachedAccessImport(source, cache);
+    QVERIFY(QFileInfo::exists(first));
+    QVERIFY(Database::open(first, false, true)->hasTable(QStringLiteral("Table1")));
+    // Marked, so that a second import would show.
+    {
+        auto db = Database::open(first);
+        db->Execute(QStringLiteral("CREATE TABLE Marker (x LONG)"));
+    }
+    QCOMPARE(CachedAccessImport(source, cache), first);
+    QVERIFY(Database::open(first, false, true)->hasTable(QStringLiteral("Marker")));
+
+    // The file changes: a fresh copy, and the outdated one is gone.
+    QFile f(source);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    f.close();
+    const QString second = CachedAccessImport(source, cache);
+    QVERIFY(second != first);
+    QVERIFY(!QFileInfo::exists(first));
+    QVERIFY(!Database::open(second, false, true)->hasTable(QStringLiteral("Marker")));
+    QCOMPARE(QDir(cache).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(second).fileName()});
+}
+
+void TestAutoTextAccess::accessAutoTextIsReadAsAccess()
+{
+    // The fixture has tables but none named AUTOTEXT: the open fails on the missing table,
+    // which shows that the file was read as a database and not refused as foreign.
+    TestHome home;
+    const QString source = copyFixture(home.path(QStringLiteral("AUTOTEXT.MDB")));
+    try {
+        AutoTextTable table(source);
+        QFAIL("an Access file without the AUTOTEXT table was accepted");
+    } catch (const DbError &e) {
+        QCOMPARE(e.kind(), DbError::Kind::NoSuchTable);
+        QVERIFY2(e.text().contains(QLatin1String("AUTOTEXT")), qPrintable(e.text()));
+    }
+}
+
+void TestAutoTextAccess::damagedAccessAutoTextCountsAsMissing()
+{
+    TestHome home;
+    copyFixture(home.path(QStringLiteral("AUTOTEXT.MDB")), 65536);
+    home.prompter.acceptOkBoxes();
+    QVERIFY(OpenAutoText(home.state) == nullptr);
+    QCOMPARE(home.prompter.texts(), QStringList{AutoTextDatabasePath(home.state.AppDirectory).toUpper()
+                                                + QStringLiteral(" database does not exist.")});
+}
+
+QTEST_GUILESS_MAIN(TestAutoTextAccess)
+#include "test_autotextaccess.moc"
