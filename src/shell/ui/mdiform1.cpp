@@ -266,13 +266,17 @@ QAction *MDIForm1::addSwitchEntry(QMenu *menu, MainTarget target, const QString 
     return ::addSwitchEntry(*m_switcher, menu, target, caption, owner, std::move(run));
 }
 
+void MDIForm1::showDiskSubstitution(const QString &substitute)
+{
+    m_diskdrivebox->setText(substitute);
+    m_diskdrivealert->setText(substitute.isEmpty() ? QString() : QStringLiteral("Disk Drive Substitution in effect"));
+}
+
 StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 {
     StartupOutcome out = RunStartup(m_state, env);
-    if (out.showSubstituteDrive) {
-        m_diskdrivebox->setText(m_state.SubstituteDrive);
-        m_diskdrivealert->setText(QStringLiteral("Disk Drive Substitution in effect"));
-    }
+    if (out.showSubstituteDrive)
+        showDiskSubstitution(m_state.SubstituteDrive);
     m_databaseMenu->menuAction()->setVisible(false);
     setMasterCaption();
 
