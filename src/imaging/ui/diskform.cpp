@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 Diskform::Diskform(AppState &state, MainFrame &master, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       m_state(state), m_master(master)
 {
     setObjectName(QStringLiteral("diskform"));

@@ -185,11 +185,12 @@ void MDIForm1::buildStatusStrip()
     m_diskdrivebox = new QLabel(strip);
     m_diskdrivebox->setObjectName(QStringLiteral("Diskdrivebox"));
     m_diskdrivebox->setPalette(darkRed);
-    m_diskdrivebox->setFixedWidth(screenPx(255));
+    // A volume root is longer than a drive letter: the drive labels grow with their text.
+    m_diskdrivebox->setMinimumWidth(screenPx(255));
     m_diskdrivealert = new QLabel(strip);
     m_diskdrivealert->setObjectName(QStringLiteral("Diskdrivealert"));
     m_diskdrivealert->setPalette(darkRed);
-    m_diskdrivealert->setFixedWidth(screenPx(2535));
+    m_diskdrivealert->setMinimumWidth(screenPx(2535));
 
     row->addWidget(m_commentbox);
     row->addWidget(m_diskdrivebox);

@@ -110,6 +110,11 @@ void TestDiskform::okThenImagesReadFromSubstitute()
     QCOMPARE(fx.home.state.SubstituteDrive, root);
     QCOMPARE(fx.box(), root);
     QCOMPARE(fx.alert(), QStringLiteral("Disk Drive Substitution in effect"));
+    // A volume root is longer than a drive letter and still shows whole.
+    for (const char *name : {"Diskdrivebox", "Diskdrivealert"}) {
+        QLabel *label = fx.master.findChild<QLabel *>(name);
+        QTRY_VERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), name);
+    }
     QVERIFY(form->isHidden());
     QCOMPARE(fx.home.readIni(), QByteArray(ini));
 
