@@ -1,5 +1,7 @@
 #include "imaging/imagewindowrules.h"
 
+#include "common/drives.h"
+
 #include <QRegularExpression>
 
 QString MakePageStatusText(int currentPage, int pageCount)
@@ -11,10 +13,7 @@ QString MakePageStatusText(int currentPage, int pageCount)
 
 QString LocatedImagePath(const QString &fixedPath, const QString &substituteDrive, const QString &name)
 {
-    QString path = fixedPath + name;
-    if (!substituteDrive.isEmpty())
-        path = substituteDrive + path.mid(substituteDrive.size());
-    return path;
+    return SubstitutedPath(fixedPath + name, substituteDrive);
 }
 
 double CorrectedAspect(double aspect, const QString &path, double resolutionX, double resolutionY)

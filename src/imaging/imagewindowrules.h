@@ -10,7 +10,8 @@
 QString MakePageStatusText(int currentPage, int pageCount);
 
 // A record's image name made into the path to read: the fixed path goes in front, then the
-// substitute drive replaces as many leading characters as it has.
+// path is read from the substitute volume when one is in effect (SubstitutedPath). Every image
+// path taken from a record goes through here, in the image windows and in the query window.
 QString LocatedImagePath(const QString &fixedPath, const QString &substituteDrive, const QString &name);
 
 // The aspect correction to use after loading a page: pages whose resolutions differ are shown

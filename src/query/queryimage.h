@@ -6,8 +6,8 @@
 #include <QString>
 #include <optional>
 
-// The file to load for a row's stored Imagefile text: the fixed path in front, then the
-// substitute drive over as many leading characters as it has. Empty when the row has no path,
+// The file to load for a row's stored Imagefile text, located as the image windows locate a
+// record's file (LocatedImagePath). Empty when the row has no path,
 // so that a fixed path alone is never loaded.
 QString QueryImagePath(const QString &fixedPath, const QString &substituteDrive, const QString &storedPath);
 

@@ -44,4 +44,7 @@ public:
     virtual void showSetup() = 0;
     // The help window at a topic (a window's name); an empty topic shows the contents.
     virtual void showHelp(const QString &topic) = 0;
+    // The status labels of the drive substitution: the substitute and the notice that it is in
+    // effect, or both empty for none.
+    virtual void showDiskSubstitution(const QString &substitute) = 0;
 };

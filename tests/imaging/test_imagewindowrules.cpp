@@ -84,10 +84,12 @@ void TestImageWindowRules::locatedPath_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
     QTest::newRow("as stored") << "" << "" << "d:\\docs\\a.tif" << "d:\\docs\\a.tif";
-    QTest::newRow("drive substituted") << "" << "e:" << "d:\\docs\\a.tif" << "e:\\docs\\a.tif";
+    QTest::newRow("read from the substitute volume") << "" << "/media/usb" << "d:\\docs\\a.tif" << "/media/usb/docs/a.tif";
     QTest::newRow("fixed path first") << "/srv/scans/" << "" << "a.tif" << "/srv/scans/a.tif";
-    QTest::newRow("fixed then drive") << "d:\\arc\\" << "f:" << "a.tif" << "f:\\arc\\a.tif";
-    QTest::newRow("forward slashes") << "" << "e:" << "d:/docs/a.tif" << "e:/docs/a.tif";
+    QTest::newRow("fixed path, then the substitute") << "d:\\arc\\" << "/media/usb" << "a.tif" << "/media/usb/arc/a.tif";
+    QTest::newRow("forward slashes") << "" << "/media/usb" << "d:/docs/a.tif" << "/media/usb/docs/a.tif";
+    // A letter from an older settings file names no volume here.
+    QTest::newRow("old letter setting") << "" << "e:" << "d:\\docs\\a.tif" << "d:\\docs\\a.tif";
 }
 
 void TestImageWindowRules::locatedPath()

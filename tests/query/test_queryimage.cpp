@@ -21,10 +21,11 @@ void TestQueryImage::imagePath_data()
 
     QTest::newRow("as stored") << "" << "" << "c:\\scans\\0001.tif" << "c:\\scans\\0001.tif";
     QTest::newRow("fixed path in front") << "d:\\archive\\" << "" << "0001.tif" << "d:\\archive\\0001.tif";
-    QTest::newRow("fixed path and drive") << "d:\\archive\\" << "e:" << "0001.tif" << "e:\\archive\\0001.tif";
-    QTest::newRow("drive over a stored path") << "" << "e:" << "c:\\scans\\0001.tif" << "e:\\scans\\0001.tif";
+    QTest::newRow("fixed path and substitute") << "d:\\archive\\" << "/media/usb" << "0001.tif" << "/media/usb/archive/0001.tif";
+    QTest::newRow("substitute over a stored path") << "" << "/media/usb" << "c:\\scans\\0001.tif" << "/media/usb/scans/0001.tif";
+    QTest::newRow("old letter setting changes nothing") << "d:\\archive\\" << "e:" << "0001.tif" << "d:\\archive\\0001.tif";
     QTest::newRow("case kept") << "/Archive/" << "" << "Letters/A.TIF" << "/Archive/Letters/A.TIF";
-    QTest::newRow("empty cell loads nothing") << "d:\\archive\\" << "e:" << "" << "";
+    QTest::newRow("empty cell loads nothing") << "d:\\archive\\" << "/media/usb" << "" << "";
 }
 
 void TestQueryImage::imagePath()

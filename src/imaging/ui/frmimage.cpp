@@ -45,6 +45,7 @@ const QStringList ownEntries = {
     QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
     QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
     QStringLiteral("mnuSetupPreferences"), QStringLiteral("mnuOnlineHelp"),
+    QStringLiteral("mnuCopy"),        QStringLiteral("mnuPaste"),      QStringLiteral("mnuBlankout"),
 };
 
 } // namespace
@@ -82,6 +83,7 @@ FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
 
     buildMenus();
     connectViewOperations();
+    connectEditOperations();
     resize(640, 480);
 }
 

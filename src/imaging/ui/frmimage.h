@@ -2,13 +2,17 @@
 
 #include "widgets/mainframe.h"
 
+#include "imaging/overlaydrag.h"
+
 #include <QHash>
 #include <QWidget>
+#include <functional>
 
 struct AppState;
 class ImageView;
 class ImageWindows;
 class QAction;
+class QDrag;
 class QListWidget;
 class QMenu;
 
@@ -69,6 +73,23 @@ public:
     // middle. The set magnification stays, as with the zoom buttons.
     void zoomByKey(double factor);
 
+    // The Edit menu (frmimageedit.cpp). "&Copy" is open to raster pages only, kept so whenever
+    // the menu opens or the view shows a page, so that Ctrl+C follows it too.
+    void updateEditEntries();
+    void armCopy();
+    void armBlankout();
+    void pasteClipboard();
+
+    // Moving the magnifier by drag and drop. A press on the overlay zooms it at once; when the
+    // pointer then moves further than the desktop's drag distance with the button held, the
+    // press was the start of a drag: the zoom is taken back and the overlay is dragged, grabbed
+    // where the press was.
+    void overlayDraggedOver(QPointF posInOverlay);
+    // target View: pos in the view's viewport, which holds the overlay; Overlay: in the overlay.
+    void overlayDropped(OverlayDropTarget target, QPointF pos);
+    // Runs a drag once it is set up; tests answer it in place of the desktop's drag loop.
+    std::function<void(QDrag &)> runDrag;
+
     int DragOffsetX = 0;
     int DragOffsetY = 0;
 
@@ -82,6 +103,9 @@ protected:
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     void buildMenus();
@@ -95,6 +119,11 @@ private:
     void setWindowSize();
     void onViewKey(int key, int modifiers);
     void connectViewOperations();
+    void connectEditOperations();
+    void startOverlayDrag(QPoint pressInViewport);
+    // Where a drag event over this window is: on the overlay or elsewhere, and the position in
+    // that surface's pixels. Nothing when the drag is not this window's overlay.
+    bool overlayDragAt(const QDropEvent *e, OverlayDropTarget *target, QPointF *pos) const;
 
     AppState &m_state;
     ImageWindows &m_windows;
@@ -107,4 +136,5 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QAction *> m_zoomEntries;
     QAction *m_zoomSeparatorAnchor = nullptr;
+    double m_overlayZoomBeforePress = 0;
 };

@@ -46,6 +46,7 @@ void FrmImage::connectViewOperations()
     });
     connect(m_view, &ImageView::SelectionFinished, this, &FrmImage::selectionFinished);
     connect(m_overlay, &ImageView::ViewMouseDown, this, [this](int, int modifiers, int, int) {
+        m_overlayZoomBeforePress = m_overlay->ZoomPercent();
         m_overlay->setZoomPercent(m_overlay->ZoomPercent() * (modifiers != 0 ? ZoomOutFactor : ZoomInFactor));
         m_overlay->Display();
     });

@@ -762,6 +762,7 @@ void ImageView::mousePressEvent(QMouseEvent *e)
 {
     m_pressPos = e->position().toPoint();
     m_dragging = false;
+    m_dragAsked = false;
     if (m_selectionEnabled && e->button() == Qt::LeftButton) {
         m_dragging = true;
         m_band->setGeometry(QRect(m_pressPos, QSize()));
@@ -772,8 +773,15 @@ void ImageView::mousePressEvent(QMouseEvent *e)
 
 void ImageView::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_dragging)
+    if (m_dragging) {
         m_band->setGeometry(QRect(m_pressPos, e->position().toPoint()).normalized());
+        return;
+    }
+    if (Draggable && !m_dragAsked && (e->buttons() & Qt::LeftButton) &&
+        (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragAsked = true;
+        emit DragStarting(m_pressPos);
+    }
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent *e)
@@ -792,6 +800,10 @@ void ImageView::mouseReleaseEvent(QMouseEvent *e)
         const int top = clampY(std::min(a.y(), b.y()));
         const int bottom = clampY(std::max(a.y(), b.y()));
         emit SelectionFinished(left, top, right, bottom);
+        return;
+    }
+    if (m_dragAsked) {
+        m_dragAsked = false;
         return;
     }
     if (e->button() == Qt::LeftButton && viewport()->rect().contains(e->position().toPoint()))

@@ -95,6 +95,10 @@ public:
     void setRegion(int left, int top, int right, int bottom);
 
     bool OverlayOption = false;
+    // Set on the magnifier, which the user can drag about: a left press that moves the pointer
+    // further than the desktop's drag distance, with no selection armed, asks once to be dragged
+    // (DragStarting) and is then no click.
+    bool Draggable = false;
 
     // Redraws from file, page and settings.
     void Display();
@@ -151,6 +155,7 @@ signals:
     void ViewMouseDown(int button, int modifiers, int x, int y);
     void ViewKeyDown(int key, int modifiers);
     void SelectionFinished(int left, int top, int right, int bottom);
+    void DragStarting(QPoint pressPos);
     // A decode finished (or failed) and the page is on screen.
     void pageShown();
     // The outlines of the file asked for are read (loaded) or the file cannot be shown (the
@@ -236,4 +241,5 @@ private:
     QRubberBand *m_band = nullptr;
     QPoint m_pressPos;
     bool m_dragging = false;
+    bool m_dragAsked = false;
 };

@@ -185,11 +185,12 @@ void MDIForm1::buildStatusStrip()
     m_diskdrivebox = new QLabel(strip);
     m_diskdrivebox->setObjectName(QStringLiteral("Diskdrivebox"));
     m_diskdrivebox->setPalette(darkRed);
-    m_diskdrivebox->setFixedWidth(screenPx(255));
+    // A volume root is longer than a drive letter: the drive labels grow with their text.
+    m_diskdrivebox->setMinimumWidth(screenPx(255));
     m_diskdrivealert = new QLabel(strip);
     m_diskdrivealert->setObjectName(QStringLiteral("Diskdrivealert"));
     m_diskdrivealert->setPalette(darkRed);
-    m_diskdrivealert->setFixedWidth(screenPx(2535));
+    m_diskdrivealert->setMinimumWidth(screenPx(2535));
 
     row->addWidget(m_commentbox);
     row->addWidget(m_diskdrivebox);
@@ -266,13 +267,17 @@ QAction *MDIForm1::addSwitchEntry(QMenu *menu, MainTarget target, const QString 
     return ::addSwitchEntry(*m_switcher, menu, target, caption, owner, std::move(run));
 }
 
+void MDIForm1::showDiskSubstitution(const QString &substitute)
+{
+    m_diskdrivebox->setText(substitute);
+    m_diskdrivealert->setText(substitute.isEmpty() ? QString() : QStringLiteral("Disk Drive Substitution in effect"));
+}
+
 StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 {
     StartupOutcome out = RunStartup(m_state, env);
-    if (out.showSubstituteDrive) {
-        m_diskdrivebox->setText(m_state.SubstituteDrive);
-        m_diskdrivealert->setText(QStringLiteral("Disk Drive Substitution in effect"));
-    }
+    if (out.showSubstituteDrive)
+        showDiskSubstitution(m_state.SubstituteDrive);
     m_databaseMenu->menuAction()->setVisible(false);
     setMasterCaption();
 

@@ -58,6 +58,7 @@ public slots:
     void showSupport() override;
     void showSetup() override;
     void showHelp(const QString &topic) override;
+    void showDiskSubstitution(const QString &substitute) override;
 
 protected:
     bool event(QEvent *e) override;

@@ -8,6 +8,7 @@
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
 #include "indexing/ui/editform.h"
+#include "imaging/ui/diskform.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/filebrowsing.h"
@@ -233,6 +234,7 @@ void RegisterMainWindows(MDIForm1 &master)
     auto *saveAs = new SaveImageAs(*images);
     images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
     images->setCommand(QStringLiteral("mnuRenumber"), [images](FrmImage &) { ArrangePages::showFor(*images); });
+    ProvideDiskDriveCommand(*images);
 
     registerQueryWindow(master, *images);
     RegisterPrintWindow(master, *images);

@@ -369,11 +369,11 @@ void TestFrmImage::insertDiskRetryCancel()
     QCOMPARE(im.active()->windowTitle(), QStringLiteral("New"));
     QVERIFY(im.home.state.LastImageFile.isEmpty());
     QCOMPARE(im.home.prompter.pendingAnswers(), 0);
-    // With the drive substituted the same stored name is found.
+    // Read from a substitute volume, a name stored with a drive letter is found.
     im.home.prompter.clear();
     const QString real = im.tiff("gone.tif");
-    const QString stored = "X" + real.mid(1);
-    im.home.state.SubstituteDrive = real.left(1);
+    const QString stored = "x:" + QString(real).replace(u'/', u'\\');
+    im.home.state.SubstituteDrive = QStringLiteral("/");
     im.images->LocateImageFile(stored);
     QCOMPARE(im.home.prompter.records().size(), 0);
     QCOMPARE(im.view()->ImagePath(), real);
@@ -587,8 +587,9 @@ void TestFrmImage::fileMenuRules()
 void TestFrmImage::providedCommands_data()
 {
     QTest::addColumn<QString>("name");
+    // Copy and Paste are the window's own entries (test_clipboardedit).
     for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
-                          "mnuCopy", "mnuPaste", "mnuRenumber"})
+                          "mnuRenumber"})
         QTest::newRow(n) << QString::fromLatin1(n);
 }
 
