@@ -35,6 +35,23 @@ struct Run {
     QByteArray out, err;
 };
 
+// The same picture as a PCX file, written by the engine (whose own codecs read the TGA and
+// write the PCX); decoding a PCX page is a job for the image library.
+QString smallPcx(const QTemporaryDir &dir)
+{
+    const QString tga = dir.filePath(QStringLiteral("small.tga"));
+    QFile f(tga);
+    if (!f.open(QIODevice::WriteOnly) || f.write(smallTga()) != smallTga().size())
+        return {};
+    f.close();
+    const QString pcx = dir.filePath(QStringLiteral("small.pcx"));
+    QProcess p;
+    p.start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--convert"), tga, pcx});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return pcx;
+}
+
 // Runs the program with the loader telling each library it loads (on stderr).
 Run runTracingLoads(const QStringList &args, const QString &moduleDir = QString())
 {
@@ -113,9 +130,11 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt_data()
     QTest::newRow("PNG") << "page.png" << false;
     QTest::newRow("JPEG") << "page.jpg" << false;
     QTest::newRow("BMP") << "page.bmp" << false;
-    // A PCX's outline comes from its header, read by the engine itself.
-    QTest::newRow("PCX") << "page.pcx" << false;
-    QTest::newRow("TGA") << "small.tga" << true;
+    QTest::newRow("TGA") << "small.tga" << false;
+    // A PCX's outline comes from its header, read by the engine itself; its page is decoded by
+    // the image library.
+    QTest::newRow("PCX outline") << "page.pcx" << false;
+    QTest::newRow("PCX page") << "small.pcx" << true;
 }
 
 void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
@@ -123,25 +142,36 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
     QFETCH(QString, name);
     QFETCH(bool, needsModule);
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    if (name.endsWith(QLatin1String(".tga"))) {
+    QString path = dir.filePath(name);
+    if (name == QLatin1String("small.pcx")) {
+        path = smallPcx(dir);
+        QVERIFY(!path.isEmpty());
+    } else if (name.endsWith(QLatin1String(".tga"))) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(smallTga());
     } else {
         QCOMPARE(writeLetterPage(path, QSize(200, 100)), QString());
     }
-    const Run r = runTracingLoads({QStringLiteral("--info"), path});
+    // Outlines for the outline cases; the page itself, converted to PNG, for the page case.
+    const QString back = dir.filePath(QStringLiteral("back.png"));
+    const Run r = needsModule ? runTracingLoads({QStringLiteral("--convert"), path, back})
+                              : runTracingLoads({QStringLiteral("--info"), path});
     QVERIFY2(r.exitCode == 0, r.err.right(2000).constData());
-    QVERIFY2(r.out.startsWith("page\twidth\theight"), r.out.constData());
     // The trace is real: the loader reported the libraries it opened.
     QVERIFY2(r.err.contains("libtiff"), r.err.left(2000).constData());
     QCOMPARE(loadsImageLibrary(r.err), needsModule);
     QCOMPARE(r.err.contains("libpapyrion_magick"), needsModule);
-    if (needsModule)
-        QVERIFY2(r.out.contains("\n1\t3\t2\t"), r.out.constData());
-    else
-        QVERIFY2(r.out.contains("\n1\t200\t100\t"), r.out.constData());
+    if (needsModule) {
+        const QImage page(back);
+        QCOMPARE(page.size(), QSize(3, 2));
+        QCOMPARE(page.pixel(0, 0), qRgb(0xFF, 0, 0));
+        QCOMPARE(page.pixel(2, 1), qRgb(0x80, 0x80, 0x80));
+    } else {
+        QVERIFY2(r.out.startsWith("page\twidth\theight"), r.out.constData());
+        const QByteArray size = name.endsWith(QLatin1String(".tga")) ? "\n1\t3\t2\t" : "\n1\t200\t100\t";
+        QVERIFY2(r.out.contains(size), r.out.constData());
+    }
 }
 
 void TestMagickModule::missingModuleNamesTheKindOfFile_data()
@@ -149,10 +179,10 @@ void TestMagickModule::missingModuleNamesTheKindOfFile_data()
     QTest::addColumn<QByteArray>("moduleContent");   // empty: no module file at all
     QTest::addColumn<QString>("expected");
     QTest::newRow("absent") << QByteArray()
-                            << "small.tga: TGA files cannot be read: the image library module libpapyrion_magick.so "
+                            << "PCX files cannot be read: the image library module libpapyrion_magick.so "
                                "is not installed (looked in ";
     QTest::newRow("damaged") << QByteArray("not a library")
-                             << "small.tga: TGA files cannot be read: the image library module libpapyrion_magick.so "
+                             << "PCX files cannot be read: the image library module libpapyrion_magick.so "
                                 "cannot be opened (";
 }
 
@@ -161,12 +191,8 @@ void TestMagickModule::missingModuleNamesTheKindOfFile()
     QFETCH(QByteArray, moduleContent);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    const QString tga = dir.filePath(QStringLiteral("small.tga"));
-    {
-        QFile f(tga);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(smallTga());
-    }
+    const QString pcx = smallPcx(dir);
+    QVERIFY(!pcx.isEmpty());
     const QString tif = dir.filePath(QStringLiteral("page.tif"));
     QCOMPARE(writeLetterPage(tif, QSize(200, 100)), QString());
     const QString modules = dir.filePath(QStringLiteral("modules"));
@@ -177,7 +203,8 @@ void TestMagickModule::missingModuleNamesTheKindOfFile()
         f.write(moduleContent);
     }
 
-    const Run bad = runTracingLoads({QStringLiteral("--info"), tga}, modules);
+    const Run bad = runTracingLoads({QStringLiteral("--convert"), pcx, dir.filePath(QStringLiteral("back.png"))},
+                                    modules);
     QVERIFY(bad.exitCode != 0 && bad.exitCode != -1);
     QVERIFY2(bad.err.contains(expected.toUtf8()), bad.err.right(2000).constData());
     if (moduleContent.isEmpty())
@@ -195,13 +222,9 @@ void TestMagickModule::testsFindTheModuleInTheBuildTree()
     // This test, like every other, runs from the build tree's tests folder and links only the
     // engine's static libraries: the module is found there on the first file that needs it.
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("small.tga"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(smallTga());
-    }
-    // Reading a TIFF opens nothing more.
+    const QString path = smallPcx(dir);
+    QVERIFY(!path.isEmpty());
+    // Reading a TIFF, and a PCX's outline, opens nothing more.
     const QString tif = dir.filePath(QStringLiteral("page.tif"));
     QCOMPARE(writeLetterPage(tif, QSize(200, 100)), QString());
     QString error;
@@ -211,10 +234,12 @@ void TestMagickModule::testsFindTheModuleInTheBuildTree()
 
     const std::shared_ptr<ImageDocument> doc = ImageDocument::open(path, &error);
     QVERIFY2(doc, qPrintable(error));
-    QVERIFY(MagickModuleLoaded());
-    QVERIFY(loadsImageLibrary(mappedFiles()));
+    QVERIFY(!MagickModuleLoaded());
+    QVERIFY(!loadsImageLibrary(mappedFiles()));
     const QImage page = doc->page(0, &error);
     QVERIFY2(!page.isNull(), qPrintable(error));
+    QVERIFY(MagickModuleLoaded());
+    QVERIFY(loadsImageLibrary(mappedFiles()));
     QCOMPARE(page.size(), QSize(3, 2));
     QCOMPARE(page.pixel(0, 0), qRgb(0xFF, 0, 0));
     QCOMPARE(page.pixel(1, 0), qRgb(0, 0xFF, 0));

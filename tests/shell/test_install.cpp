@@ -56,14 +56,14 @@ void TestInstall::installedTreeFindsItsManual()
     const QByteArray out = run.readAllStandardOutput();
     QVERIFY2(out.contains("\n1\t200\t100\t"), out.constData());
 
-    // A page written through the image library module, and read back through it, is found by the
-    // installed program in the prefix's lib/papyrion/, not in the build tree.
-    const QString tga = home.filePath("page.tga");
-    QCOMPARE(writeLetterPage(tga, QSize(120, 60)), QString());
-    QProcess runTga;
-    runTga.start(p.filePath("bin/papyrion"), {QStringLiteral("--convert"), tga, home.filePath("back.png")});
-    QVERIFY(runTga.waitForFinished(60000));
-    QVERIFY2(runTga.exitCode() == 0, runTga.readAllStandardError().constData());
+    // A PCX page is decoded by the image library module, which the installed program finds in
+    // the prefix's lib/papyrion/, not in the build tree.
+    const QString pcx = home.filePath("page.pcx");
+    QCOMPARE(writeLetterPage(pcx, QSize(120, 60)), QString());
+    QProcess runPcx;
+    runPcx.start(p.filePath("bin/papyrion"), {QStringLiteral("--convert"), pcx, home.filePath("back.png")});
+    QVERIFY(runPcx.waitForFinished(60000));
+    QVERIFY2(runPcx.exitCode() == 0, runPcx.readAllStandardError().constData());
     QCOMPARE(QImage(home.filePath("back.png")).size(), QSize(120, 60));
 
     // The desktop's own checker, where it is installed, accepts the menu entry.
