@@ -95,8 +95,11 @@ int runConvert(const QStringList &rest)
         return fail(QStringLiteral("%1 has %2 page(s); there is no page %3.")
                         .arg(QFileInfo(files.at(0)).fileName()).arg(doc->pageCount()).arg(page));
     QImage img = doc->page(page - 1, &error);
-    if (img.isNull())
-        return fail(error);
+    if (img.isNull()) {
+        // Page errors speak of the page; on the command line the file needs naming too.
+        const QString name = QFileInfo(files.at(0)).fileName();
+        return fail(error.contains(name) ? error : QStringLiteral("%1: %2").arg(name, error));
+    }
     if (height > 0)
         img = ScaleToHeight(img, height);
     SaveSettings settings;

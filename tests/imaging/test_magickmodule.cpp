@@ -179,10 +179,10 @@ void TestMagickModule::missingModuleNamesTheKindOfFile_data()
     QTest::addColumn<QByteArray>("moduleContent");   // empty: no module file at all
     QTest::addColumn<QString>("expected");
     QTest::newRow("absent") << QByteArray()
-                            << "PCX files cannot be read: the image library module libpapyrion_magick.so "
+                            << "small.pcx: PCX files cannot be read: the image library module libpapyrion_magick.so "
                                "is not installed (looked in ";
     QTest::newRow("damaged") << QByteArray("not a library")
-                             << "PCX files cannot be read: the image library module libpapyrion_magick.so "
+                             << "small.pcx: PCX files cannot be read: the image library module libpapyrion_magick.so "
                                 "cannot be opened (";
 }
 
