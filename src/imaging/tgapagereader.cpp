@@ -3,7 +3,6 @@
 #include "imaging/imagelimits.h"
 #include "imaging/log.h"
 
-#include <QFile>
 #include <cstring>
 
 namespace {
@@ -209,40 +208,4 @@ QImage DecodeTga(const uchar *d, qint64 size, QString *error)
     if (outOfMap)
         qCInfo(lcImaging) << "TGA pixels name colours outside the colour map; drawn black";
     return img;
-}
-
-bool TgaPageReader::open(const QString &path, QString *error)
-{
-    m_path = path;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
-        return false;
-    }
-    // The header and the longest possible image id and colour map.
-    const QByteArray head = f.read(18 + 255 + 65536 * 4);
-    PageInfo info;
-    if (!ReadTgaHeader(reinterpret_cast<const uchar *>(head.constData()), head.size(), &info, error))
-        return false;
-    m_pages = {info};
-    return true;
-}
-
-QImage TgaPageReader::decode(int page, QString *error)
-{
-    if (page != 0) {
-        *error = QStringLiteral("The file has no page %1.").arg(page + 1);
-        return {};
-    }
-    QFile f(m_path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = f.errorString();
-        return {};
-    }
-    if (f.size() > MaxFileBytes) {
-        *error = QStringLiteral("The file is too large to be opened.");
-        return {};
-    }
-    const QByteArray data = f.readAll();
-    return DecodeTga(reinterpret_cast<const uchar *>(data.constData()), data.size(), error);
 }

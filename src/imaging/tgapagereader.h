@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/pagereader.h"
+#include "imaging/singlepagereader.h"
 
 #include <QByteArray>
 
@@ -14,15 +14,11 @@ bool ReadTgaHeader(const uchar *data, qint64 size, PageInfo *info, QString *erro
 // everything else RGB32 or ARGB32 when the file has alpha.
 QImage DecodeTga(const uchar *data, qint64 size, QString *error);
 
-class TgaPageReader : public PageReader {
+class TgaPageReader : public SinglePageCodecReader {
 public:
     static constexpr qint64 MaxFileBytes = 1024LL * 1024 * 1024;
+    // The header with the longest possible image id and colour map.
+    static constexpr qint64 HeadBytes = 18 + 255 + 65536 * 4;
 
-    bool open(const QString &path, QString *error) override;
-    const QVector<PageInfo> &pages() const override { return m_pages; }
-    QImage decode(int page, QString *error) override;
-
-private:
-    QString m_path;
-    QVector<PageInfo> m_pages;
+    TgaPageReader() : SinglePageCodecReader(ReadTgaHeader, DecodeTga, HeadBytes, MaxFileBytes) {}
 };

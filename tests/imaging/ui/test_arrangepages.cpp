@@ -6,6 +6,7 @@
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
+#include "support/imagingwindows.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -20,19 +21,7 @@
 
 namespace {
 
-struct Imaging {
-    TestHome home;
-    MDIForm1 master{home.state};
-    ImageWindows *images = nullptr;
-
-    Imaging()
-    {
-        images = new ImageWindows(home.state, master, &master);
-        master.followImageWindows(*images);
-        master.resize(1100, 800);
-        master.show();
-    }
-    ImageView *view() const { return images->ActiveImageWindow()->ImageMan1(); }
+struct Imaging : ImagingWindows {
     // Pages told apart by their widths: 300, 310, 320, ...
     QString tiff(const QString &name, int pages)
     {

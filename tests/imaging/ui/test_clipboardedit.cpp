@@ -3,6 +3,7 @@
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
+#include "support/imagingwindows.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -30,22 +31,7 @@ private slots:
 
 namespace {
 
-struct Imaging {
-    TestHome home;
-    MDIForm1 master{home.state};
-    ImageWindows *images = nullptr;
-
-    Imaging()
-    {
-        images = new ImageWindows(home.state, master, &master);
-        master.followImageWindows(*images);
-        master.resize(1100, 800);
-        master.show();
-    }
-    FrmImage *active() const { return images->ActiveImageWindow(); }
-    ImageView *view() const { return active()->ImageMan1(); }
-    ImageView *overlay() const { return active()->ImageMan2(); }
-    QAction *action(const char *name) const { return active()->action(QLatin1String(name)); }
+struct Imaging : ImagingWindows {
     // A window at 100% showing a page of `pages` pages of random-ish content.
     void open(int pages = 1)
     {

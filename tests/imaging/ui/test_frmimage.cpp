@@ -12,6 +12,7 @@
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/saveasform.h"
 #include "imaging/ui/saveimageas.h"
+#include "support/imagingwindows.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -29,20 +30,7 @@
 namespace {
 
 // One master window with the image windows of a test home.
-struct Imaging {
-    TestHome home;
-    MDIForm1 master{home.state};
-    ImageWindows *images = nullptr;
-
-    Imaging()
-    {
-        images = new ImageWindows(home.state, master, &master);
-        master.followImageWindows(*images);
-        master.resize(1100, 800);
-        master.show();
-    }
-    FrmImage *active() const { return images->ActiveImageWindow(); }
-    ImageView *view() const { return active()->ImageMan1(); }
+struct Imaging : ImagingWindows {
     PictureButton *toolbarButton(int i) const
     {
         return master.findChild<PictureButton *>(QStringLiteral("Thebutton(%1)").arg(i));

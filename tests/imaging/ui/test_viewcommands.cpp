@@ -6,6 +6,7 @@
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
+#include "support/imagingwindows.h"
 #include "support/testsupport.h"
 #include "widgets/screentwips.h"
 
@@ -19,22 +20,7 @@
 
 namespace {
 
-struct Imaging {
-    TestHome home;
-    MDIForm1 master{home.state};
-    ImageWindows *images = nullptr;
-
-    Imaging()
-    {
-        images = new ImageWindows(home.state, master, &master);
-        master.followImageWindows(*images);
-        master.resize(1100, 800);
-        master.show();
-    }
-    FrmImage *active() const { return images->ActiveImageWindow(); }
-    ImageView *view() const { return active()->ImageMan1(); }
-    ImageView *overlay() const { return active()->ImageMan2(); }
-    QAction *action(const char *name) const { return active()->action(QLatin1String(name)); }
+struct Imaging : ImagingWindows {
     // A G4 file of the given pages, each with its own size, at 300 dpi.
     QString tiff(const QString &name, const QList<QSize> &sizes, double res = 300)
     {

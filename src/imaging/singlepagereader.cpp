@@ -1,10 +1,8 @@
-#include "imaging/gemimgpagereader.h"
-
-#include "imaging/gemimgcodec.h"
+#include "imaging/singlepagereader.h"
 
 #include <QFile>
 
-bool GemImgPageReader::open(const QString &path, QString *error)
+bool SinglePageCodecReader::open(const QString &path, QString *error)
 {
     m_path = path;
     QFile f(path);
@@ -12,15 +10,15 @@ bool GemImgPageReader::open(const QString &path, QString *error)
         *error = f.errorString();
         return false;
     }
-    const QByteArray head = f.read(4096);
+    const QByteArray head = f.read(m_headBytes);
     PageInfo info;
-    if (!ReadGemImgHeader(reinterpret_cast<const uchar *>(head.constData()), head.size(), &info, error))
+    if (!m_header(reinterpret_cast<const uchar *>(head.constData()), head.size(), &info, error))
         return false;
     m_pages = {info};
     return true;
 }
 
-QImage GemImgPageReader::decode(int page, QString *error)
+QImage SinglePageCodecReader::decode(int page, QString *error)
 {
     if (page != 0) {
         *error = QStringLiteral("The file has no page %1.").arg(page + 1);
@@ -31,10 +29,10 @@ QImage GemImgPageReader::decode(int page, QString *error)
         *error = f.errorString();
         return {};
     }
-    if (f.size() > MaxFileBytes) {
+    if (f.size() > m_maxFileBytes) {
         *error = QStringLiteral("The file is too large to be opened.");
         return {};
     }
     const QByteArray data = f.readAll();
-    return DecodeGemImg(reinterpret_cast<const uchar *>(data.constData()), data.size(), error);
+    return m_decoder(reinterpret_cast<const uchar *>(data.constData()), data.size(), error);
 }
