@@ -74,13 +74,11 @@ QString cFormat(const char *format, double value)
 
 void TestAccessImport::initTestCase()
 {
-    m_fixtures = qEnvironmentVariable("PAPYRION_MDB_FIXTURES",
-                                      QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb"));
-    if (!QFileInfo::exists(fixture(QStringLiteral("testV1997.mdb"))))
-        QSKIP("The Access fixtures are not there (set PAPYRION_MDB_FIXTURES).");
-    m_reader = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath() + QStringLiteral("/mdbread");
-    if (!QFileInfo(m_reader).isExecutable())
-        QSKIP("The Access reader was not built (libmdb, Debian package mdbtools-dev, is missing).");
+    const AccessTestInputs in = accessTestInputs();
+    if (!in.skip.isEmpty())
+        QSKIP(qPrintable(in.skip));
+    m_fixtures = in.fixtures;
+    m_reader = in.reader;
     if (QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("mdb-schema")).isEmpty())
         QSKIP("mdb-export and mdb-schema (Debian package mdbtools) are not installed; the import is compared with them.");

@@ -121,15 +121,23 @@ QStringList leftoversIn(const QString &dir, const QString &name)
 // Gives the directory entry `tag` of the given page (1-based) another tag number.
 bool renameTag(const QString &file, int page, int tag, int to);
 
-// Points every strip of the given page (1-based) of a TIFF file at the far end of the file.
-bool corruptStripOffsets(const QString &file, int page)
+// Where the directory of the given page (1-based) of a TIFF file starts; 0 when there is none.
+toff_t directoryOffset(const QString &file, int page)
 {
     TIFF *tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
     if (!tif)
-        return false;
-    TIFFSetDirectory(tif, tdir_t(page - 1));
-    const toff_t ifd = TIFFCurrentDirOffset(tif);
+        return 0;
+    const toff_t ifd = TIFFSetDirectory(tif, tdir_t(page - 1)) ? TIFFCurrentDirOffset(tif) : 0;
     TIFFClose(tif);
+    return ifd;
+}
+
+// Points every strip of the given page (1-based) of a TIFF file at the far end of the file.
+bool corruptStripOffsets(const QString &file, int page)
+{
+    const toff_t ifd = directoryOffset(file, page);
+    if (ifd == 0)
+        return false;
     QByteArray bytes = readBytes(file);
     auto *b = reinterpret_cast<uchar *>(bytes.data());
     const bool be = b[0] == 'M';
@@ -182,12 +190,9 @@ bool garbleStripData(const QString &file, int page)
 
 bool renameTag(const QString &file, int page, int tag, int to)
 {
-    TIFF *tif = TIFFOpen(QFile::encodeName(file).constData(), "r");
-    if (!tif)
+    const toff_t ifd = directoryOffset(file, page);
+    if (ifd == 0)
         return false;
-    TIFFSetDirectory(tif, tdir_t(page - 1));
-    const toff_t ifd = TIFFCurrentDirOffset(tif);
-    TIFFClose(tif);
     QByteArray bytes = readBytes(file);
     auto *b = reinterpret_cast<uchar *>(bytes.data());
     if (b[0] != 'I')

@@ -28,14 +28,11 @@ private:
 void TestAutoTextAccess::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    m_fixture = qEnvironmentVariable("PAPYRION_MDB_FIXTURES", QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb"))
-                + QStringLiteral("/testV1997.mdb");
-    if (!QFileInfo::exists(m_fixture))
-        QSKIP("The Access fixtures are not there (set PAPYRION_MDB_FIXTURES).");
-    const QString reader = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath() + QStringLiteral("/mdbread");
-    if (!QFileInfo(reader).isExecutable())
-        QSKIP("The Access reader was not built (libmdb, Debian package mdbtools-dev, is missing).");
-    qputenv("PAPYRION_MDBREAD", QFile::encodeName(reader));
+    const AccessTestInputs in = accessTestInputs();
+    if (!in.skip.isEmpty())
+        QSKIP(qPrintable(in.skip));
+    m_fixture = in.fixtures + QStringLiteral("/testV1997.mdb");
+    qputenv("PAPYRION_MDBREAD", QFile::encodeName(in.reader));
 }
 
 QString TestAutoTextAccess::copyFixture(const QString &to, qint64 cutAt) const

@@ -4,6 +4,7 @@
 #include "imaging/imagewriter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -58,4 +59,16 @@ QString writeLetterPage(const QString &path, QSize size)
     QString error;
     SaveFile(page, path, SaveSettings{}, &error);
     return error;
+}
+
+AccessTestInputs accessTestInputs()
+{
+    AccessTestInputs in;
+    in.fixtures = qEnvironmentVariable("PAPYRION_MDB_FIXTURES", QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb"));
+    in.reader = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath() + QStringLiteral("/mdbread");
+    if (!QFileInfo::exists(in.fixtures + QStringLiteral("/testV1997.mdb")))
+        in.skip = QStringLiteral("The Access fixtures are not there (set PAPYRION_MDB_FIXTURES).");
+    else if (!QFileInfo(in.reader).isExecutable())
+        in.skip = QStringLiteral("The Access reader was not built (libmdb, Debian package mdbtools-dev, is missing).");
+    return in;
 }

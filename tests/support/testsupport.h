@@ -35,3 +35,13 @@ ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs = 120000);
 // Writes a one-page two-colour TIFF (or the format of the extension) with a line of text, as a
 // small scanned letter; returns the writer's error, empty on success.
 QString writeLetterPage(const QString &path, QSize size = QSize(850, 1100));
+
+// What the Access import tests need: the folder of the Access fixtures (PAPYRION_MDB_FIXTURES,
+// else the shared fixtures) and the built Access reader. `skip` says why a test cannot run
+// (fixtures or reader missing); empty when both are there.
+struct AccessTestInputs {
+    QString fixtures;
+    QString reader;
+    QString skip;
+};
+AccessTestInputs accessTestInputs();
