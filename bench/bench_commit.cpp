@@ -13,11 +13,9 @@
 #include "g4fixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -57,11 +55,9 @@ double meanOf(const std::vector<double> &v, int from, int to)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-            + QStringLiteral("/papyrion-bench-commit");
-    QDir().mkpath(work);
+    const FileBenchArgs args = fileBenchArgs(argc, argv, QStringLiteral("papyrion-bench-commit"));
+    const int runs = args.runs;
+    const QString work = args.work;
 
     const QList<QImage> layouts = scannedTextLayouts();
 

@@ -10,11 +10,9 @@
 #include "g4fixture.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <cstdio>
 #include <numeric>
 #include <random>
@@ -29,11 +27,9 @@ constexpr int Pages = 1000;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
-    const QString work = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                                  : QStandardPaths::writableLocation(QStandardPaths::TempLocation)
-            + QStringLiteral("/papyrion-bench-rewrite");
-    QDir().mkpath(work);
+    const FileBenchArgs args = fileBenchArgs(argc, argv, QStringLiteral("papyrion-bench-rewrite"));
+    const int runs = args.runs;
+    const QString work = args.work;
     const QString file = work + QStringLiteral("/book.tif");
     const QString copy = work + QStringLiteral("/copy.tif");
     if (!writeG4PagesFromLayouts(file, Pages, scannedTextLayouts())) {

@@ -7,11 +7,30 @@
 #include "data/database.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QStandardPaths>
 #include <QString>
 #include <sqlite3.h>
 #include <algorithm>
 #include <optional>
 #include <vector>
+
+// The file benchmarks' command line: the number of runs (first argument, 3 when not given) and
+// the folder to work in (second argument, else `name` in the temporary location), made here.
+struct FileBenchArgs {
+    int runs = 3;
+    QString work;
+};
+inline FileBenchArgs fileBenchArgs(int argc, char **argv, const QString &name)
+{
+    FileBenchArgs a;
+    if (argc > 1)
+        a.runs = std::max(1, QString::fromLocal8Bit(argv[1]).toInt());
+    a.work = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                      : QStandardPaths::writableLocation(QStandardPaths::TempLocation) + QLatin1Char('/') + name;
+    QDir().mkpath(a.work);
+    return a;
+}
 
 // Any box during a benchmark is a fault of the set-up; it is counted and the run is marked.
 class CountingPrompter : public Prompter {
