@@ -7,7 +7,8 @@
 //   start to master window shown    within 1.25x a bare Qt main window
 //
 // The window pair runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the
-// program ends on its first show through PAPYRION_QUIT_WHEN_SHOWN, set here only.
+// program ends on its first show through PAPYRION_QUIT_WHEN_SHOWN, set here only, and both it and
+// the bare window end there without closing down, so that the pair times start to shown alone.
 //
 //   bench_startup [runs]     (default 21)
 

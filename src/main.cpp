@@ -4,6 +4,7 @@
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
 #include "widgets/appicon.h"
+#include "widgets/appstyle.h"
 #include "widgets/qtprompter.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/windowregistry.h"
@@ -24,7 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char *argv[])
+// The program itself; the papyrion executable (launcher.cpp) loads this library and calls it.
+extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, char *argv[])
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -66,6 +68,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    ApplicationStyle::install();
     QApplication::setApplicationName(QStringLiteral("Papyrion"));
     QApplication::setWindowIcon(applicationIcon());
     // Lets Wayland and X11 desktops match the windows to the installed menu entry and its icon.
@@ -102,9 +105,12 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         if (ImageWindows *images = ImageWindows::of(&master))
             images->openFiles(files);
-    // The start-up benchmark times start to the master window shown: with this set the run ends
-    // as soon as the event loop has taken the first show.
+    // The start-up benchmark times start to the master window shown: with this set the process
+    // ends as soon as the event loop has taken the first show, before any closing down.
     if (qEnvironmentVariableIsSet("PAPYRION_QUIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        QTimer::singleShot(0, &app, [] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
     return app.exec();
 }

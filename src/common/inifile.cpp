@@ -67,7 +67,15 @@ IniFile::Load IniFile::loadLines(QStringList &lines, QString &newline) const
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return Load::Unusable;
-    QByteArray bytes = f.read(maxFileSize + 1);
+    // Read as it comes rather than into a buffer of the largest size allowed: settings files are
+    // a few kilobytes and are read many times at start-up.
+    QByteArray bytes;
+    while (bytes.size() <= maxFileSize) {
+        const QByteArray chunk = f.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     if (bytes.size() > maxFileSize)
         return Load::Unusable;
     if (bytes.contains("\r\n"))

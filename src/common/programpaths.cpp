@@ -1,5 +1,7 @@
 #include "common/programpaths.h"
 
+#include "common/moduledirectories.h"
+
 #include "common/appdirectory.h"
 #include "common/appstate.h"
 
@@ -58,15 +60,11 @@ QString helpFileFor(const QString &appDirectory, const QString &executableDirect
 QStringList moduleDirectoriesFor(const QString &executableDirectory, const QString &configuredDirectory,
                                  const QString &overrideDirectory)
 {
-    if (!overrideDirectory.isEmpty())
-        return {QDir::cleanPath(overrideDirectory)};
-    const QDir exe(executableDirectory);
     QStringList dirs;
-    for (const QString &dir : {QDir::cleanPath(exe.filePath(QStringLiteral("lib/papyrion"))),
-                               QDir::cleanPath(exe.filePath(QStringLiteral("../lib/papyrion"))),
-                               QDir::cleanPath(configuredDirectory)})
-        if (!dir.isEmpty() && dir != QLatin1String(".") && !dirs.contains(dir))
-            dirs << dir;
+    for (const std::string &dir : ModuleDirectoryCandidates(QFile::encodeName(executableDirectory).toStdString(),
+                                                            QFile::encodeName(configuredDirectory).toStdString(),
+                                                            QFile::encodeName(overrideDirectory).toStdString()))
+        dirs << QFile::decodeName(QByteArray::fromStdString(dir));
     return dirs;
 }
 

@@ -4,6 +4,7 @@
 #include "imaging/imageformat.h"
 #include "imaging/imageops.h"
 #include "imaging/imagewriter.h"
+#include "imaging/pageinfotable.h"
 #include "imaging/pagerewrite.h"
 
 #include <QFileInfo>
@@ -18,8 +19,6 @@ int fail(const QString &text)
     return 1;
 }
 
-QString number(double v) { return QString::number(v, 'g', 8); }
-
 const char *const usage = "usage: papyrion --info FILE\n"
                           "       papyrion --convert SOURCE TARGET [--page N] [--append] [--height H]\n"
                           "       papyrion --arrange FILE PAGES [--backup COPY]";
@@ -32,19 +31,12 @@ int runInfo(const QStringList &rest)
     const auto doc = ImageDocument::open(rest.first(), &error);
     if (!doc)
         return fail(error);
-    QByteArray out = "page\twidth\theight\tresolution_x\tresolution_y\tcolors\tkind\n";
-    for (int i = 0; i < doc->pageCount(); ++i) {
-        const PageInfo &p = doc->pageInfo(i);
-        out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
-                   .arg(i + 1)
-                   .arg(p.ImageWidth)
-                   .arg(p.ImageHeight)
-                   .arg(number(p.ResolutionX), number(p.ResolutionY))
-                   .arg(p.ColorCount)
-                   .arg(p.ImageKind)
-                   .toUtf8();
-    }
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::vector<PageInfo> pages;
+    pages.reserve(size_t(doc->pageCount()));
+    for (int i = 0; i < doc->pageCount(); ++i)
+        pages.push_back(doc->pageInfo(i));
+    const std::string out = PageInfoTable(pages);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     return 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+// Plain C++ only: the command line reads page outlines without loading Qt.
 
 // The formats the engine knows. The reader is chosen from the file's content, the writer from
 // the target's extension (or from "EXTENSION = TIF").
@@ -26,7 +25,7 @@ struct PageInfo {
     int ImageHeight = 0;      // pixels
     double ResolutionX = 0;   // dots per inch, 0 when the file does not say
     double ResolutionY = 0;
-    qint64 ColorCount = 0;    // 2, 16, 256 or 16777216
+    long long ColorCount = 0;     // 2, 16, 256 or 16777216
     int PaletteInfo = 0;      // number of palette entries, 0 for direct colour or grey ramps
     int ImageKind = 0;        // 1 = drawing (WMF, EPS), 0 = raster
     int BitsPerPixel = 0;

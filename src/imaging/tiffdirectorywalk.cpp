@@ -2,8 +2,9 @@
 
 #include "imaging/imagelimits.h"
 
-#include <QSet>
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -11,34 +12,34 @@ namespace {
 // A file held in memory.
 class MemoryBytes {
 public:
-    MemoryBytes(const uchar *data, qint64 size) : m_data(data), m_size(size) {}
-    qint64 size() const { return m_size; }
-    uchar at(quint64 pos) { return m_data[pos]; }
+    MemoryBytes(const unsigned char *data, long long size) : m_data(data), m_size(size) {}
+    long long size() const { return m_size; }
+    unsigned char at(std::uint64_t pos) { return m_data[pos]; }
     bool failed() const { return false; }
 
 private:
-    const uchar *m_data;
-    qint64 m_size;
+    const unsigned char *m_data;
+    long long m_size;
 };
 
 // A file read a block at a time where the walk looks. A directory, its next link and the values
 // it points to usually lie within a block or two, so a page costs one or two reads.
 class FileBytes {
 public:
-    FileBytes(int fd, qint64 size) : m_fd(fd), m_size(size) {}
-    qint64 size() const { return m_size; }
+    FileBytes(int fd, long long size) : m_fd(fd), m_size(size) {}
+    long long size() const { return m_size; }
     bool failed() const { return m_failed; }
 
-    uchar at(quint64 pos)
+    unsigned char at(std::uint64_t pos)
     {
-        const quint64 index = pos / BlockBytes;
+        const std::uint64_t index = pos / BlockBytes;
         for (const Block &b : m_blocks)
             if (b.length > 0 && b.index == index)
                 return b.data[pos % BlockBytes];
         Block &b = m_blocks[m_nextBlock++ % Blocks];
         b.index = index;
-        const qint64 want = qMin<qint64>(BlockBytes, m_size - qint64(index * BlockBytes));
-        qint64 got = 0;
+        const long long want = std::min<long long>(BlockBytes, m_size - static_cast<long long>(index * BlockBytes));
+        long long got = 0;
         while (got < want) {
             const ssize_t n = ::pread(m_fd, b.data + got, size_t(want - got), off_t(index * BlockBytes) + got);
             if (n <= 0)
@@ -59,12 +60,12 @@ private:
     static constexpr int BlockBytes = 4096;
     static constexpr int Blocks = 4;
     struct Block {
-        quint64 index = 0;
-        qint64 length = 0;
-        uchar data[BlockBytes];
+        std::uint64_t index = 0;
+        long long length = 0;
+        unsigned char data[BlockBytes];
     };
     int m_fd;
-    qint64 m_size;
+    long long m_size;
     Block m_blocks[Blocks];
     unsigned m_nextBlock = 0;
     bool m_failed = false;
@@ -75,13 +76,13 @@ class Reader {
 public:
     Reader(Bytes &bytes, bool bigEndian) : m_bytes(bytes), m_size(bytes.size()), m_be(bigEndian) {}
 
-    bool has(quint64 pos, quint64 len) const { return pos <= quint64(m_size) && len <= quint64(m_size) - pos; }
+    bool has(std::uint64_t pos, std::uint64_t len) const { return pos <= std::uint64_t(m_size) && len <= std::uint64_t(m_size) - pos; }
 
-    quint64 get(quint64 pos, int bytes) const
+    std::uint64_t get(std::uint64_t pos, int bytes) const
     {
-        quint64 v = 0;
+        std::uint64_t v = 0;
         for (int i = 0; i < bytes; ++i) {
-            const quint64 b = m_bytes.at(pos + i);
+            const std::uint64_t b = m_bytes.at(pos + i);
             v |= m_be ? (b << (8 * (bytes - 1 - i))) : (b << (8 * i));
         }
         return v;
@@ -89,7 +90,7 @@ public:
 
 private:
     Bytes &m_bytes;
-    qint64 m_size;
+    long long m_size;
     bool m_be;
 };
 
@@ -108,37 +109,37 @@ template <class Bytes>
 TiffWalkResult walk(Bytes &bytes, int maxPages)
 {
     TiffWalkResult result;
-    const qint64 size = bytes.size();
+    const long long size = bytes.size();
     if (size < 8) {
-        result.error = QStringLiteral("The file is too short to be a TIFF file.");
+        result.error = "The file is too short to be a TIFF file.";
         return result;
     }
-    const uchar b0 = bytes.at(0), b1 = bytes.at(1);
+    const unsigned char b0 = bytes.at(0), b1 = bytes.at(1);
     if (b0 == 'I' && b1 == 'I')
         result.bigEndian = false;
     else if (b0 == 'M' && b1 == 'M')
         result.bigEndian = true;
     else {
-        result.error = QStringLiteral("The file is not a TIFF file.");
+        result.error = "The file is not a TIFF file.";
         return result;
     }
     const Reader<Bytes> r(bytes, result.bigEndian);
-    const quint64 magic = r.get(2, 2);
-    quint64 next = 0;
-    quint64 nextPos = 0;
+    const std::uint64_t magic = r.get(2, 2);
+    std::uint64_t next = 0;
+    std::uint64_t nextPos = 0;
     if (magic == 42) {
         next = r.get(4, 4);
         nextPos = 4;
     } else if (magic == 43) {
         if (size < 16 || r.get(4, 2) != 8 || r.get(6, 2) != 0) {
-            result.error = QStringLiteral("The TIFF header is damaged.");
+            result.error = "The TIFF header is damaged.";
             return result;
         }
         result.bigTiff = true;
         next = r.get(8, 8);
         nextPos = 8;
     } else {
-        result.error = QStringLiteral("The file is not a TIFF file.");
+        result.error = "The file is not a TIFF file.";
         return result;
     }
     const int countBytes = result.bigTiff ? 8 : 2;
@@ -146,49 +147,49 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
     const int inlineBytes = result.bigTiff ? 8 : 4;
     const int offsetBytes = result.bigTiff ? 8 : 4;
 
-    QSet<quint64> seen;
+    std::unordered_set<std::uint64_t> seen;
     while (next != 0) {
-        if (result.pages.size() >= maxPages) {
-            result.error = QStringLiteral("The file has more pages than can be opened.");
+        if (result.pages.size() >= std::size_t(std::max(maxPages, 0))) {
+            result.error = "The file has more pages than can be opened.";
             return result;
         }
-        if (seen.contains(next)) {
-            result.error = QStringLiteral("The page chain of the TIFF file loops back on itself.");
+        if (seen.count(next) != 0) {
+            result.error = "The page chain of the TIFF file loops back on itself.";
             return result;
         }
         seen.insert(next);
         if (!r.has(next, countBytes)) {
-            result.error = QStringLiteral("A page of the TIFF file lies beyond the end of the file.");
+            result.error = "A page of the TIFF file lies beyond the end of the file.";
             return result;
         }
-        const quint64 count = r.get(next, countBytes);
+        const std::uint64_t count = r.get(next, countBytes);
         if (count == 0 || count > 4096 || !r.has(next + countBytes, count * entryBytes + offsetBytes)) {
-            result.error = QStringLiteral("A page directory of the TIFF file is damaged or cut off.");
+            result.error = "A page directory of the TIFF file is damaged or cut off.";
             return result;
         }
         TiffDirectory dir;
         dir.offset = next;
-        quint64 width = 0, height = 0;
+        std::uint64_t width = 0, height = 0;
         double resX = 0, resY = 0;
         int resUnit = 2;
         bool colorMap = false;
-        for (quint64 i = 0; i < count; ++i) {
-            const quint64 e = next + countBytes + i * entryBytes;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t e = next + countBytes + i * entryBytes;
             const int tag = int(r.get(e, 2));
             const int type = int(r.get(e + 2, 2));
-            const quint64 n = r.get(e + 4, result.bigTiff ? 8 : 4);
-            const quint64 valuePos = e + (result.bigTiff ? 12 : 8);
+            const std::uint64_t n = r.get(e + 4, result.bigTiff ? 8 : 4);
+            const std::uint64_t valuePos = e + (result.bigTiff ? 12 : 8);
             const int ts = typeSize(type);
             if (ts == 0 || n == 0)
                 continue;
             // Values that do not fit in the entry live elsewhere in the file.
-            quint64 at = valuePos;
-            if (n > quint64(inlineBytes) / ts || quint64(ts) * n > quint64(inlineBytes)) {
+            std::uint64_t at = valuePos;
+            if (n > std::uint64_t(inlineBytes) / ts || std::uint64_t(ts) * n > std::uint64_t(inlineBytes)) {
                 at = r.get(valuePos, offsetBytes);
-                if (n > quint64(size) || !r.has(at, quint64(ts) * n))
+                if (n > std::uint64_t(size) || !r.has(at, std::uint64_t(ts) * n))
                     continue;
             }
-            auto number = [&]() -> quint64 {
+            auto number = [&]() -> std::uint64_t {
                 if (type == 3 || type == 8)
                     return r.get(at, 2);
                 if (type == 4 || type == 9 || type == 13)
@@ -202,16 +203,16 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
             auto rational = [&]() -> double {
                 if (type != 5 && type != 10)
                     return double(number());
-                const quint64 num = r.get(at, 4), den = r.get(at + 4, 4);
+                const std::uint64_t num = r.get(at, 4), den = r.get(at + 4, 4);
                 return den ? double(num) / double(den) : 0.0;
             };
             switch (tag) {
             case 256: width = number(); break;
             case 257: height = number(); break;
-            case 258: dir.bitsPerSample = int(qMin<quint64>(number(), 64)); break;
+            case 258: dir.bitsPerSample = int(std::min<std::uint64_t>(number(), 64)); break;
             case 259: dir.compression = int(number()); break;
             case 262: dir.photometric = int(number()); break;
-            case 277: dir.samplesPerPixel = int(qMin<quint64>(number(), 64)); break;
+            case 277: dir.samplesPerPixel = int(std::min<std::uint64_t>(number(), 64)); break;
             case 282: resX = rational(); break;
             case 283: resY = rational(); break;
             case 296: resUnit = int(number()); break;
@@ -219,11 +220,11 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
             default: break;
             }
         }
-        if (width == 0 || height == 0 || width > quint64(ImageLimits::MaxDimension)
-            || height > quint64(ImageLimits::MaxDimension)) {
+        if (width == 0 || height == 0 || width > std::uint64_t(ImageLimits::MaxDimension)
+            || height > std::uint64_t(ImageLimits::MaxDimension)) {
             result.error = width == 0 || height == 0
-                ? QStringLiteral("A page of the TIFF file has no width or height.")
-                : QStringLiteral("A page of the TIFF file is too large to be opened.");
+                ? "A page of the TIFF file has no width or height."
+                : "A page of the TIFF file is too large to be opened.";
             return result;
         }
         if (resUnit == 3) {
@@ -241,15 +242,15 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
         if (dir.samplesPerPixel >= 3 || bpp > 8)
             info.ColorCount = 16777216;
         else
-            info.ColorCount = qint64(1) << qMax(1, bpp);
+            info.ColorCount = 1LL << std::max(1, bpp);
         info.PaletteInfo = (colorMap && dir.photometric == 3) ? int(info.ColorCount) : 0;
-        result.pages.append(dir);
+        result.pages.push_back(dir);
         nextPos = next + countBytes + count * entryBytes;
         next = r.get(nextPos, offsetBytes);
     }
     result.lastNextPointerPos = nextPos;
-    if (result.pages.isEmpty())
-        result.error = QStringLiteral("The TIFF file holds no page.");
+    if (result.pages.empty())
+        result.error = "The TIFF file holds no page.";
     return result;
 }
 
@@ -259,20 +260,20 @@ TiffWalkResult walkChecked(Bytes &bytes, int maxPages)
     TiffWalkResult result = walk(bytes, maxPages);
     if (bytes.failed()) {
         result = TiffWalkResult();
-        result.error = QStringLiteral("The TIFF file cannot be read to its end.");
+        result.error = "The TIFF file cannot be read to its end.";
     }
     return result;
 }
 
 } // namespace
 
-TiffWalkResult WalkTiffDirectories(const uchar *data, qint64 size, int maxPages)
+TiffWalkResult WalkTiffDirectories(const unsigned char *data, long long size, int maxPages)
 {
     MemoryBytes bytes(data, data ? size : 0);
     return walk(bytes, maxPages);
 }
 
-TiffWalkResult WalkTiffFile(int fd, qint64 size, int maxPages)
+TiffWalkResult WalkTiffFile(int fd, long long size, int maxPages)
 {
     FileBytes bytes(fd, size);
     return walkChecked(bytes, maxPages);

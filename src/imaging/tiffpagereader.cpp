@@ -96,13 +96,13 @@ bool TiffPageReader::open(const QString &path, QString *error)
     // Only the parts of the file that hold directories are read, not the image data.
     const TiffTailWitness witness(file.handle());
     TiffWalkResult walk = WalkTiffFile(file.handle(), file.size(), ImageLimits::MaxPages);
-    if (!walk.error.isEmpty()) {
-        *error = walk.error;
+    if (!walk.error.empty()) {
+        *error = QString::fromStdString(walk.error);
         return false;
     }
     if (!walk.bigTiff)
         witness.remember(path, walk.lastNextPointerPos, walk.bigEndian);
-    m_dirs = std::move(walk.pages);
+    m_dirs = QVector<TiffDirectory>(walk.pages.begin(), walk.pages.end());
     m_pages.reserve(m_dirs.size());
     for (const TiffDirectory &d : std::as_const(m_dirs))
         m_pages.append(d.info);

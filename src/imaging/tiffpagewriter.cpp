@@ -294,8 +294,8 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
     } else {
         walk = WalkTiffFile(file.handle(), oldSize, ImageLimits::MaxPages - 1);
     }
-    if (!walk.error.isEmpty()) {
-        *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, walk.error);
+    if (!walk.error.empty()) {
+        *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, QString::fromStdString(walk.error));
         return false;
     }
     if (walk.bigTiff) {

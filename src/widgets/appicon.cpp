@@ -1,5 +1,6 @@
 #include "widgets/appicon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -48,18 +49,53 @@ void paintIcon(QPainter &p)
 
 } // namespace
 
-QIcon applicationIcon()
-{
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
+namespace {
+
+// Paints the drawing at the size asked for, when it is asked for: painting every size up front
+// cost each start of the program a few milliseconds, mostly for sizes seldom shown.
+class PaintedIconEngine : public QIconEngine {
+public:
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 64.0, rect.height() / 64.0);
+        paintIcon(*painter);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (size.isEmpty())
+            return {};
+        for (const auto &[cachedSize, pixmap] : m_cache)
+            if (cachedSize == size)
+                return pixmap;
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 64.0, size / 64.0);
-        paintIcon(p);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
         p.end();
-        icon.addPixmap(pixmap);
+        m_cache.append({size, pixmap});
+        return pixmap;
     }
-    return icon;
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    }
+
+    QIconEngine *clone() const override { return new PaintedIconEngine; }
+    QString key() const override { return QStringLiteral("papyrion.painted"); }
+
+private:
+    QList<std::pair<QSize, QPixmap>> m_cache;
+};
+
+} // namespace
+
+QIcon applicationIcon()
+{
+    return QIcon(new PaintedIconEngine);
 }

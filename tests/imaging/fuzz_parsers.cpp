@@ -191,7 +191,7 @@ bool sameWalk(const TiffWalkResult &a, const TiffWalkResult &b)
     if (a.error != b.error || a.pages.size() != b.pages.size() || a.bigTiff != b.bigTiff
         || a.lastNextPointerPos != b.lastNextPointerPos)
         return false;
-    for (qsizetype i = 0; i < a.pages.size(); ++i) {
+    for (std::size_t i = 0; i < a.pages.size(); ++i) {
         const TiffDirectory &x = a.pages[i], &y = b.pages[i];
         if (x.offset != y.offset || x.info.ImageWidth != y.info.ImageWidth || x.info.ImageHeight != y.info.ImageHeight
             || x.info.ResolutionX != y.info.ResolutionX || x.info.ResolutionY != y.info.ResolutionY

@@ -100,15 +100,20 @@ private slots:
 void TestMagickModule::programsDoNotLinkTheImageLibrary_data()
 {
     QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("linksQt");
     const QString dir = QFileInfo(QStringLiteral(PAPYRION_EXE)).absolutePath();
-    QTest::newRow("papyrion") << QStringLiteral(PAPYRION_EXE);
-    QTest::newRow("printall") << dir + QStringLiteral("/printall");
-    QTest::newRow("this test") << QCoreApplication::applicationFilePath();
+    // The executable is a launcher that links neither Qt nor any image library; the program's
+    // library holds the engine.
+    QTest::newRow("papyrion") << QStringLiteral(PAPYRION_EXE) << false;
+    QTest::newRow("program library") << dir + QStringLiteral("/lib/papyrion/libpapyrion_app.so") << true;
+    QTest::newRow("printall") << dir + QStringLiteral("/printall") << true;
+    QTest::newRow("this test") << QCoreApplication::applicationFilePath() << true;
 }
 
 void TestMagickModule::programsDoNotLinkTheImageLibrary()
 {
     QFETCH(QString, program);
+    QFETCH(bool, linksQt);
     const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
     if (ldd.isEmpty())
         QSKIP("ldd is not on the PATH");
@@ -116,8 +121,11 @@ void TestMagickModule::programsDoNotLinkTheImageLibrary()
     p.start(ldd, {program});
     QVERIFY(p.waitForFinished(30000));
     const QByteArray libs = p.readAllStandardOutput();
-    // The list is real: the TIFF library the engine reads with is there.
-    QVERIFY2(libs.contains("libtiff"), libs.constData());
+    // The list is real: the C library is on every one of them.
+    QVERIFY2(libs.contains("libc.so"), libs.constData());
+    QCOMPARE(libs.contains("libQt6Core"), linksQt);
+    // Where the engine is, the TIFF library it reads with is there too.
+    QCOMPARE(libs.contains("libtiff"), linksQt);
     QVERIFY2(!libs.contains("GraphicsMagick"), libs.constData());
     QVERIFY2(!libs.contains("libheif") && !libs.contains("libjxl"), libs.constData());
 }
@@ -159,7 +167,12 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
                               : runTracingLoads({QStringLiteral("--info"), path});
     QVERIFY2(r.exitCode == 0, r.err.right(2000).constData());
     // The trace is real: the loader reported the libraries it opened.
-    QVERIFY2(r.err.contains("libtiff"), r.err.left(2000).constData());
+    QVERIFY2(r.err.contains("libc.so"), r.err.left(2000).constData());
+    // A TIFF file's outline is read by the executable alone; every other file goes to the
+    // program's library, and so to Qt.
+    const bool alone = name == QLatin1String("page.tif");
+    QCOMPARE(!r.err.contains("libpapyrion_app"), alone);
+    QCOMPARE(!r.err.contains("libQt6Gui"), alone);
     QCOMPARE(loadsImageLibrary(r.err), needsModule);
     QCOMPARE(r.err.contains("libpapyrion_magick"), needsModule);
     if (needsModule) {

@@ -57,7 +57,7 @@ void TestMalformedFiles::initTestCase()
     QVERIFY(writeTiff(path("good.tif"), {{bilevelPage(300, 200, 1)}, {bilevelPage(300, 200, 2)}}));
     m_tiff2 = readBytes(path("good.tif"));
     m_walk = WalkTiffDirectories(reinterpret_cast<const uchar *>(m_tiff2.constData()), m_tiff2.size(), 100);
-    QCOMPARE(m_walk.pages.size(), 2);
+    QCOMPARE(int(m_walk.pages.size()), 2);
     QString err;
     QVERIFY(SaveFile(bilevelPage(120, 80, 1), path("good.dcx"), {}, &err));
     QVERIFY(SaveFile(bilevelPage(120, 80, 1), path("good.pcx"), {}, &err));
@@ -240,6 +240,9 @@ void TestMalformedFiles::commandLineErrors_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("broken file") << QStringList{"--info", "%1/loop.tif"} << "loops back";
     QTest::newRow("missing file") << QStringList{"--info", "%1/nothing.tif"} << "not found";
+    QTest::newRow("a folder named like a file") << QStringList{"--info", "%1/folder.tif"} << "Cannot read";
+    QTest::newRow("an empty file") << QStringList{"--info", "%1/empty.tif"} << "is empty";
+    QTest::newRow("cut off") << QStringList{"--info", "%1/cut.tif"} << "beyond";
     QTest::newRow("no such page") << QStringList{"--convert", "%1/good.tif", "%1/x.png", "--page", "5"} << "no page 5";
     QTest::newRow("bad page number") << QStringList{"--convert", "%1/good.tif", "%1/x.png", "--page", "0"} << "--page";
     QTest::newRow("unknown target format") << QStringList{"--convert", "%1/good.tif", "%1/x.abc"} << "no format";
@@ -258,6 +261,8 @@ void TestMalformedFiles::commandLineErrors()
     QVERIFY(writeBytes(path("loop.tif"), looped));
     QVERIFY(writeBytes(path("cut.tif"), m_tiff2.left(m_tiff2.size() / 2)));
     const QByteArray cutBefore = readBytes(path("cut.tif"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.tif")));
+    QVERIFY(writeBytes(path("empty.tif"), QByteArray()));
     for (QString &a : args)
         a.replace("%1", m_dir.path());
     const ProcessResult r = runPapyrion(args);

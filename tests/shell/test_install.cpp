@@ -33,6 +33,7 @@ void TestInstall::installedTreeFindsItsManual()
     QVERIFY(QFileInfo(p.filePath("bin/papyrion")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("bin/printall")).isExecutable());
     QVERIFY(QFileInfo(p.filePath("lib/papyrion/libpapyrion_magick.so")).size() > 0);
+    QVERIFY(QFileInfo(p.filePath("lib/papyrion/libpapyrion_app.so")).size() > 0);
     // The Access reader is built only where its library is; then it is installed beside them.
     if (QFileInfo::exists(buildDir + QStringLiteral("/mdbread")))
         QVERIFY(QFileInfo(p.filePath("bin/mdbread")).isExecutable());
@@ -65,6 +66,25 @@ void TestInstall::installedTreeFindsItsManual()
     QVERIFY(runPcx.waitForFinished(60000));
     QVERIFY2(runPcx.exitCode() == 0, runPcx.readAllStandardError().constData());
     QCOMPARE(QImage(home.filePath("back.png")).size(), QSize(120, 60));
+
+    // The executable alone, without the program's library, still answers --info on a TIFF file
+    // (it needs no Qt for that) and says plainly what is missing for anything else.
+    QTemporaryDir lone;
+    const QString launcher = lone.filePath("papyrion");
+    QVERIFY(QFile::copy(p.filePath("bin/papyrion"), launcher));
+    QProcess info;
+    info.start(launcher, {QStringLiteral("--info"), page});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(info.exitCode(), 0);
+    QCOMPARE(info.readAllStandardOutput(), out);
+    QProcess other;
+    other.start(launcher, {QStringLiteral("--info"), pcx});
+    QVERIFY(other.waitForFinished(60000));
+    const QByteArray why = other.readAllStandardError();
+    if (!why.contains("looked in"))
+        QSKIP("a system-wide installation of the program's library answered for the lone executable");
+    QCOMPARE(other.exitCode(), 1);
+    QVERIFY2(why.contains("libpapyrion_app.so is not installed"), why.constData());
 
     // The desktop's own checker, where it is installed, accepts the menu entry.
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
