@@ -7,7 +7,6 @@
 #include "imaging/imageformat.h"
 #include "imaging/imageops.h"
 #include "imaging/log.h"
-#include "imaging/magicksupport.h"
 #include "imaging/rasterencoders.h"
 #include "imaging/tiffpagewriter.h"
 
@@ -292,9 +291,6 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         break;
     case ImageFileFormat::Gif:
         bytes = EncodeGif(page, &err);
-        // Pages of more colours than a GIF holds go to the image library, which reduces them.
-        if (bytes.isEmpty() && err.isEmpty())
-            bytes = MagickEncode(page, "GIF", quality, &err);
         ok = !bytes.isEmpty() && writeWhole(target, bytes, &err);
         break;
     case ImageFileFormat::Pcx:

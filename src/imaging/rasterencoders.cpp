@@ -1,8 +1,8 @@
 #include "imaging/rasterencoders.h"
 
+#include "imaging/colourquantizer.h"
 #include "imaging/imageops.h"
 
-#include <QHash>
 #include <QVector>
 #include <cmath>
 #include <cstring>
@@ -33,11 +33,12 @@ QVector<QRgb> greyRamp()
     return ramp;
 }
 
-// A page as palette indices, one row at a time, when it has at most 256 colours: two-colour
-// pages (index 1 black), indexed and grey pages, and colour pages that use few colours.
+// A page as palette indices, one row at a time: two-colour pages (index 1 black), indexed and
+// grey pages as they are, other pages through PalettedRows, exactly when they have few colours.
+// With transparency asked for, pixels less than half opaque become one transparent entry.
 class IndexedRows {
 public:
-    explicit IndexedRows(const QImage &page)
+    explicit IndexedRows(const QImage &page, bool transparency = false)
     {
         if (isMono(page)) {
             m_page = ToBlackOnWhiteMono(page);
@@ -45,46 +46,43 @@ public:
         } else if (page.format() == QImage::Format_Indexed8) {
             m_page = page;
             m_palette = page.colorTable();
+            if (transparency)
+                findTransparentEntries();
         } else if (page.format() == QImage::Format_Grayscale8) {
             m_page = page;
             m_palette = greyRamp();
-        } else if (!page.hasAlphaChannel()) {
-            // A colour page: usable when a scan finds no more than 256 colours.
-            const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
-            QHash<QRgb, int> seen;
-            for (int y = 0; y < rgb.height(); ++y) {
-                const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-                for (int x = 0; x < rgb.width(); ++x)
-                    if (!seen.contains(line[x] | 0xFF000000u)) {
-                        if (seen.size() == 256)
-                            return;
-                        const int index = int(seen.size());
-                        seen.insert(line[x] | 0xFF000000u, index);
-                        m_palette.append(line[x] | 0xFF000000u);
-                    }
-            }
-            m_page = rgb;
-            m_lookup = std::move(seen);
+        } else {
+            m_colour = std::make_unique<PalettedRows>(page);
+            if (!m_colour->usable())
+                return;
+            m_palette = m_colour->palette();
+            m_transparent = m_colour->transparentIndex();
+            m_usable = true;
         }
+        if (!m_page.isNull())
+            m_usable = true;
         if (m_palette.isEmpty())
             m_palette = {qRgb(255, 255, 255)};
         m_row.resize(page.width());
     }
 
-    bool usable() const { return !m_page.isNull(); }
+    bool usable() const { return m_usable; }
     const QVector<QRgb> &palette() const { return m_palette; }
+    int transparentIndex() const { return m_transparent; }
+    // Rows in order from the top, each once.
     const uchar *row(int y)
     {
+        if (m_colour)
+            return m_colour->row(y);
         const int w = m_page.width();
         const uchar *src = m_page.constScanLine(y);
         auto *out = reinterpret_cast<uchar *>(m_row.data());
         if (m_page.format() == QImage::Format_Mono) {
             for (int x = 0; x < w; ++x)
                 out[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        } else if (m_page.format() == QImage::Format_RGB32) {
-            const auto *line = reinterpret_cast<const QRgb *>(src);
+        } else if (m_remap) {
             for (int x = 0; x < w; ++x)
-                out[x] = uchar(m_lookup.value(line[x] | 0xFF000000u));
+                out[x] = m_remapTo[src[x]];
         } else {
             return src;
         }
@@ -92,9 +90,31 @@ public:
     }
 
 private:
+    // An indexed page's entries less than half opaque all become its first such entry, white.
+    void findTransparentEntries()
+    {
+        for (int i = 0; i < 256; ++i)
+            m_remapTo[i] = uchar(i);
+        for (int i = 0; i < int(m_palette.size()); ++i) {
+            if (qAlpha(m_palette[i]) >= TransparentBelowAlpha)
+                continue;
+            if (m_transparent < 0) {
+                m_transparent = i;
+                m_palette[i] = qRgb(255, 255, 255);
+            } else {
+                m_remapTo[i] = uchar(m_transparent);
+                m_remap = true;
+            }
+        }
+    }
+
     QImage m_page;
+    std::unique_ptr<PalettedRows> m_colour;
+    bool m_usable = false;
     QVector<QRgb> m_palette;
-    QHash<QRgb, int> m_lookup;
+    int m_transparent = -1;
+    bool m_remap = false;
+    uchar m_remapTo[256] = {};
     QByteArray m_row;
 };
 
@@ -222,12 +242,14 @@ private:
 // ---- GIF ----
 
 // LZW codes as GIF readers take them: the code width follows the table the reader builds, one
-// entry behind the writer's.
+// entry behind the writer's. The codes go into the file in its blocks of 255 bytes as they come,
+// so that the coded page is held once, in the file being made.
 class GifLzw {
 public:
-    explicit GifLzw(int minCodeSize)
-        : m_min(minCodeSize), m_clear(1 << minCodeSize), m_table(4096 * 256, 0)
+    GifLzw(QByteArray &out, int minCodeSize)
+        : m_out(out), m_min(minCodeSize), m_clear(1 << minCodeSize), m_table(4096 * 256, 0)
     {
+        m_out.append(char(m_min));
         reset();
         m_width = m_min + 1;
         emitCode(m_clear);
@@ -254,23 +276,15 @@ public:
         m_prefix = k;
     }
 
-    QByteArray finish()
+    void finish()
     {
         if (m_prefix >= 0)
             emitCode(m_prefix);
         emitCode(m_clear + 1);
         if (m_bits > 0)
-            m_bytes.append(char(m_acc & 0xFF));
-        QByteArray blocks;
-        blocks.reserve(m_bytes.size() + m_bytes.size() / 255 + 2);
-        blocks.append(char(m_min));
-        for (qsizetype at = 0; at < m_bytes.size(); at += 255) {
-            const qsizetype n = qMin<qsizetype>(255, m_bytes.size() - at);
-            blocks.append(char(n));
-            blocks.append(m_bytes.constData() + at, n);
-        }
-        blocks.append('\0');
-        return blocks;
+            put(uchar(m_acc & 0xFF));
+        flush();
+        m_out.append('\0');
     }
 
 private:
@@ -285,7 +299,7 @@ private:
         m_acc |= quint32(code) << m_bits;
         m_bits += m_width;
         while (m_bits >= 8) {
-            m_bytes.append(char(m_acc & 0xFF));
+            put(uchar(m_acc & 0xFF));
             m_acc >>= 8;
             m_bits -= 8;
         }
@@ -304,6 +318,23 @@ private:
             ++m_width;
     }
 
+    void put(uchar b)
+    {
+        m_block[m_fill++] = b;
+        if (m_fill == 255)
+            flush();
+    }
+
+    void flush()
+    {
+        if (!m_fill)
+            return;
+        m_out.append(char(m_fill));
+        m_out.append(reinterpret_cast<const char *>(m_block), m_fill);
+        m_fill = 0;
+    }
+
+    QByteArray &m_out;
     const int m_min, m_clear;
     QVector<quint32> m_table; // (generation << 16 | code) by prefix code and pixel
     quint32 m_generation = 0;
@@ -314,7 +345,8 @@ private:
     bool m_readerFirst = true;
     quint32 m_acc = 0;
     int m_bits = 0;
-    QByteArray m_bytes;
+    uchar m_block[255] = {};
+    int m_fill = 0;
 };
 
 } // namespace
@@ -516,9 +548,11 @@ QByteArray EncodeGif(const QImage &page, QString *error)
         *error = tooLarge("GIF", 65535);
         return {};
     }
-    IndexedRows rows(page);
-    if (!rows.usable())
+    IndexedRows rows(page, true);
+    if (!rows.usable()) {
+        *error = QStringLiteral("There is not enough memory to write the page as GIF.");
         return {};
+    }
     const QVector<QRgb> &palette = rows.palette();
     int tableBits = 1;
     while ((1 << tableBits) < palette.size())
@@ -527,7 +561,9 @@ QByteArray EncodeGif(const QImage &page, QString *error)
     putLe16(out, w);
     putLe16(out, h);
     out.append(char(0x80 | 0x70 | (tableBits - 1)));
-    out.append('\0');
+    // The screen's background is the transparent entry, where there is one, for readers that
+    // show the background where the picture is transparent.
+    out.append(char(qMax(0, rows.transparentIndex())));
     out.append('\0');
     for (int i = 0; i < (1 << tableBits); ++i) {
         const QRgb c = i < palette.size() ? palette[i] : 0;
@@ -535,19 +571,25 @@ QByteArray EncodeGif(const QImage &page, QString *error)
         out.append(char(qGreen(c)));
         out.append(char(qBlue(c)));
     }
+    if (rows.transparentIndex() >= 0) {
+        // Graphic control: no disposal, no delay, the transparent entry named.
+        out.append("\x21\xF9\x04\x01\0\0", 6);
+        out.append(char(rows.transparentIndex()));
+        out.append('\0');
+    }
     out.append(',');
     putLe16(out, 0);
     putLe16(out, 0);
     putLe16(out, w);
     putLe16(out, h);
     out.append('\0');
-    GifLzw lzw(qMax(2, tableBits));
+    GifLzw lzw(out, qMax(2, tableBits));
     for (int y = 0; y < h; ++y) {
         const uchar *p = rows.row(y);
         for (int x = 0; x < w; ++x)
             lzw.pixel(p[x]);
     }
-    out += lzw.finish();
+    lzw.finish();
     out.append(';');
     return out;
 }

@@ -19,7 +19,7 @@ QByteArray EncodeTga(const QImage &page, QString *error);
 // EPS of one image, run-length coded in ASCII85; the box in points from the page's resolution
 // (72 dpi when it has none). Pages must be opaque.
 QByteArray EncodeEps(const QImage &page, QString *error);
-// GIF of a page of at most 256 colours without transparency (two-colour, grey, indexed, or
-// colour pages that use few colours). Empty with an empty error for other pages, which need
-// their colours reduced first; empty with a reason on failure.
+// GIF of any page. Pages of at most 256 colours keep them exactly; others get a palette of 256
+// chosen from the page and are dithered against it (colourquantizer.h). Pixels less than half
+// opaque are written as one transparent entry. Empty with a reason on failure.
 QByteArray EncodeGif(const QImage &page, QString *error);

@@ -8,6 +8,7 @@ set(PAPYRION_FUZZ_SOURCES
   ${CMAKE_SOURCE_DIR}/src/imaging/gemimgcodec.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/tgapagereader.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/rasterencoders.cpp
+  ${CMAKE_SOURCE_DIR}/src/imaging/colourquantizer.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/log.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/imagelimits.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/imageops.cpp)

@@ -28,6 +28,7 @@ private slots:
     void manyGifFrames();
     void largeTwoColourPageWritten_data();
     void largeTwoColourPageWritten();
+    void largeColourPageToGif();
     void formatLimitsRefused_data();
     void formatLimitsRefused();
     void namesThatAreNotText_data();
@@ -204,6 +205,46 @@ void TestEngineLimits::largeTwoColourPageWritten()
     // EPS pages come back rendered at 150 dpi from the 300 dpi page's box.
     const QByteArray size = ext == u"eps" ? "\t15000\t3000\t" : "\t30000\t6000\t";
     QVERIFY2(info.output.contains("1" + size), info.output.constData());
+}
+
+// A 12000 x 8000 colour page of far more than 256 colours (384 MB as 32-bit pixels) written as
+// GIF has its colours reduced and dithered in a row at a time: the process holds the page, the
+// file being made and little else.
+void TestEngineLimits::largeColourPageToGif()
+{
+    const int w = 12000, h = 8000;
+    const long pageKb = long(w) * h * 4 / 1024;
+    const QString source = path(QStringLiteral("colour.png"));
+    {
+        QImage page(w, h, QImage::Format_RGB32);
+        QVERIFY(!page.isNull());
+        for (int y = 0; y < h; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(page.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = qRgb(x * 255 / (w - 1), y * 255 / (h - 1), (x + y) * 255 / (w + h - 2));
+        }
+        QVERIFY(page.save(source, "PNG"));
+    }
+    const QString target = path(QStringLiteral("colour.gif"));
+    const ChildRun run = runProgram({"--convert", QFile::encodeName(source), QFile::encodeName(target)});
+    QVERIFY2(run.exitCode == 0, run.errors.constData());
+    qInfo("peak %ld MB for a page of %ld MB, file %lld bytes", run.peakKb / 1024, pageKb / 1024, QFileInfo(target).size());
+    QVERIFY2(run.peakKb < pageKb * 3 / 2 + 100 * 1024,
+             qPrintable(QStringLiteral("peak %1 MB").arg(run.peakKb / 1024)));
+    // The file holds the whole page, as a GIF of at most 256 colours.
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(13);
+    file.close();
+    QVERIFY(head.startsWith("GIF89a"));
+    QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 6), quint16(w));
+    QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 8), quint16(h));
+    QVERIFY(uchar(head[10]) & 0x80);
+    const ChildRun info = runProgram({"--info", QFile::encodeName(target)});
+    QVERIFY2(info.exitCode == 0, info.errors.constData());
+    QVERIFY2(info.output.contains("1\t12000\t8000\t"), info.output.constData());
+    QFile::remove(source);
+    QFile::remove(target);
 }
 
 void TestEngineLimits::formatLimitsRefused_data()
