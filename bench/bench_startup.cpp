@@ -6,6 +6,9 @@
 //   --info on a 1000-page TIFF      within 1.3x  tiffinfo (skipped when it is not installed)
 //   start to master window shown    within 1.25x a bare Qt main window
 //
+// and, for scale, a window with a menu bar and a label against the bare one and the program's
+// master window against that (a window without text never loads a font; one with text does).
+//
 // The window pair runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the
 // program ends on its first show through PAPYRION_QUIT_WHEN_SHOWN, set here only, and both it and
 // the bare window end there without closing down, so that the pair times start to shown alone.
@@ -105,6 +108,7 @@ int main(int argc, char *argv[])
     const QString program = QStringLiteral(PAPYRION_EXE);
     const QString counter = QStringLiteral(STARTUP_TIFFCOUNT_EXE);
     const QString bareWindow = QStringLiteral(STARTUP_BAREQT_EXE);
+    const QString textWindow = QStringLiteral(STARTUP_TEXTQT_EXE);
 
     QTemporaryDir work;
     const QString one = work.filePath(QStringLiteral("one.tif"));
@@ -140,5 +144,10 @@ int main(int argc, char *argv[])
     all &= runPair({"start to master window shown", {program, QStringLiteral("--home"), home}, {bareWindow},
                     {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
                    runs);
+    // For scale: how much of that any window with text pays, and how the program compares with it.
+    runPair({"  a window with menus and a label", {textWindow}, {bareWindow}, {platform}, {platform}, 1.25}, runs);
+    runPair({"  master window against that", {program, QStringLiteral("--home"), home}, {textWindow},
+             {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
+            runs);
     return all ? 0 : 3;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -67,14 +68,15 @@ IniFile::Load IniFile::loadLines(QStringList &lines, QString &newline) const
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return Load::Unusable;
-    // Read as it comes rather than into a buffer of the largest size allowed: settings files are
-    // a few kilobytes and are read many times at start-up.
-    QByteArray bytes;
+    // Read into a buffer of the file's size rather than of the largest size allowed: settings
+    // files are a few kilobytes and are read many times at start-up. What a writer adds meanwhile
+    // is read on, up to the limit.
+    QByteArray bytes = f.read(std::min<qint64>(info.size(), maxFileSize) + 1);
     while (bytes.size() <= maxFileSize) {
-        const QByteArray chunk = f.read(64 * 1024);
-        if (chunk.isEmpty())
+        const QByteArray more = f.read(4096);
+        if (more.isEmpty())
             break;
-        bytes += chunk;
+        bytes += more;
     }
     if (bytes.size() > maxFileSize)
         return Load::Unusable;
