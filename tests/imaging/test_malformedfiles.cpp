@@ -205,6 +205,25 @@ void TestMalformedFiles::commandLineInfo()
                                "1\t1728\t300\t204\t98\t2\t0\n"
                                "2\t800\t600\t200\t200\t2\t0\n"));
     QVERIFY(r.err.isEmpty());
+
+    // The executable answers for a TIFF file alone; a name that is not plain ASCII goes to the
+    // program's library. Both must print the same table, fractions and colour pages included.
+    QImage colour(90, 40, QImage::Format_RGB32);
+    colour.fill(qRgb(200, 40, 10));
+    QImage grey(30, 20, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QVERIFY(writeTiff(path("mixed.tif"), {{fax, COMPRESSION_CCITTFAX4, 203.25, 97.5},
+                                          {colour, COMPRESSION_LZW, 72, 72},
+                                          {grey, COMPRESSION_NONE, 0.5, 1200}}));
+    QVERIFY(QFile::copy(path("mixed.tif"), path("gemischt-\u00e4.tif")));
+    const ProcessResult alone = runPapyrion({"--info", path("mixed.tif")});
+    const ProcessResult library = runPapyrion({"--info", path("gemischt-\u00e4.tif")});
+    QCOMPARE(alone.exitCode, 0);
+    QCOMPARE(library.exitCode, 0);
+    QVERIFY2(alone.out.contains("\n1\t1728\t300\t203.25\t97.5\t2\t0\n"), alone.out.constData());
+    QVERIFY2(alone.out.contains("\n2\t90\t40\t72\t72\t16777216\t0\n"), alone.out.constData());
+    QVERIFY2(alone.out.contains("\n3\t30\t20\t0.5\t1200\t256\t0\n"), alone.out.constData());
+    QCOMPARE(library.out, alone.out);
 }
 
 void TestMalformedFiles::commandLineConvert()
