@@ -44,7 +44,9 @@ int tiffInfo(const char *path)
 {
     if (!isPlainText(path))
         return -1;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Not blocking: a pipe or device named like a file must not hold the command; only a
+    // regular file is read here.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -7,6 +7,7 @@
 #include "support/testsupport.h"
 
 #include <QElapsedTimer>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -261,6 +262,7 @@ void TestMalformedFiles::commandLineErrors_data()
     QTest::newRow("missing file") << QStringList{"--info", "%1/nothing.tif"} << "not found";
     QTest::newRow("a folder named like a file") << QStringList{"--info", "%1/folder.tif"} << "Cannot read";
     QTest::newRow("an empty file") << QStringList{"--info", "%1/empty.tif"} << "is empty";
+    QTest::newRow("a pipe named like a file") << QStringList{"--info", "%1/pipe.tif"} << "Cannot read";
     QTest::newRow("cut off") << QStringList{"--info", "%1/cut.tif"} << "beyond";
     QTest::newRow("no such page") << QStringList{"--convert", "%1/good.tif", "%1/x.png", "--page", "5"} << "no page 5";
     QTest::newRow("bad page number") << QStringList{"--convert", "%1/good.tif", "%1/x.png", "--page", "0"} << "--page";
@@ -282,6 +284,8 @@ void TestMalformedFiles::commandLineErrors()
     const QByteArray cutBefore = readBytes(path("cut.tif"));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.tif")));
     QVERIFY(writeBytes(path("empty.tif"), QByteArray()));
+    if (!QFileInfo::exists(path("pipe.tif")))
+        QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.tif")).constData(), 0600), 0);
     for (QString &a : args)
         a.replace("%1", m_dir.path());
     const ProcessResult r = runPapyrion(args);
