@@ -30,15 +30,6 @@ bool isPlainText(const char *s)
     return true;
 }
 
-bool hasTiffSignature(int fd)
-{
-    unsigned char head[4];
-    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
-        return false;
-    return (head[0] == 'I' && head[1] == 'I' && (head[2] == '*' || head[2] == '+') && head[3] == 0)
-        || (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == '*' || head[3] == '+'));
-}
-
 // Prints the page table of a TIFF file and returns 0, or returns -1 when the program must answer.
 int tiffInfo(const char *path)
 {
@@ -51,11 +42,12 @@ int tiffInfo(const char *path)
         return -1;
     struct stat st {};
     TiffWalkResult walk;
-    const bool walked = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && hasTiffSignature(fd);
-    if (walked)
+    // The walk checks the TIFF signature itself; any other file ends it with an error.
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (regular)
         walk = WalkTiffFile(fd, st.st_size, ImageLimits::MaxPages);
     ::close(fd);
-    if (!walked || !walk.error.empty())
+    if (!regular || !walk.error.empty())
         return -1;
     std::vector<PageInfo> pages;
     pages.reserve(walk.pages.size());

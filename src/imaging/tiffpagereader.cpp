@@ -102,7 +102,7 @@ bool TiffPageReader::open(const QString &path, QString *error)
     }
     if (!walk.bigTiff)
         witness.remember(path, walk.lastNextPointerPos, walk.bigEndian);
-    m_dirs = QVector<TiffDirectory>(walk.pages.begin(), walk.pages.end());
+    m_dirs = std::move(walk.pages);
     m_pages.reserve(m_dirs.size());
     for (const TiffDirectory &d : std::as_const(m_dirs))
         m_pages.append(d.info);
@@ -131,7 +131,7 @@ bool TiffPageReader::ensureHandle(QString *error)
 
 QImage TiffPageReader::decode(int page, QString *error)
 {
-    if (page < 0 || page >= m_dirs.size()) {
+    if (page < 0 || page >= int(m_dirs.size())) {
         *error = QStringLiteral("The file has no page %1.").arg(page + 1);
         return {};
     }

@@ -18,7 +18,7 @@ public:
     const QVector<PageInfo> &pages() const override { return m_pages; }
     QImage decode(int page, QString *error) override;
 
-    const QVector<TiffDirectory> &directories() const { return m_dirs; }
+    const std::vector<TiffDirectory> &directories() const { return m_dirs; }
 
 private:
     bool ensureHandle(QString *error);
@@ -26,7 +26,7 @@ private:
     QImage decodeRgba(const TiffDirectory &dir, QString *error);
 
     QString m_path;
-    QVector<TiffDirectory> m_dirs;
+    std::vector<TiffDirectory> m_dirs;
     QVector<PageInfo> m_pages;
     TIFF *m_tif = nullptr;
     QString m_lastTiffError;
