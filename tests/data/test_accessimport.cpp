@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,11 +94,10 @@ QString TestAccessImport::copyFixture(const QTemporaryDir &dir, const QString &n
 
 QByteArray TestAccessImport::mdbTool(const QString &tool, const QStringList &args) const
 {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << tool << args << "failed:" << p.readAllStandardError();
-    return p.readAllStandardOutput();
+    const ProcessResult r = runProgram(tool, args, {}, 60000);
+    if (r.exitCode != 0)
+        qWarning() << tool << args << "failed:" << r.err;
+    return r.out;
 }
 
 AccessImportResult TestAccessImport::import(const QString &source, const QString &target, AccessImportOptions options) const

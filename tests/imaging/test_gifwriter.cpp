@@ -5,10 +5,10 @@
 #include "imaging/magicksupport.h"
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
+#include "support/testsupport.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
@@ -208,11 +208,9 @@ void TestGifWriter::manyColoursComeBackClose()
         qInfo("no identify program here; the file was read by Qt's GIF reader only");
         return;
     }
-    QProcess p;
-    p.start(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %k"), file});
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitCode(), 0);
-    const QStringList facts = QString::fromLatin1(p.readAllStandardOutput()).split(' ');
+    const ProcessResult told = runProgram(identify, {QStringLiteral("-format"), QStringLiteral("%m %w %h %k"), file}, {}, 30000);
+    QCOMPARE(told.exitCode, 0);
+    const QStringList facts = QString::fromLatin1(told.out).split(' ');
     QCOMPARE(facts.size(), 4);
     QCOMPARE(facts[0], QStringLiteral("GIF"));
     QCOMPARE(QSize(facts[1].toInt(), facts[2].toInt()), page.size());

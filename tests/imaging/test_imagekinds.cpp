@@ -3,9 +3,9 @@
 #include "imaging/imagewriter.h"
 #include "imaging/pagecache.h"
 #include "imagingfixtures.h"
+#include "support/testsupport.h"
 
 #include <QBuffer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -478,14 +478,14 @@ QImage otherReader(const QString &tool, const QString &path, QString *why)
         *why = tool + QStringLiteral(" is not installed");
         return {};
     }
-    QProcess p;
     // The other readers keep a bottom-up file's row order as a note unless told to apply it.
-    p.start(exe, tool == u"gemtopnm" ? QStringList{path} : QStringList{path, QStringLiteral("-auto-orient"), QStringLiteral("png:-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        *why = QString::fromLocal8Bit(p.readAllStandardError());
+    const ProcessResult r = runProgram(exe, tool == u"gemtopnm" ? QStringList{path} : QStringList{path, QStringLiteral("-auto-orient"), QStringLiteral("png:-")},
+                                       {}, 60000);
+    if (r.exitCode != 0) {
+        *why = QString::fromLocal8Bit(r.err);
         return {};
     }
-    return QImage::fromData(p.readAllStandardOutput());
+    return QImage::fromData(r.out);
 }
 
 } // namespace

@@ -5,9 +5,9 @@
 #include "imaging/pagecache.h"
 #include "imaging/tiffdirectorywalk.h"
 #include "imagingfixtures.h"
+#include "support/testsupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -259,10 +259,9 @@ void TestImageWriter::gemDithersShades()
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("gemtopnm"));
     if (tool.isEmpty())
         QSKIP("gemtopnm is not installed");
-    QProcess p;
-    p.start(tool, {file});
-    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
-    const QImage other = QImage::fromData(p.readAllStandardOutput());
+    const ProcessResult read = runProgram(tool, {file}, {}, 30000);
+    QCOMPARE(read.exitCode, 0);
+    const QImage other = QImage::fromData(read.out);
     QVERIFY(samePixels(other, back));
 }
 

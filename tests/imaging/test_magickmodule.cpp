@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,11 +29,6 @@ QByteArray smallTga()
     return t;
 }
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
 // The same picture as a PCX file, written by the engine (whose own codecs read the TGA and
 // write the PCX); decoding a PCX page is a job for the image library.
 QString smallPcx(const QTemporaryDir &dir)
@@ -45,30 +39,19 @@ QString smallPcx(const QTemporaryDir &dir)
         return {};
     f.close();
     const QString pcx = dir.filePath(QStringLiteral("small.pcx"));
-    QProcess p;
-    p.start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--convert"), tga, pcx});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (runPapyrion({QStringLiteral("--convert"), tga, pcx}, 60000).exitCode != 0)
         return {};
     return pcx;
 }
 
 // Runs the program with the loader telling each library it loads (on stderr).
-Run runTracingLoads(const QStringList &args, const QString &moduleDir = QString())
+ProcessResult runTracingLoads(const QStringList &args, const QString &moduleDir = QString())
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     if (!moduleDir.isEmpty())
         env.insert(QStringLiteral("PAPYRION_MODULE_DIR"), moduleDir);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PAPYRION_EXE), args);
-    Run r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runProgram(QStringLiteral(PAPYRION_EXE), args, env, 60000);
 }
 
 bool loadsImageLibrary(const QByteArray &trace)
@@ -117,10 +100,9 @@ void TestMagickModule::programsDoNotLinkTheImageLibrary()
     const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
     if (ldd.isEmpty())
         QSKIP("ldd is not on the PATH");
-    QProcess p;
-    p.start(ldd, {program});
-    QVERIFY(p.waitForFinished(30000));
-    const QByteArray libs = p.readAllStandardOutput();
+    const ProcessResult listed = runProgram(ldd, {program}, {}, 30000);
+    QCOMPARE(listed.exitCode, 0);
+    const QByteArray libs = listed.out;
     // The list is real: the C library is on every one of them.
     QVERIFY2(libs.contains("libc.so"), libs.constData());
     QCOMPARE(libs.contains("libQt6Core"), linksQt);
@@ -163,7 +145,7 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
     }
     // Outlines for the outline cases; the page itself, converted to PNG, for the page case.
     const QString back = dir.filePath(QStringLiteral("back.png"));
-    const Run r = needsModule ? runTracingLoads({QStringLiteral("--convert"), path, back})
+    const ProcessResult r = needsModule ? runTracingLoads({QStringLiteral("--convert"), path, back})
                               : runTracingLoads({QStringLiteral("--info"), path});
     QVERIFY2(r.exitCode == 0, r.err.right(2000).constData());
     // The trace is real: the loader reported the libraries it opened.
@@ -216,7 +198,7 @@ void TestMagickModule::missingModuleNamesTheKindOfFile()
         f.write(moduleContent);
     }
 
-    const Run bad = runTracingLoads({QStringLiteral("--convert"), pcx, dir.filePath(QStringLiteral("back.png"))},
+    const ProcessResult bad = runTracingLoads({QStringLiteral("--convert"), pcx, dir.filePath(QStringLiteral("back.png"))},
                                     modules);
     QVERIFY(bad.exitCode != 0 && bad.exitCode != -1);
     QVERIFY2(bad.err.contains(expected.toUtf8()), bad.err.right(2000).constData());
@@ -225,7 +207,7 @@ void TestMagickModule::missingModuleNamesTheKindOfFile()
     QVERIFY(!loadsImageLibrary(bad.err));
 
     // Files the engine reads itself do not miss it.
-    const Run good = runTracingLoads({QStringLiteral("--info"), tif}, modules);
+    const ProcessResult good = runTracingLoads({QStringLiteral("--info"), tif}, modules);
     QCOMPARE(good.exitCode, 0);
     QVERIFY2(good.out.contains("\n1\t200\t100\t"), good.out.constData());
 }

@@ -31,11 +31,17 @@ QByteArray TestHome::readIni() const
     return f.readAll();
 }
 
-ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs)
+ProcessResult runProgram(const QString &program, const QStringList &arguments,
+                         const QProcessEnvironment &extraEnvironment, int timeoutMs)
 {
     ProcessResult r;
     QProcess p;
-    p.start(QStringLiteral(PAPYRION_EXE), arguments);
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extraEnvironment);
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, arguments);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
@@ -46,6 +52,11 @@ ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs)
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs)
+{
+    return runProgram(QStringLiteral(PAPYRION_EXE), arguments, {}, timeoutMs);
 }
 
 QString writeLetterPage(const QString &path, QSize size)

@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "support/scriptedprompter.h"
 
+#include <QProcessEnvironment>
 #include <QSize>
 #include <QTemporaryDir>
 #include <memory>
@@ -24,12 +25,17 @@ public:
     QByteArray readIni() const;
 };
 
-// Runs the program's executable with arguments; returns exit status, stdout and stderr.
+// What a program run to its end gave: exit status (-1 when it crashed or timed out), stdout and
+// stderr ("timed out" when it was killed for taking too long).
 struct ProcessResult {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
 };
+// Runs a program with this process's environment plus `extraEnvironment`.
+ProcessResult runProgram(const QString &program, const QStringList &arguments,
+                         const QProcessEnvironment &extraEnvironment = {}, int timeoutMs = 120000);
+// Runs the program's executable.
 ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs = 120000);
 
 // Writes a one-page two-colour TIFF (or the format of the extension) with a line of text, as a

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -18,19 +17,10 @@ QString printallPath()
 
 ProcessResult runPrintall(const QStringList &args)
 {
-    QProcess p;
     // A print server nobody listens on: no printer, whatever the machine has set up.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
     env.insert(QStringLiteral("CUPS_SERVER"), QStringLiteral("127.0.0.1:9"));
-    p.setProcessEnvironment(env);
-    p.start(printallPath(), args);
-    ProcessResult r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return runProgram(printallPath(), args, env, 60000);
 }
 
 } // namespace
