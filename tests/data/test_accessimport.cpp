@@ -85,11 +85,7 @@ void TestAccessImport::initTestCase()
 
 QString TestAccessImport::copyFixture(const QTemporaryDir &dir, const QString &name, const QString &as) const
 {
-    const QString to = dir.filePath(as.isEmpty() ? name : as);
-    if (!QFile::copy(fixture(name), to))
-        return QString();
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-    return to;
+    return copyFixtureFile(fixture(name), dir.filePath(as.isEmpty() ? name : as));
 }
 
 QByteArray TestAccessImport::mdbTool(const QString &tool, const QStringList &args) const

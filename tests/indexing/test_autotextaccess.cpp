@@ -37,16 +37,7 @@ void TestAutoTextAccess::initTestCase()
 
 QString TestAutoTextAccess::copyFixture(const QString &to, qint64 cutAt) const
 {
-    QFile in(m_fixture);
-    if (!in.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = in.readAll();
-    if (cutAt >= 0)
-        bytes.truncate(cutAt);
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return QString();
-    return to;
+    return copyFixtureFile(m_fixture, to, cutAt);
 }
 
 void TestAutoTextAccess::copyIsMadeOnceAndAgainWhenTheFileChanges()

@@ -22,6 +22,12 @@ struct ImagingWindows {
         master.resize(1100, 800);
         master.show();
     }
+    // Opens a file in the image window as the program does for a record's image.
+    void load(const QString &path)
+    {
+        home.state.ImageFileToOpen = path;
+        images->LoadImageIntoWindow();
+    }
     FrmImage *active() const { return images->ActiveImageWindow(); }
     ImageView *view() const { return active()->ImageMan1(); }
     ImageView *overlay() const { return active()->ImageMan2(); }

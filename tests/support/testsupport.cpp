@@ -72,6 +72,20 @@ QString writeLetterPage(const QString &path, QSize size)
     return error;
 }
 
+QString copyFixtureFile(const QString &from, const QString &to, qint64 cutAt)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = in.readAll();
+    if (cutAt >= 0)
+        bytes.truncate(cutAt);
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        return QString();
+    return to;
+}
+
 AccessTestInputs accessTestInputs()
 {
     AccessTestInputs in;

@@ -38,6 +38,10 @@ ProcessResult runProgram(const QString &program, const QStringList &arguments,
 // Runs the program's executable.
 ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs = 120000);
 
+// Copies a fixture file to `to` as a new, writable file, cut after `cutAt` bytes when given (a
+// damaged copy). Returns `to`, or an empty text when it could not be read or written.
+QString copyFixtureFile(const QString &from, const QString &to, qint64 cutAt = -1);
+
 // Writes a one-page two-colour TIFF (or the format of the extension) with a line of text, as a
 // small scanned letter; returns the writer's error, empty on success.
 QString writeLetterPage(const QString &path, QSize size = QSize(850, 1100));

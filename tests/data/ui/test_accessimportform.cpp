@@ -56,16 +56,7 @@ void TestAccessImportForm::initTestCase()
 
 QString TestAccessImportForm::copyFixture(TestHome &home, const QString &as, qint64 cutAt) const
 {
-    QFile in(m_fixture);
-    if (!in.open(QIODevice::ReadOnly))
-        return QString();
-    QByteArray bytes = in.readAll();
-    if (cutAt >= 0)
-        bytes.truncate(cutAt);
-    QFile out(home.path(as));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return QString();
-    return out.fileName();
+    return copyFixtureFile(m_fixture, home.path(as), cutAt);
 }
 
 void TestAccessImportForm::yesImportsAndSelectsTheCopy()

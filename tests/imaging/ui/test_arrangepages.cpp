@@ -32,11 +32,6 @@ struct Imaging : ImagingWindows {
         fixtures::writeTiff(path, list);
         return path;
     }
-    void load(const QString &path)
-    {
-        home.state.ImageFileToOpen = path;
-        images->LoadImageIntoWindow();
-    }
 };
 
 QPushButton *button(ArrangePages *w, int i)

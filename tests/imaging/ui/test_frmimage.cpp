@@ -57,11 +57,6 @@ struct Imaging : ImagingWindows {
         fixtures::writeTiff(path, list);
         return path;
     }
-    void load(const QString &path)
-    {
-        home.state.ImageFileToOpen = path;
-        images->LoadImageIntoWindow();
-    }
 };
 
 } // namespace

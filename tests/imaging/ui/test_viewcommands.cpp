@@ -35,10 +35,10 @@ struct Imaging : ImagingWindows {
         fixtures::writeTiff(path, list);
         return path;
     }
+    // Loads and waits until the page is shown.
     void load(const QString &path)
     {
-        home.state.ImageFileToOpen = path;
-        images->LoadImageIntoWindow();
+        ImagingWindows::load(path);
         QTRY_VERIFY(!view()->isBusy());
     }
     // A window showing a letter-sized page at 300 dpi.
