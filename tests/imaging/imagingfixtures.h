@@ -11,6 +11,27 @@
 
 namespace fixtures {
 
+// A TGA file's 18-byte header: image type, size, bits a pixel, descriptor (alpha bits, row
+// order) and, for a colour-mapped file, where its 24-bit map entries start and how many there are.
+inline QByteArray tgaHeader(int type, QSize size, int bits, int descriptor = 0, int mapFirst = 0, int mapLength = 0)
+{
+    QByteArray b(18, '\0');
+    auto put16 = [&b](int at, int v) {
+        b[at] = char(v & 0xFF);
+        b[at + 1] = char((v >> 8) & 0xFF);
+    };
+    b[1] = char(mapLength ? 1 : 0);
+    b[2] = char(type);
+    put16(3, mapFirst);
+    put16(5, mapLength);
+    b[7] = char(mapLength ? 24 : 0);
+    put16(12, size.width());
+    put16(14, size.height());
+    b[16] = char(bits);
+    b[17] = char(descriptor);
+    return b;
+}
+
 // A two-colour page with a pattern that differs from page to page (index 1 black).
 inline QImage bilevelPage(int w, int h, int seed)
 {

@@ -270,19 +270,7 @@ QByteArray pattern(int n, int colours)
 // A colour-mapped TGA, rows from the top, 24-bit map entries starting at firstEntry.
 QByteArray makeTga(const QImage &src, const QVector<QRgb> &map, int firstEntry = 0)
 {
-    QByteArray b;
-    b.append('\0');
-    b.append('\1');
-    b.append('\1');
-    add16(b, quint16(firstEntry));
-    add16(b, quint16(map.size()));
-    b.append(char(24));
-    add16(b, 0);
-    add16(b, 0);
-    add16(b, quint16(src.width()));
-    add16(b, quint16(src.height()));
-    b.append(char(8));
-    b.append(char(0x20));
+    QByteArray b = fixtures::tgaHeader(1, src.size(), 8, 0x20, firstEntry, int(map.size()));
     for (QRgb c : map) {
         b.append(char(qBlue(c)));
         b.append(char(qGreen(c)));
@@ -349,12 +337,7 @@ QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
 // A TGA of grey and alpha, 16 bits a pixel, rows from the top.
 QByteArray makeTgaGreyAlpha(const QImage &src)
 {
-    QByteArray b(18, '\0');
-    b[2] = 3;
-    qToLittleEndian(quint16(src.width()), b.data() + 12);
-    qToLittleEndian(quint16(src.height()), b.data() + 14);
-    b[16] = 16;
-    b[17] = char(0x20 | 8);
+    QByteArray b = fixtures::tgaHeader(3, src.size(), 16, 0x20 | 8);
     for (int y = 0; y < src.height(); ++y)
         for (int x = 0; x < src.width(); ++x) {
             b.append(char(qRed(src.pixel(x, y))));
@@ -366,11 +349,7 @@ QByteArray makeTgaGreyAlpha(const QImage &src)
 // A run-length coded 24-bit TGA with rows from the bottom; runs go on across row ends.
 QByteArray makeTgaRle(const QImage &src)
 {
-    QByteArray b(18, '\0');
-    b[2] = 10;
-    qToLittleEndian(quint16(src.width()), b.data() + 12);
-    qToLittleEndian(quint16(src.height()), b.data() + 14);
-    b[16] = 24;
+    QByteArray b = fixtures::tgaHeader(10, src.size(), 24);
     QVector<QRgb> px;
     for (int y = src.height() - 1; y >= 0; --y)
         for (int x = 0; x < src.width(); ++x)

@@ -3,6 +3,7 @@
 // reads, and without the module the user is told which kind of file cannot be read.
 #include "imaging/imagedocument.h"
 #include "imaging/magicksupport.h"
+#include "imagingfixtures.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -18,11 +19,7 @@ namespace {
 // A 3 x 2 uncompressed true-colour TGA, bottom row first: red green blue / white black grey.
 QByteArray smallTga()
 {
-    QByteArray t(18, '\0');
-    t[2] = 2;                 // uncompressed true colour
-    t[12] = 3;                // width
-    t[14] = 2;                // height
-    t[16] = 24;               // bits per pixel
+    QByteArray t = fixtures::tgaHeader(2, QSize(3, 2), 24); // uncompressed true colour
     const uchar rows[] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80,   // BGR, bottom row
                           0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0};           // top row
     t.append(reinterpret_cast<const char *>(rows), sizeof rows);

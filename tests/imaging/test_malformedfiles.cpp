@@ -138,15 +138,7 @@ void TestMalformedFiles::malformed_data()
 
     // TGA headers: type, colour map (first, length, bits), width, height, depth, descriptor.
     auto tga = [](int type, int mapLength, int w, int h, int depth, const QByteArray &rest) {
-        QByteArray b(18, '\0');
-        b[1] = char(mapLength ? 1 : 0);
-        b[2] = char(type);
-        put16(b, 5, mapLength);
-        b[7] = char(mapLength ? 24 : 0);
-        put16(b, 12, w);
-        put16(b, 14, h);
-        b[16] = char(depth);
-        return b + rest;
+        return fixtures::tgaHeader(type, QSize(w, h), depth, 0, 0, mapLength) + rest;
     };
     QTest::newRow("tga colour map cut off") << "map.tga" << tga(1, 256, 4, 4, 8, QByteArray(30, '\1')) << "colour map is cut off";
     QTest::newRow("tga Huffman-coded") << "huff.tga" << tga(32, 0, 4, 4, 24, QByteArray(48, '\1')) << "Huffman";
