@@ -467,6 +467,16 @@ QImage otherReader(const QString &tool, const QString &path, QString *why)
     return QImage::fromData(r.out);
 }
 
+// Page 1 of a file as the engine reads a file it has not seen (nothing cached); a null picture
+// and the reason when it cannot be read.
+QImage firstPageFresh(const QString &path, QString *error)
+{
+    PageCache::instance().clear();
+    DocumentCache::instance().clear();
+    const auto doc = ImageDocument::open(path, error);
+    return doc ? doc->page(0, error) : QImage();
+}
+
 } // namespace
 
 void TestImageKinds::kinds_data()
@@ -678,13 +688,8 @@ void TestImageKinds::tiffSamples()
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1u);
     QVERIFY(TIFFWriteEncodedStrip(tif, 0, samples.data(), samples.size()) >= 0);
     TIFFClose(tif);
-    PageCache::instance().clear();
-    DocumentCache::instance().clear();
     QString error;
-    auto doc = ImageDocument::open(path, &error);
-    QImage page;
-    if (doc)
-        page = doc->page(0, &error);
+    const QImage page = firstPageFresh(path, &error);
     if (!reason.isEmpty()) {
         QVERIFY(page.isNull());
         QVERIFY2(error.contains(reason), qPrintable(error));
@@ -749,12 +754,8 @@ void TestImageKinds::tiffUncompressedTiles()
             QVERIFY(TIFFWriteRawTile(tif, TIFFComputeTile(tif, tx, ty, 0, 0), tile.data(), tile.size()) == tile.size());
         }
     TIFFClose(tif);
-    PageCache::instance().clear();
-    DocumentCache::instance().clear();
     QString error;
-    auto doc = ImageDocument::open(path, &error);
-    QVERIFY2(doc, qPrintable(error));
-    const QImage page = doc->page(0, &error);
+    const QImage page = firstPageFresh(path, &error);
     QVERIFY2(!page.isNull(), qPrintable(error));
     QVERIFY(samePixels(page, picture));
     QString why;
@@ -845,12 +846,8 @@ void TestImageKinds::otherReadersAgree()
     const QImage other = tool.isEmpty() ? picture : otherReader(tool, path, &why);
     if (other.isNull())
         QSKIP(qPrintable(tool + QStringLiteral(" cannot read the file here: ") + why));
-    PageCache::instance().clear();
-    DocumentCache::instance().clear();
     QString error;
-    auto doc = ImageDocument::open(path, &error);
-    QVERIFY2(doc, qPrintable(error));
-    const QImage page = doc->page(0, &error);
+    const QImage page = firstPageFresh(path, &error);
     QVERIFY2(!page.isNull(), qPrintable(error));
     QCOMPARE(page.size(), other.size());
     const QImage a = page.convertToFormat(QImage::Format_ARGB32), b = other.convertToFormat(QImage::Format_ARGB32);
@@ -888,11 +885,7 @@ void TestImageKinds::transparentPagesWritten()
     const QString path = m_dir.filePath(name);
     QString error;
     QVERIFY2(SaveFile(page, path, {}, &error), qPrintable(error));
-    PageCache::instance().clear();
-    DocumentCache::instance().clear();
-    auto doc = ImageDocument::open(path, &error);
-    QVERIFY2(doc, qPrintable(error));
-    const QImage back = doc->page(0, &error);
+    const QImage back = firstPageFresh(path, &error);
     QVERIFY2(!back.isNull(), qPrintable(error));
     QVERIFY(samePixels(back, expected));
 }
