@@ -347,16 +347,13 @@ void FrmPrint::printClicked()
         m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
         return;
     }
+    if (!confirmPaperFits(*device))
+        return;
     RunPrintJob(*device);
 }
 
-void FrmPrint::RunPrintJob(QPrinter &printer)
+PrintJobSettings FrmPrint::jobSettings() const
 {
-    std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
-    if (!image) {
-        m_state.prompter->warning(QStringLiteral("Cannot print.  There is no image window to print from."));
-        return;
-    }
     PrintJobSettings settings;
     settings.fromText = m_pagebox[0]->currentText();
     settings.toText = m_pagebox[1]->currentText();
@@ -366,6 +363,40 @@ void FrmPrint::RunPrintJob(QPrinter &printer)
     settings.scaleToFit = m_optbox->isChecked();
     settings.scaleText = m_scaleval->currentText();
     settings.twipsPerPixel = 1440.0 / screenDpi();
+    return settings;
+}
+
+bool FrmPrint::confirmPaperFits(const QPrinter &printer)
+{
+    const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
+    if (!image)
+        return true;
+    const PrintJobSettings settings = jobSettings();
+    const std::optional<PaperOverrun> overrun = FindPaperOverrun(printer, *image, settings);
+    if (!overrun)
+        return true;
+    const QString text = printrules::paperOverrunText(image->pageCount() > 1 ? overrun->page + 1 : 0,
+                                                      overrun->pagesOff, settings.scaleText, overrun->reach,
+                                                      overrun->printable, m_offsetUnitTwips == 1440);
+    switch (m_state.prompter->question(text, PromptButtons::YesNoCancel, windowTitle())) {
+    case PromptAnswer::Yes:
+        m_optbox->setChecked(true);
+        return true;
+    case PromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FrmPrint::RunPrintJob(QPrinter &printer)
+{
+    std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
+    if (!image) {
+        m_state.prompter->warning(QStringLiteral("Cannot print.  There is no image window to print from."));
+        return;
+    }
+    const PrintJobSettings settings = jobSettings();
 
     PrintJobControl control;
     control.processEvents = [] { QCoreApplication::processEvents(); };
