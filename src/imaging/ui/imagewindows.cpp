@@ -485,4 +485,20 @@ void ImageWindows::activate(FrmImage *window)
 void ImageWindows::closed(FrmImage *window)
 {
     FreeImageSlot(m_state, window->slot());
+    // A closed window is only hidden, and the MDI area keeps a hidden child active, with its
+    // menus and keys on the menu bar acting on a window nobody sees. As when a child window
+    // closes for good, the child in front takes over, or none is active when none is left.
+    QMetaObject::invokeMethod(this, [this] {
+        QMdiArea *mdi = m_master.mdiArea();
+        QMdiSubWindow *active = mdi->activeSubWindow();
+        if (active && !active->isHidden())
+            return;
+        const QList<QMdiSubWindow *> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+            if (!(*it)->isHidden() && !(*it)->isMinimized()) {
+                mdi->setActiveSubWindow(*it);
+                return;
+            }
+        mdi->setActiveSubWindow(nullptr);
+    }, Qt::QueuedConnection);
 }

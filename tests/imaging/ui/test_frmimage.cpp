@@ -28,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
-#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,6 +77,7 @@ private slots:
     void cancelledOpenLeavesEmptyWindow();
     void closedWindowComesBackForTheNextFile_data();
     void closedWindowComesBackForTheNextFile();
+    void closingBringsTheNextWindowForward();
     void pageStatusAndCaption_data();
     void pageStatusAndCaption();
     void pageMoves();
@@ -546,31 +546,27 @@ void TestFrmImage::clearScreen()
     QCOMPARE(im.home.state.ImageSlotState.mid(1), (QVector<int>{0, -1, -1, -1}));
 }
 
-// Close Image leaves the closed window the active image window; a file opened after it (Ctrl+O
-// of the window, F5) shows in a window on the screen, never in the closed one.
+// Close Image leaves the closed window the active image window while no other image window
+// comes forward (none is left, or the entry window is in front); a file loaded after it (Open,
+// the toolbar's next file) shows in a window on the screen, never in the closed one.
 void TestFrmImage::closedWindowComesBackForTheNextFile_data()
 {
     QTest::addColumn<bool>("defaultWindow");
-    QTest::addColumn<bool>("otherWindowOpen");
+    QTest::addColumn<bool>("otherChildInFront");
     QTest::newRow("default window") << true << false;
     QTest::newRow("window of a slot") << false << false;
-    QTest::newRow("window of a slot, another open") << false << true;
+    QTest::newRow("window of a slot, another child in front") << false << true;
 }
 
 void TestFrmImage::closedWindowComesBackForTheNextFile()
 {
     QFETCH(bool, defaultWindow);
-    QFETCH(bool, otherWindowOpen);
+    QFETCH(bool, otherChildInFront);
     Imaging im;
     const QString first = im.tiff(QStringLiteral("first.tif"));
     const QString second = im.tiff(QStringLiteral("second.tif"), 3);
     QString chosen;
     im.images->runOpenWindow = [&] { im.home.state.ImageFileToOpen = chosen; };
-    FrmImage *other = nullptr;
-    if (otherWindowOpen) {
-        im.images->OpenNewImageWindow();
-        other = im.active();
-    }
     if (defaultWindow)
         im.images->ShowDefaultImageWindow();
     else
@@ -579,35 +575,73 @@ void TestFrmImage::closedWindowComesBackForTheNextFile()
     im.load(first);
     closed->action(QStringLiteral("mnuCloseImage"))->trigger();
     QVERIFY(closed->frame()->isHidden());
-    // The entry window or the master may come forward meanwhile; the closed window stays the
-    // active image window.
-    im.home.state.ActiveImageWindow = closed;
+    QMdiSubWindow *entry = nullptr;
+    if (otherChildInFront) {
+        auto *form = new QWidget;
+        form->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+        entry = im.master.mdiArea()->addSubWindow(form);
+        entry->show();
+        im.master.mdiArea()->setActiveSubWindow(entry);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(im.active(), closed);
 
     // Cancelled in the Open window: nothing to show, nothing comes back.
     chosen.clear();
-    closed->action(QStringLiteral("mnuOpenFile"))->trigger();
+    im.images->OpenImageFile();
     QVERIFY(closed->frame()->isHidden());
-    QCOMPARE(im.images->openWindows().size(), otherWindowOpen ? 1 : 0);
+    QVERIFY(im.images->openWindows().isEmpty());
 
     chosen = second;
-    closed->action(QStringLiteral("mnuOpenFile"))->trigger();
+    im.images->OpenImageFile();
     FrmImage *shown = im.active();
     QVERIFY(shown);
     QVERIFY(!shown->frame()->isHidden());
-    QVERIFY(im.images->openWindows().contains(shown));
+    QCOMPARE(im.images->openWindows(), QList<FrmImage *>{shown});
     QCOMPARE(shown->ImageMan1()->ImagePath(), second);
     QCOMPARE(shown->windowTitle(), second + QStringLiteral(" Page 1 of 3"));
     QCOMPARE(im.home.state.CurrentImageFile, second);
-    QCOMPARE(qobject_cast<FrmImage *>(im.master.mdiArea()->activeSubWindow()->widget()), shown);
-    // The other window keeps what it showed.
-    if (other)
-        QVERIFY(other != shown && other->ImageMan1()->ImagePath().isEmpty());
-    // The slot the window holds is in use again; no two open windows share one.
+    QCOMPARE(im.master.mdiArea()->activeSubWindow(), shown->frame());
+    // The slot the window holds is in use again.
     QCOMPARE(im.home.state.ImageSlotState.value(shown->slot()), 0);
-    QSet<int> taken;
-    for (FrmImage *w : im.images->openWindows())
-        taken.insert(w->slot());
-    QCOMPARE(taken.size(), im.images->openWindows().size());
+    QVERIFY(!entry || !entry->isHidden());
+}
+
+// Close Image hands the menu bar and its keys to the window in front, or to the master when
+// no window is left, so that Del and Ctrl+O never act on a window nobody sees.
+void TestFrmImage::closingBringsTheNextWindowForward()
+{
+    Imaging im;
+    im.images->OpenNewImageWindow();
+    FrmImage *back = im.active();
+    im.load(im.tiff(QStringLiteral("back.tif")));
+    im.images->OpenNewImageWindow();
+    FrmImage *front = im.active();
+    im.load(im.tiff(QStringLiteral("front.tif")));
+    QMdiArea *mdi = im.master.mdiArea();
+    auto menuBarOf = [&] {
+        QList<QMenu *> menus;
+        for (QAction *a : im.master.menuBar()->actions())
+            menus << a->menu();
+        return menus;
+    };
+    QCOMPARE(menuBarOf(), front->childMenus());
+
+    front->action(QStringLiteral("mnuCloseImage"))->trigger();
+    QTRY_COMPARE(mdi->activeSubWindow(), back->frame());
+    QCOMPARE(im.active(), back);
+    QCOMPARE(im.home.state.CurrentImageFile, back->ImageMan1()->ImagePath());
+    QCOMPARE(menuBarOf(), back->childMenus());
+
+    back->action(QStringLiteral("mnuCloseImage"))->trigger();
+    QTRY_VERIFY(!mdi->activeSubWindow());
+    // The master's own menus, with F12 to open an image.
+    QAction *imaging = im.master.action(QStringLiteral("mnuImaging"));
+    QVERIFY(imaging);
+    bool onTheBar = false;
+    for (QMenu *m : menuBarOf())
+        onTheBar = onTheBar || m->actions().contains(imaging);
+    QVERIFY(onTheBar);
 }
 
 void TestFrmImage::fileMenuRules()
