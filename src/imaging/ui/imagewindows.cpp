@@ -500,5 +500,8 @@ void ImageWindows::closed(FrmImage *window)
                 return;
             }
         mdi->setActiveSubWindow(nullptr);
+        // The area stays silent when the child it forgets was hidden already; the master shows
+        // its own menus again on the same news as always.
+        emit mdi->subWindowActivated(nullptr);
     }, Qt::QueuedConnection);
 }
