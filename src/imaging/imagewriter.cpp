@@ -114,6 +114,7 @@ bool writeWhole(const QString &target, const QByteArray &bytes, QString *error)
         file.cancelWriting();
         return false;
     }
+    FileLock::keepThroughReplace(target, file.handle());
     if (!file.commit()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
         return false;
