@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,6 +41,9 @@ namespace {
 // The outermost locks this process holds, so that their thread can nest and hand them on.
 QMutex holdingsMutex;
 std::vector<std::shared_ptr<FileLock::Holding>> holdings;
+// Woken whenever a holding is let go, so that another thread of this process that waits for it
+// goes on at once rather than at its next look.
+QWaitCondition holdingReleased;
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -85,6 +89,14 @@ std::shared_ptr<FileLock::Holding> heldByThisThread(const FileId &id, Qt::HANDLE
         if (h->thread == self && std::find(h->ids.begin(), h->ids.end(), id) != h->ids.end())
             return h;
     return {};
+}
+
+bool heldInThisProcess(const FileId &id)
+{
+    for (const auto &h : holdings)
+        if (std::find(h->ids.begin(), h->ids.end(), id) != h->ids.end())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -149,6 +161,13 @@ FileLock::FileLock(const QString &target, int timeoutMs) : m_target(target)
                 m_error = QStringLiteral("%1 is being written by another program. Please try again.").arg(shown);
                 break;
             }
+            {
+                QMutexLocker guard(&holdingsMutex);
+                if (heldInThisProcess(id)) {
+                    holdingReleased.wait(&holdingsMutex, QDeadlineTimer(deadline.isForever() ? 50 : qMin<qint64>(50, deadline.remainingTime())));
+                    continue;
+                }
+            }
             QThread::msleep(qMin<qint64>(pauseMs, qMax<qint64>(1, deadline.remainingTime())));
             pauseMs = qMin(pauseMs * 2, 50);
         }
@@ -195,6 +214,7 @@ void FileLock::unlock()
         ::close(fd);
     h->fds.clear();
     h->ids.clear();
+    holdingReleased.wakeAll();
 }
 
 void FileLock::keepThroughReplace(const QString &target, int newFileDescriptor)
