@@ -1,6 +1,7 @@
 #include "demo/demoarchive.h"
 
 #include "common/appstate.h"
+#include "common/filelock.h"
 #include "demo/demoletters.h"
 #include "demo/letterpagepainter.h"
 #include "demo/log.h"
@@ -96,10 +97,15 @@ bool writeLetter(const DemoLetter &letter, const QString &target, QString *error
     return true;
 }
 
-// Unfinished letters that a killed run left in a folder of the archive. Only names this
-// archive would have made count, so a user's own file is never taken for one.
+// Unfinished letters that a killed run left in a folder of the archive, with the lock files
+// that runs of earlier versions left beside them. Only names this archive would have made
+// count, so a user's own file is never taken for one.
 void removeStalePartials(const QString &folder, const QList<DemoLetter> &plan)
 {
+    for (const DemoLetter &l : plan) {
+        FileLock::removeLeftoverLockFile(QDir(folder).filePath(l.fileName));
+        FileLock::removeLeftoverLockFile(QDir(folder).filePath(DemoPartialPrefix + l.fileName));
+    }
     const QStringList present =
         QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : present)

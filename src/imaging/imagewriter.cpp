@@ -5,12 +5,14 @@
 #include "imaging/documentcache.h"
 #include "imaging/gemimgcodec.h"
 #include "imaging/imageformat.h"
+#include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
 #include "imaging/log.h"
 #include "imaging/rasterencoders.h"
 #include "imaging/tiffpagewriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -114,6 +116,7 @@ bool writeWhole(const QString &target, const QByteArray &bytes, QString *error)
         file.cancelWriting();
         return false;
     }
+    FileLock::keepThroughReplace(target, file.handle());
     if (!file.commit()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
         return false;
@@ -178,6 +181,16 @@ bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
         return false;
     }
     return true;
+}
+
+// The depth at which this program's reader of the format decodes the page: two-colour TIFF and
+// GEM IMG pages stay one bit deep, everything else is decoded to 32-bit pixels.
+int readBackBits(ImageFileFormat format, const QImage &page)
+{
+    const bool twoColour = page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB;
+    if (format == ImageFileFormat::GemImg || (format == ImageFileFormat::Tiff && twoColour))
+        return 1;
+    return 32;
 }
 
 bool existsWithContent(const QString &path)
@@ -251,6 +264,15 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
     QImage page = CopyPageRegion(source, settings.Region);
     if (page.format() == QImage::Format_MonoLSB)
         page = ToBlackOnWhiteMono(page);
+    // A page is only written in a size that the program opens again.
+    if (*ImageLimits::check(page.width(), page.height(), readBackBits(format, page))) {
+        err = QStringLiteral("Cannot save %1: a page of %2 x %3 pixels is too large to be opened again as a %4 file.")
+                  .arg(QDir::toNativeSeparators(target))
+                  .arg(page.width())
+                  .arg(page.height())
+                  .arg(ImageFormatName(format));
+        return false;
+    }
     const bool compress = settings.SaveSettingB >= 2;
     const int quality = qBound(1, 25 + 10 * qBound(1, settings.SaveSettingA, 10), 100);
     const bool append = settings.AppendPage == 1 && existsWithContent(target);

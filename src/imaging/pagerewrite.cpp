@@ -575,6 +575,7 @@ bool RewritePages(const RewriteRequest &request, QString *error)
             return false;
         }
     }
+    FileLock::keepThroughReplace(target, temp.handle());
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         err = QStringLiteral("Cannot put the new %1 in place: %2. The file was not changed.")
                   .arg(given.fileName(), QString::fromLocal8Bit(std::strerror(errno)));

@@ -103,6 +103,7 @@ bool copyReplacing(const QString &source, const QString &target, QString *error)
             return false;
         }
     }
+    FileLock::keepThroughReplace(target, out.handle());
     if (!out.commit()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         return false;
