@@ -1,5 +1,6 @@
 #include "common/appstate.h"
 #include "common/argumenttext.h"
+#include "common/programarguments.h"
 #include "demo/democommandline.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
@@ -28,6 +29,9 @@
 // The program itself; the papyrion executable (launcher.cpp) loads this library and calls it.
 extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, char *argv[])
 {
+    // The launcher has answered these already; a program started without it answers the same.
+    if (const int rc = AnswerProgramArguments(argc, argv); rc >= 0)
+        return rc;
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
