@@ -417,7 +417,18 @@ void MDIForm1::showSetup()
 
 void MDIForm1::showHelp(const QString &topic)
 {
-    HelpViewer::showTopic(m_state.HelpFilePath, topic);
+    // The help explains the window in use: a window of its own, the child window in front, or
+    // what the empty window area offers.
+    const QWidget *explained = QApplication::activeWindow();
+    if (!explained || explained == this) {
+        if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+            explained = sub;
+        else if (m_startArea && m_startArea->isVisible())
+            explained = m_startArea;
+        else
+            explained = this;
+    }
+    HelpViewer::showTopic(m_state.HelpFilePath, topic, explained);
 }
 
 bool MDIForm1::event(QEvent *e)
