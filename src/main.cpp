@@ -2,6 +2,7 @@
 #include "common/argumenttext.h"
 #include "common/programarguments.h"
 #include "demo/democommandline.h"
+#include "demo/demohome.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
 #include "widgets/appicon.h"
@@ -94,6 +95,12 @@ extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, cha
 
     MDIForm1 master(state);
     RegisterMainWindows(master);
+    master.setDemoMaker(
+        [&state](const QString &directory) {
+            const DemoHomeResult made = MakeDemoHome(state, directory);
+            return made.ok ? QString() : made.error;
+        },
+        DemoHomeDirectory(state));
     master.load(currentStartupEnvironment());
     // Without a window manager a maximised window would keep its default size.
     if (QScreen *screen = QGuiApplication::primaryScreen())
