@@ -246,7 +246,7 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         return false;
     }
     // A file or folder the user may not write is refused before anything is done, and named as
-    // the cause: the lock file beside the target would otherwise be the first thing to fail.
+    // the cause: otherwise the lock or a temporary file would fail first, with a vaguer reason.
     const bool pagedFormat = format == ImageFileFormat::Tiff || format == ImageFileFormat::Dcx;
     const QString refusal = WriteRefusal(
         target, settings.AppendPage == 1 && pagedFormat && existsWithContent(target) ? WriteKind::Append : WriteKind::Replace);
