@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/filelock.h"
+#include "common/filewriting.h"
 #include "demo/demoletters.h"
 #include "demo/letterpagepainter.h"
 #include "demo/log.h"
@@ -259,8 +260,11 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
                                .arg(pid)
                                .arg(paths.directory);
         } else {
-            result.error = QStringLiteral("Cannot create the lock file %1 in %2.")
-                               .arg(DemoLockFileName, paths.directory);
+            // The lock file's own error carries no reason; a write tried now shows it.
+            const int err = ProbeWrite(paths.directory);
+            result.error = QStringLiteral("Cannot create the lock file %1 in %2%3.")
+                               .arg(DemoLockFileName, paths.directory,
+                                    err != 0 ? QStringLiteral(": ") + WriteErrorText(err) : QString());
         }
         return result;
     }

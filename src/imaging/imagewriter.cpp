@@ -1,6 +1,8 @@
 #include "imaging/imagewriter.h"
 
 #include "common/filelock.h"
+#include "common/filewriting.h"
+#include "common/replacefile.h"
 #include "imaging/dcxtable.h"
 #include "imaging/documentcache.h"
 #include "imaging/gemimgcodec.h"
@@ -18,7 +20,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <unistd.h>
 
 namespace {
@@ -106,19 +107,9 @@ QByteArray newDcx(const QList<QByteArray> &pcxPages)
 
 bool writeWhole(const QString &target, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    FileLock::keepThroughReplace(target, file.handle());
-    if (!file.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
+    ReplaceFile file(target);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        *error = file.errorString();
         return false;
     }
     return true;
@@ -164,20 +155,21 @@ bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
         *error = QStringLiteral("Cannot add a page to %1: the file would grow beyond 4 GB.").arg(target);
         return false;
     }
-    bool ok = file.seek(oldSize) && file.write(pcx) == pcx.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (ok) {
-        uchar entry[4];
-        putLe32(entry, quint32(oldSize));
-        ok = file.seek(4 + 4 * slot) && file.write(reinterpret_cast<const char *>(entry), 4) == 4 && file.flush()
-            && ::fsync(file.handle()) == 0;
+    // Written through the descriptor, each step checked down to the system's answer: a write
+    // that QFile merely buffered would fail unseen.
+    const int fd = file.handle();
+    int err = WriteAt(fd, oldSize, pcx.constData(), pcx.size(), true);
+    if (err == 0) {
+        char entry[4];
+        putLe32(reinterpret_cast<uchar *>(entry), quint32(oldSize));
+        err = WriteAt(fd, 4 + 4 * slot, entry, 4, true);
     }
-    if (!ok) {
-        const QString why = file.errorString();
+    if (err != 0) {
         // The old pages stay reachable either way: the table entry was written last.
-        if (!file.resize(oldSize))
+        if (::ftruncate(fd, oldSize) != 0)
             qCWarning(lcImaging) << "cannot cut" << target << "back to" << oldSize << "bytes after a failed append:"
-                                 << file.errorString();
-        *error = QStringLiteral("Cannot add a page to %1: %2").arg(target, why);
+                                 << WriteErrorText(errno);
+        *error = QStringLiteral("Cannot add a page to %1: %2.").arg(target, WriteErrorText(err));
         return false;
     }
     return true;
@@ -251,6 +243,15 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
     const QFileInfo dir(QFileInfo(target).absolutePath());
     if (!dir.isDir()) {
         err = QStringLiteral("The directory %1 does not exist.").arg(dir.filePath());
+        return false;
+    }
+    // A file or folder the user may not write is refused before anything is done, and named as
+    // the cause: otherwise the lock or a temporary file would fail first, with a vaguer reason.
+    const bool pagedFormat = format == ImageFileFormat::Tiff || format == ImageFileFormat::Dcx;
+    const QString refusal = WriteRefusal(
+        target, settings.AppendPage == 1 && pagedFormat && existsWithContent(target) ? WriteKind::Append : WriteKind::Replace);
+    if (!refusal.isEmpty()) {
+        err = refusal;
         return false;
     }
     // Whether to add a page or write a new file, and where the old file ends, must be decided

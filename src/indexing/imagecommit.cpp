@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/prompter.h"
+#include "common/replacefile.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
 #include "imaging/imagewriter.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace {
@@ -82,9 +82,9 @@ bool copyReplacing(const QString &source, const QString &target, QString *error)
         *error = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+    ReplaceFile out(target);
+    if (!out.open()) {
+        *error = out.errorString();
         return false;
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -92,20 +92,17 @@ bool copyReplacing(const QString &source, const QString &target, QString *error)
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             *error = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
-            out.cancelWriting();
             return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
-            out.cancelWriting();
+        if (!out.write(buffer.constData(), n)) {
+            *error = out.errorString();
             return false;
         }
     }
-    FileLock::keepThroughReplace(target, out.handle());
     if (!out.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+        *error = out.errorString();
         return false;
     }
     return true;

@@ -210,7 +210,7 @@ private slots:
             seen = c;
             auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
             p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(pdf);
+            p->setOutputFileName(c.pdfPath);
             return p;
         };
         QPointer<FrmPrint> form = openWindow(home, &source, hooks);
@@ -221,9 +221,12 @@ private slots:
         child<QPushButton>(form, "bOK")->click();
         QCOMPARE(seen.binIndex, 3);
         QCOMPARE(seen.orientation, 2);
-        QCOMPARE(seen.pdfPath, pdf);
+        // The printer writes a temporary file, which takes the name chosen once the job is done.
+        QVERIFY(!seen.pdfPath.isEmpty());
+        QVERIFY(seen.pdfPath != pdf);
         QVERIFY(seen.printerName.isEmpty());
         QTRY_VERIFY(!form);
+        QCOMPARE(pdfcheck::pageCount(pdf), 1);
     }
 
     void printsToPdfAndCloses()
