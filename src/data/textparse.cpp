@@ -66,15 +66,24 @@ std::optional<QDateTime> parseIso(const QString &text)
     return dateAndTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4));
 }
 
-// Month/day/year, as POSIX and the statement dialect write dates.
+// Month/day/year with / or -, as POSIX and the statement dialect write dates.
 std::optional<QDateTime> parseMonthDayYear(const QString &text)
 {
     static const QRegularExpression mdy(QStringLiteral(
-        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{1,4})(?:\\s+(.*))?$"));
+        "^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{1,4})(?:\\s+(.*))?$"));
     const auto m = mdy.match(text);
     if (!m.hasMatch() || m.captured(3).size() == 3)
         return std::nullopt;
     return dateAndTime(fullYear(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt(), m.captured(4));
+}
+
+// Day.month.year: wherever dates are written with dots the day comes first, so "03.11.2026"
+// is the 3rd of November under every locale.
+const QRegularExpression &dottedDate()
+{
+    static const QRegularExpression dmy(QStringLiteral(
+        "^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4})(?:\\s+(.*))?$"));
+    return dmy;
 }
 
 std::optional<QDateTime> parseWithFormat(const QString &text, const QString &format, const QLocale &locale)
@@ -135,6 +144,12 @@ std::optional<QDateTime> ParseDateText(const QString &input, const QLocale &loca
         return std::nullopt;
     if (auto iso = parseIso(text))
         return iso;
+    // A dotted text that is no valid day.month.year is refused, never read another way round.
+    if (const auto m = dottedDate().match(text); m.hasMatch()) {
+        if (m.captured(3).size() == 3)
+            return std::nullopt;
+        return dateAndTime(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt(), m.captured(4));
+    }
     if (locale.language() == QLocale::C)
         return parseMonthDayYear(text);
     return parseLocaleShortForm(text, locale);
