@@ -120,7 +120,54 @@ std::optional<QDateTime> parseLocaleShortForm(const QString &text, const QLocale
     return std::nullopt;
 }
 
+struct YesNoWords {
+    QLocale::Language language;
+    QStringList yes;
+    QStringList no;
+};
+
+// The words of a language beside the English ones that are always taken.
+const QList<YesNoWords> &yesNoWords()
+{
+    static const QList<YesNoWords> words{
+        {QLocale::AnyLanguage, {QStringLiteral("yes"), QStringLiteral("true"), QStringLiteral("on")},
+         {QStringLiteral("no"), QStringLiteral("false"), QStringLiteral("off")}},
+        {QLocale::German, {QStringLiteral("ja"), QStringLiteral("wahr"), QStringLiteral("ein")},
+         {QStringLiteral("nein"), QStringLiteral("falsch"), QStringLiteral("aus")}},
+        {QLocale::French, {QStringLiteral("oui"), QStringLiteral("vrai")}, {QStringLiteral("non"), QStringLiteral("faux")}},
+        {QLocale::Spanish, {QStringLiteral("sí"), QStringLiteral("si"), QStringLiteral("verdadero")},
+         {QStringLiteral("no"), QStringLiteral("falso")}},
+        {QLocale::Italian, {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("vero")},
+         {QStringLiteral("no"), QStringLiteral("falso")}},
+        {QLocale::Portuguese, {QStringLiteral("sim"), QStringLiteral("verdadeiro")},
+         {QStringLiteral("não"), QStringLiteral("nao"), QStringLiteral("falso")}},
+        {QLocale::Dutch, {QStringLiteral("ja"), QStringLiteral("waar"), QStringLiteral("aan")},
+         {QStringLiteral("nee"), QStringLiteral("onwaar"), QStringLiteral("uit")}},
+    };
+    return words;
+}
+
 } // namespace
+
+std::optional<int> ParseYesNoText(const QString &input, const QLocale &locale)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const YesNoWords &w : yesNoWords()) {
+        if (w.language != QLocale::AnyLanguage && w.language != locale.language())
+            continue;
+        for (const QString &word : w.yes)
+            if (text.compare(word, Qt::CaseInsensitive) == 0)
+                return -1;
+        for (const QString &word : w.no)
+            if (text.compare(word, Qt::CaseInsensitive) == 0)
+                return 0;
+    }
+    if (const auto n = ParseNumberText(text, locale))
+        return *n != 0 ? -1 : 0;
+    return std::nullopt;
+}
 
 std::optional<double> ParseNumberText(const QString &input, const QLocale &locale)
 {

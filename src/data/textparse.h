@@ -13,6 +13,11 @@
 // user may always type a number the way a program would print it. Blank text is no number.
 std::optional<double> ParseNumberText(const QString &text, const QLocale &locale = QLocale());
 
+// A yes/no value as users type it: -1 for yes, 0 for no. The words yes/no, true/false and
+// on/off in any case, those of the locale's language where it has its own (ja/nein, oui/non,
+// ...), or a number, which is yes unless it is 0. Nothing for other text.
+std::optional<int> ParseYesNoText(const QString &text, const QLocale &locale = QLocale());
+
 // ISO form first (1997-03-04, optionally with a time), then day.month.year wherever the parts
 // are parted by dots (03.11.2026 is the 3rd of November under every locale; a dotted text that
 // is no valid day.month.year is no date), then the locale's short date form with an optional

@@ -108,6 +108,23 @@ void TestEntryChecks::leavingAndStoringAgree_data()
     QTest::newRow("dotted no such day") << Date << "30.02.2026" << "de_DE" << "";
     QTest::newRow("dotted three-digit year") << Date << "03.11.202" << "C" << "";
     QTest::newRow("dot and slash mixed") << Date << "03.11/2026" << "C" << "";
+    // Yes/no: the words in any case, those of the locale's language, or a number.
+    QTest::newRow("yes") << Boolean << "yes" << "C" << "-1";
+    QTest::newRow("No in capitals") << Boolean << "NO" << "en_US" << "0";
+    QTest::newRow("True") << Boolean << "True" << "C" << "-1";
+    QTest::newRow("false") << Boolean << "false" << "de_DE" << "0";
+    QTest::newRow("on") << Boolean << " On " << "C" << "-1";
+    QTest::newRow("off") << Boolean << "oFF" << "fr_FR" << "0";
+    QTest::newRow("minus one") << Boolean << "-1" << "C" << "-1";
+    QTest::newRow("German ja") << Boolean << "Ja" << "de_DE" << "-1";
+    QTest::newRow("German nein") << Boolean << "nein" << "de_DE" << "0";
+    QTest::newRow("French oui") << Boolean << "OUI" << "fr_FR" << "-1";
+    QTest::newRow("Spanish sí") << Boolean << "Sí" << "es_ES" << "-1";
+    QTest::newRow("Portuguese não") << Boolean << "NÃO" << "pt_BR" << "0";
+    QTest::newRow("German word under C") << Boolean << "ja" << "C" << "";
+    QTest::newRow("German word under French") << Boolean << "nein" << "fr_FR" << "";
+    QTest::newRow("a letter is no word") << Boolean << "y" << "C" << "";
+    QTest::newRow("maybe") << Boolean << "maybe" << "en_US" << "";
 }
 
 void TestEntryChecks::leavingAndStoringAgree()
