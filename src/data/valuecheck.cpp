@@ -21,7 +21,7 @@ namespace {
                        .arg(shown, field.Name, FieldTypeName(field.Type));
     if (!why.isEmpty())
         text += QStringLiteral("; ") + why;
-    throw DbError(DbError::Kind::TypeMismatch, text + QLatin1Char('.'));
+    throw DbError(DbError::Kind::TypeMismatch, text + QLatin1Char('.'), field.Name);
 }
 
 std::optional<double> toNumber(const QVariant &v, const QLocale &locale)

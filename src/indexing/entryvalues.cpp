@@ -21,9 +21,10 @@ LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &l
     return LeaveCheck::Accept;
 }
 
-QString expectedEntryText(int typeCode)
+QString expectedEntryText(int typeCode, int size)
 {
     switch (typeCode) {
+    case FieldType::Text: return size > 0 ? QStringLiteral("text of at most %1 characters").arg(size) : QString();
     case FieldType::Boolean: return QStringLiteral("yes or no (or -1 for yes, 0 for no)");
     case FieldType::Byte:
     case FieldType::Integer:
