@@ -4,6 +4,7 @@
 #include "data/accessstreamlimits.h"
 #include "data/dberror.h"
 #include "data/fielddef.h"
+#include "data/filehead.h"
 #include "data/log.h"
 #include "data/sqldialect.h"
 #include "data/textparse.h"
@@ -763,10 +764,14 @@ AccessImportResult Importer::run()
 
 AccessKind AccessFileKind(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // The file tested is often a database this process has open (the selection window tests
+    // the chosen file before it opens it).
+    if (!QFileInfo(path).isFile())
         return AccessKind::None;
-    const QByteArray head = f.read(0x18);
+    const FileHead start = ReadFileHead(path, 0x18);
+    if (!start.ok)
+        return AccessKind::None;
+    const QByteArray &head = start.bytes;
     if (head.size() < 0x15 || head.mid(0, 4) != QByteArray("\x00\x01\x00\x00", 4))
         return AccessKind::None;
     const QByteArray signature = head.mid(4, 15);

@@ -817,7 +817,18 @@ void Editform::reportStoreFailure(const DbError &e)
     m_state.ChainAborted = 1;
     if (e.isTypeMismatch()) {
         m_state.prompter->warning(QStringLiteral("Incorrect format."));
-        m_utility->setFocus(Qt::OtherFocusReason);
+        // The message names no field: the entry that holds the refused value takes the focus
+        // and says what it expects, as it does when the value is refused on leaving it.
+        const int i = m_table.fieldIndex(e.field());
+        if (i < 0 || i >= m_layout.entryFieldCount) {
+            m_utility->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        focusEntry(i);
+        if (m_layout.scrollBarVisible)
+            m_vscroll->setValue(editlayout::scrollValueShowing(i, m_vscroll->value(), m_layout.viewportHeight));
+        const FieldDef &f = m_table.field(i);
+        m_state.prompter->beepAt(m_entries[i], expectedEntryText(f.Type, f.Size));
     } else {
         m_state.prompter->warning(e.text());
     }
