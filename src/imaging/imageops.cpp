@@ -4,7 +4,9 @@
 #include <QTransform>
 #include <QtEndian>
 #include <QVector>
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 QImage TwoColourPage(const QImage &page)
@@ -153,6 +155,19 @@ QImage ScaleToHeight(const QImage &page, int height)
         return page;
     const int width = qMax(1, int(qRound64(double(page.width()) * height / page.height())));
     return ScaleToGray(page, QSize(width, height));
+}
+
+QImage PageThumbnail(const QImage &page, double resolutionX, double resolutionY, QSize box)
+{
+    if (page.isNull() || box.isEmpty())
+        return QImage();
+    const double width = page.width();
+    double height = page.height();
+    if (resolutionX > 0 && resolutionY > 0)
+        height *= resolutionX / resolutionY;
+    const double scale = std::min(box.width() / width, box.height() / height);
+    const QSize target(std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale))));
+    return ScaleToGray(page, target);
 }
 
 QImage RotatePage(const QImage &page, int degrees)

@@ -19,6 +19,11 @@ QImage ScaleToGray(const QImage &page, QSize target);
 // The same with the height given and the width following the page's proportion.
 QImage ScaleToHeight(const QImage &page, int height);
 
+// A small picture of a page for a list of pages: the page fitted into box as it is on paper
+// (a page whose resolutions differ is drawn true to scale), two-colour pages in grey. Null for a
+// null page or an empty box.
+QImage PageThumbnail(const QImage &page, double resolutionX, double resolutionY, QSize box);
+
 // 90, 180 or 270 degrees clockwise; other angles give the page unchanged.
 QImage RotatePage(const QImage &page, int degrees);
 QImage InvertPage(const QImage &page);

@@ -3,6 +3,9 @@
 #include "common/drives.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
 
 QString MakePageStatusText(int currentPage, int pageCount)
 {
@@ -73,4 +76,60 @@ bool ParseRotationTag(const QString &tag, QString *path, int *page)
     *path = t.left(at);
     *page = n;
     return true;
+}
+
+int PageAfterRewrite(int shownPage, const QVector<int> &order, int pageCount)
+{
+    if (pageCount <= 0)
+        return 0;
+    const qsizetype moved = order.indexOf(shownPage);
+    const int page = moved >= 0 ? int(moved) : shownPage;
+    return std::clamp(page, 0, pageCount - 1);
+}
+
+namespace {
+
+QString lastLine(const QString &text)
+{
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!lines[i].trimmed().isEmpty())
+            return lines[i].trimmed();
+    return QString();
+}
+
+const QString printallName = QStringLiteral("Printall.exe");
+
+} // namespace
+
+PrintallReport ReadPrintallReport(int exitCode, bool normalExit, const QString &out, const QString &err)
+{
+    PrintallReport r;
+    r.ok = normalExit && exitCode == 0;
+    if (r.ok) {
+        const QString said = lastLine(out);
+        r.status = printallName + QStringLiteral(": ") + (said.isEmpty() ? QStringLiteral("printed") : said);
+        return r;
+    }
+    r.status = printallName + QStringLiteral(": nothing printed");
+    QString why = lastLine(err);
+    // The companion names itself in front of its reason.
+    static const QString own = QStringLiteral("printall: ");
+    if (why.startsWith(own))
+        why = why.mid(own.size());
+    if (why.isEmpty())
+        why = normalExit ? QStringLiteral("It ended with exit code %1.").arg(exitCode)
+                         : QStringLiteral("It stopped unexpectedly.");
+    r.reason = why;
+    return r;
+}
+
+QString PrintallStartedText(const QString &imagePath)
+{
+    return printallName + QStringLiteral(": printing ") + imagePath + QStringLiteral(" ...");
+}
+
+QString PrintallFailureText(const QString &imagePath, const QString &reason)
+{
+    return printallName + QStringLiteral(" could not print ") + imagePath + QStringLiteral(".  ") + reason;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 // Rules of the image windows that need no window: page status, located paths, aspect
@@ -39,3 +40,23 @@ QString CaptionAfterPageMove(const QString &caption, const QString &pageStatusTe
 // A rotation leaves path & "page" & page number in the view's tag, so that the next page move
 // can reload the unrotated file. False when the tag holds no such mark.
 bool ParseRotationTag(const QString &tag, QString *path, int *page);
+
+// The page (0-based) a window shows after its file was rewritten in a new order (order: the
+// former page at each new place). A page that is still there is followed to its new place; in
+// place of a removed one the window shows the page now at the same place, or the last page.
+int PageAfterRewrite(int shownPage, const QVector<int> &order, int pageCount);
+
+// What the batch printing companion (the "Printall.exe" entry) said when it ended: whether it
+// printed, the line for the master's status strip, and why it failed. On success the
+// companion's last line of output says where the pages went ("2 pages to /docs/letter.pdf");
+// that line is shown as it stands, so the place named is the one the companion chose.
+struct PrintallReport {
+    bool ok = false;
+    QString status;
+    QString reason;
+};
+PrintallReport ReadPrintallReport(int exitCode, bool normalExit, const QString &out, const QString &err);
+// The status line while the companion runs.
+QString PrintallStartedText(const QString &imagePath);
+// The warning after a failure.
+QString PrintallFailureText(const QString &imagePath, const QString &reason);

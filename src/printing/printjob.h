@@ -4,12 +4,22 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
+
+// What a page is before it is shown: pixels and dots per inch (0 when the file does not say).
+struct PageOutline {
+    int width = 0;
+    int height = 0;
+    double resolutionX = 0;
+    double resolutionY = 0;
+};
 
 // The pages a job prints: the image shown in an image window, or a file on its own.
 class PrintSource {
@@ -35,6 +45,12 @@ public:
     virtual double viewWidthPixels() const { return 0; }
     // The file printed.
     virtual QString imagePath() const { return {}; }
+    // The outline of any page of the job without showing it; the shown page's by default.
+    virtual PageOutline outline(int page) const
+    {
+        (void)page;
+        return {imageWidth(), imageHeight(), resolutionX(), resolutionY()};
+    }
 };
 
 struct PrintJobSettings {
@@ -65,6 +81,23 @@ struct PrintJobResult {
     QVector<QRectF> printRects;    // twips, one per page printed
     bool ok() const { return error.isEmpty(); }
 };
+
+// A job whose pages do not all fit on the paper at the scale chosen: the first page that runs
+// off (0-based), how many of the job's pages do, how far that page reaches from the top left of
+// the printable area with the offsets, and the printable area, in twips.
+struct PaperOverrun {
+    int page = 0;
+    int pagesOff = 0;
+    QSizeF reach;
+    QSizeF printable;
+};
+
+// Looks at every page the page boxes name, before anything is printed, for one that the chosen
+// scale and offsets carry beyond the device's printable area. Nothing with Scale-to-Fit (which
+// fits every page), when every page fits, or when the settings cannot print at all (the job
+// itself then says why).
+std::optional<PaperOverrun> FindPaperOverrun(const QPagedPaintDevice &device, const PrintSource &source,
+                                             const PrintJobSettings &settings);
 
 // Prints the pages the page boxes name (all of a single-page file) on the device, each into the
 // print rectangle its settings give, one sheet per page. The device must be ready to paint

@@ -139,4 +139,22 @@ bool isAcceptableNumber(const QString &text)
     return ok;
 }
 
+QString paperOverrunText(int pageNumber, int pagesOff, const QString &scaleText, QSizeF reach, QSizeF printable,
+                         bool inches)
+{
+    const double twipsPerUnit = inches ? 1440.0 : 1440.0 / 2.54;
+    const QString unit = inches ? QStringLiteral("in") : QStringLiteral("cm");
+    auto size = [&](QSizeF s) {
+        return QStringLiteral("%1 \u00d7 %2 %3")
+            .arg(QString::number(s.width() / twipsPerUnit, 'f', 1), QString::number(s.height() / twipsPerUnit, 'f', 1), unit);
+    };
+    const QString page = pageNumber > 0 ? QStringLiteral("Page %1").arg(pageNumber) : QStringLiteral("The page");
+    const QString others = pagesOff > 1 ? QStringLiteral(" (%1 of the pages to print do)").arg(pagesOff) : QString();
+    return page + QStringLiteral(" runs off the paper at ") + scaleText.trimmed() + QStringLiteral("%") + others
+           + QStringLiteral(": it reaches ") + size(reach)
+           + QStringLiteral(" from the top left of the printable area, which is ") + size(printable)
+           + QStringLiteral(".\r\n\r\nPrint with Scale-to-Fit instead?  No prints ")
+           + (pageNumber > 0 ? QStringLiteral("the pages") : QStringLiteral("it")) + QStringLiteral(" as set.");
+}
+
 } // namespace printrules

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocale>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -55,5 +56,11 @@ QString cupsInputSlot(int binIndex);
 
 // True when an offset box may be left with this text: blank or a number.
 bool isAcceptableNumber(const QString &text);
+
+// The question asked before a job whose scale carries a page off the paper. pageNumber counts
+// from 1, 0 for a file of one page; pagesOff is how many of the job's pages run off; reach and
+// printable are in twips, shown in inches or centimetres as the offsets are typed.
+QString paperOverrunText(int pageNumber, int pagesOff, const QString &scaleText, QSizeF reach, QSizeF printable,
+                         bool inches);
 
 } // namespace printrules

@@ -44,6 +44,8 @@ public:
     virtual void showSetup() = 0;
     // The help window at a topic (a window's name); an empty topic shows the contents.
     virtual void showHelp(const QString &topic) = 0;
+    // A line of news in the master's status strip (what a companion program did); empty clears it.
+    virtual void showStatus(const QString &text) = 0;
     // The status labels of the drive substitution: the substitute and the notice that it is in
     // effect, or both empty for none.
     virtual void showDiskSubstitution(const QString &substitute) = 0;

@@ -26,6 +26,10 @@ private slots:
     void geometry_data();
     void geometry();
     void geometryMapping();
+    void pageAfterRewrite_data();
+    void pageAfterRewrite();
+    void printallReport_data();
+    void printallReport();
 };
 
 void TestImageWindowRules::slotAllocation()
@@ -271,6 +275,65 @@ void TestImageWindowRules::geometryMapping()
     QCOMPARE(small.origin, QPoint(150, 125));
     QCOMPARE(small.viewToImage(QPointF(150, 125), 0, 0), QPointF(0, 0));
     QCOMPARE(small.visibleImageRect(QSize(100, 50), QSize(400, 300), 0, 0), QRect(0, 0, 100, 50));
+}
+
+void TestImageWindowRules::pageAfterRewrite_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QVector<int>>("order");
+    QTest::addColumn<int>("page");
+    QTest::newRow("untouched") << 1 << QVector<int>{0, 1, 2} << 1;
+    QTest::newRow("moved to the front") << 2 << QVector<int>{2, 0, 1} << 0;
+    QTest::newRow("another page removed before it") << 2 << QVector<int>{1, 2} << 1;
+    QTest::newRow("removed: the next takes its place") << 1 << QVector<int>{0, 2} << 1;
+    QTest::newRow("last removed: the new last") << 2 << QVector<int>{0, 1} << 1;
+    QTest::newRow("all but one removed") << 0 << QVector<int>{2} << 0;
+    QTest::newRow("nothing left") << 3 << QVector<int>{} << 0;
+}
+
+void TestImageWindowRules::pageAfterRewrite()
+{
+    QFETCH(int, shown);
+    QFETCH(QVector<int>, order);
+    QFETCH(int, page);
+    QCOMPARE(PageAfterRewrite(shown, order, int(order.size())), page);
+}
+
+void TestImageWindowRules::printallReport_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("normalExit");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("pages into a PDF") << 0 << true << "3 pages to /docs/letter (2).pdf\n" << "" << true
+                                      << "Printall.exe: 3 pages to /docs/letter (2).pdf" << "";
+    QTest::newRow("last line counts") << 0 << true << "reading\n\n2 pages to Office Laser\n  \n" << "" << true
+                                      << "Printall.exe: 2 pages to Office Laser" << "";
+    QTest::newRow("said nothing") << 0 << true << "" << "" << true << "Printall.exe: printed" << "";
+    QTest::newRow("reason on stderr") << 1 << true << "" << "printall: /x/a.tif: no such file\n" << false
+                                      << "Printall.exe: nothing printed" << "/x/a.tif: no such file";
+    QTest::newRow("no reason") << 3 << true << "" << "" << false << "Printall.exe: nothing printed"
+                               << "It ended with exit code 3.";
+    QTest::newRow("crashed") << 0 << false << "1 pages to /x.pdf" << "" << false << "Printall.exe: nothing printed"
+                             << "It stopped unexpectedly.";
+}
+
+void TestImageWindowRules::printallReport()
+{
+    QFETCH(int, exitCode);
+    QFETCH(bool, normalExit);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(bool, ok);
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
+    const PrintallReport r = ReadPrintallReport(exitCode, normalExit, out, err);
+    QCOMPARE(r.ok, ok);
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.reason, reason);
 }
 
 QTEST_GUILESS_MAIN(TestImageWindowRules)

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -34,11 +35,93 @@ PrintJobSettings settings(const QString &from, const QString &to)
     return s;
 }
 
+// Pages of their own sizes, as a multi-page file may have.
+class SizedPages : public BlackPages {
+public:
+    SizedPages(const QList<QSize> &sizes, double dpiX, double dpiY)
+        : BlackPages(int(sizes.size()), sizes.first(), dpiX, dpiY), m_sizes(sizes) {}
+    int imageWidth() const override { return m_sizes[currentPage()].width(); }
+    int imageHeight() const override { return m_sizes[currentPage()].height(); }
+    PageOutline outline(int page) const override
+    {
+        return {m_sizes[page].width(), m_sizes[page].height(), resolutionX(), resolutionY()};
+    }
+
+private:
+    QList<QSize> m_sizes;
+};
+
 } // namespace
 
 class TestPrintJob : public QObject {
     Q_OBJECT
 private slots:
+    // Before a job, the pages it would print are measured against the printable area (A4 less
+    // 10 mm all round: about 10790 x 15700 twips; a page of 15 twips a pixel at 100%).
+    void paperOverrun_data()
+    {
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::addColumn<double>("dpiY");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("offsetX");
+        QTest::addColumn<bool>("fit");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<int>("page");     // -1: nothing runs off
+        QTest::addColumn<int>("pagesOff");
+        QTest::addColumn<QSizeF>("reach");
+        const QSizeF none;
+        QTest::newRow("fits") << QList<QSize>{{700, 1000}} << 100.0 << "1-1" << "0" << false << "100" << -1 << 0 << none;
+        QTest::newRow("too wide") << QList<QSize>{{800, 1000}} << 100.0 << "1-1" << "0" << false << "100" << 0 << 1
+                                  << QSizeF(12000, 15000);
+        QTest::newRow("half the scale fits") << QList<QSize>{{800, 1000}} << 100.0 << "1-1" << "0" << false << "50"
+                                             << -1 << 0 << none;
+        QTest::newRow("an offset carries it over") << QList<QSize>{{700, 1000}} << 100.0 << "1-1" << "0.5" << false
+                                                   << "100" << 0 << 1 << QSizeF(11220, 15000);
+        QTest::newRow("Scale-to-Fit always fits") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1" << "0" << true
+                                                  << "100" << -1 << 0 << none;
+        QTest::newRow("scale no number: the job says so") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1" << "0"
+                                                          << false << "half" << -1 << 0 << none;
+        // A fax page's height is printed true to scale, 200/100 times its pixels.
+        QTest::newRow("fax page taller on paper") << QList<QSize>{{700, 600}} << 50.0 << "1-1" << "0" << false
+                                                  << "100" << 0 << 1 << QSizeF(10500, 18000);
+        const QList<QSize> mixed{{700, 1000}, {700, 1000}, {700, 1100}, {700, 1000}, {720, 1000}};
+        QTest::newRow("pages 2 to 5, two run off") << mixed << 100.0 << "2-5" << "0" << false << "100" << 2 << 2
+                                                   << QSizeF(10500, 16500);
+        QTest::newRow("pages outside the range not measured") << mixed << 100.0 << "1-2" << "0" << false << "100"
+                                                              << -1 << 0 << none;
+    }
+    void paperOverrun()
+    {
+        QFETCH(QList<QSize>, sizes);
+        QFETCH(double, dpiY);
+        QFETCH(QString, range);
+        QFETCH(QString, offsetX);
+        QFETCH(bool, fit);
+        QFETCH(QString, scale);
+        QFETCH(int, page);
+        QFETCH(int, pagesOff);
+        QFETCH(QSizeF, reach);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("never.pdf"));
+        auto writer = a4(pdf);
+        SizedPages source(sizes, 100, dpiY);
+        PrintJobSettings s = settings(range.section(u'-', 0, 0), range.section(u'-', 1, 1));
+        s.offsetXText = offsetX;
+        s.scaleToFit = fit;
+        s.scaleText = scale;
+        const std::optional<PaperOverrun> off = FindPaperOverrun(*writer, source, s);
+        QCOMPARE(off.has_value(), page >= 0);
+        // Measuring shows no page and prints nothing.
+        QVERIFY(source.shown.isEmpty());
+        QVERIFY(source.printed.isEmpty());
+        if (!off)
+            return;
+        QCOMPARE(off->page, page);
+        QCOMPARE(off->pagesOff, pagesOff);
+        QCOMPARE(off->reach, reach);
+        QCOMPARE(off->printable, writer->pageLayout().paintRect(QPageLayout::Inch).size() * 1440.0);
+    }
+
     void pagesOfTheRange_data()
     {
         QTest::addColumn<int>("pages");

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ImageWindows;
+class PageThumbnails;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,8 @@ public:
     QTableWidget *grid() const { return m_grid; }
     // The file the rows were filled from.
     QString arrangedPath() const { return m_path; }
+    // The small pictures of the pages beside their numbers.
+    PageThumbnails *thumbnails() const { return m_thumbs; }
 
 public slots:
     // Fills the rows from the active image window (opening and "Re&fresh").
@@ -43,6 +46,9 @@ public slots:
 private:
     void showRows();
     void gridClicked();
+    // The pictures of the rows in sight are asked for; those out of sight wait until scrolled to.
+    void askForVisiblePictures();
+    void showPicture(int row);
 
     ImageWindows &m_images;
     PageArrangement m_plan;
@@ -50,4 +56,5 @@ private:
     QLabel *m_label = nullptr;
     QTableWidget *m_grid = nullptr;
     QLineEdit *m_utility = nullptr;
+    PageThumbnails *m_thumbs = nullptr;
 };

@@ -6,11 +6,13 @@
 #include "common/twips.h"
 #include "widgets/windowswitcher.h"
 #include "imaging/browsing.h"
+#include "imaging/log.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/viewoperations.h"
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/imageview.h"
 #include "widgets/screentwips.h"
+#include "widgets/windowlist.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -232,28 +234,8 @@ void FrmImage::buildMenus()
     });
     connect(addEntry(m_windowMenu, QStringLiteral("mnuClearScreen"), QStringLiteral("&Clear Screen")), &QAction::triggered, this, [this] { m_windows.ClearScreen(); });
     m_windowMenu->addSeparator();
-    connect(m_windowMenu, &QMenu::aboutToShow, this, [this, mdi] {
-        // The list of open children follows the fixed entries.
-        const QList<QAction *> all = m_windowMenu->actions();
-        for (QAction *a : all)
-            if (a->property("windowListEntry").toBool())
-                m_windowMenu->removeAction(a), a->deleteLater();
-        int n = 1;
-        for (QMdiSubWindow *sub : mdi->subWindowList()) {
-            if (sub->isHidden())
-                continue;
-            const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
-            QAction *a = m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(title));
-            a->setProperty("windowListEntry", true);
-            a->setCheckable(true);
-            a->setChecked(sub == mdi->activeSubWindow());
-            connect(a, &QAction::triggered, mdi, [mdi, sub] {
-                if (sub->isMinimized())
-                    sub->showNormal();
-                mdi->setActiveSubWindow(sub);
-            });
-        }
-    });
+    // The list of open children follows the fixed entries.
+    connect(m_windowMenu, &QMenu::aboutToShow, this, [this, mdi] { FillWindowList(m_windowMenu, mdi); });
 
     auto *help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -487,8 +469,40 @@ void FrmImage::printAll()
     QString program = m_state.AppDirectory + name;
     if (!QFileInfo(program).isExecutable() && QFileInfo(QCoreApplication::applicationDirPath() + u'/' + name).isExecutable())
         program = QCoreApplication::applicationDirPath() + u'/' + name;
-    if (!QFileInfo(program).isExecutable() || !QProcess::startDetached(program, {m_view->ImagePath()}, m_state.AppDirectory))
-        m_state.prompter->warning(m_state.AppDirectory + name + QStringLiteral("  file not found."));
+    const QString notFound = m_state.AppDirectory + name + QStringLiteral("  file not found.");
+    if (!QFileInfo(program).isExecutable()) {
+        m_state.prompter->warning(notFound);
+        return;
+    }
+    const QString image = m_view->ImagePath();
+    // The companion runs on its own; its report of where the pages went (a printer, or a PDF
+    // file it named) reaches the status strip when it ends, and a failure its reason, since
+    // nothing else would tell the user.
+    auto *process = new QProcess(&m_windows);
+    process->setProgram(program);
+    process->setArguments({image});
+    process->setWorkingDirectory(m_state.AppDirectory);
+    process->setStandardInputFile(QProcess::nullDevice());
+    MainFrame &master = m_windows.master();
+    AppState &state = m_state;
+    connect(process, &QProcess::finished, &m_windows, [process, &master, &state, image](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        const PrintallReport report = ReadPrintallReport(code, status == QProcess::NormalExit,
+                                                         QString::fromLocal8Bit(process->readAllStandardOutput()),
+                                                         QString::fromLocal8Bit(process->readAllStandardError()));
+        master.showStatus(report.status);
+        if (!report.ok)
+            state.prompter->warning(PrintallFailureText(image, report.reason));
+    });
+    process->start();
+    if (!process->waitForStarted()) {
+        qCWarning(lcImaging) << "cannot start" << program << ":" << process->errorString();
+        process->disconnect();
+        process->deleteLater();
+        m_state.prompter->warning(notFound);
+        return;
+    }
+    master.showStatus(PrintallStartedText(image));
 }
 
 void FrmImage::setWindowSize()

@@ -364,6 +364,11 @@ void ImageView::applyEdits()
     m_rendered = QImage();
 }
 
+PageInfo ImageView::pageOutline(int page) const
+{
+    return m_doc ? m_doc->pageInfo(page) : PageInfo();
+}
+
 PageInfo ImageView::shownInfo() const
 {
     PageInfo info;

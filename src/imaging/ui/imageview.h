@@ -56,6 +56,8 @@ public:
     // Refuses a page outside the document: the page stays and ErrString says why.
     bool setCurrentPage(int page);
 
+    // Outline of any page of the file as the file holds it; empty without a file.
+    PageInfo pageOutline(int page) const;
     // Outline of the page shown (after rotation and paste, of what is shown).
     int ImageWidth() const;
     int ImageHeight() const;

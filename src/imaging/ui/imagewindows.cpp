@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "common/twips.h"
 #include "widgets/mainframe.h"
+#include "imaging/documentcache.h"
 #include "imaging/imageslots.h"
 #include "imaging/imagewindowrules.h"
 #include "imaging/ui/frmimage.h"
@@ -16,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -181,6 +183,14 @@ void ImageWindows::UpdatePageStatus()
     emit activeImageChanged();
 }
 
+FrmImage *ImageWindows::reopenClosedWindow(FrmImage *closed)
+{
+    if (closed == m_default)
+        return ShowDefaultImageWindow();
+    OpenNewImageWindow();
+    return ActiveImageWindow();
+}
+
 void ImageWindows::LoadImageIntoWindow()
 {
     FrmImage *w = ActiveImageWindow();
@@ -188,6 +198,10 @@ void ImageWindows::LoadImageIntoWindow()
         m_state.ImageFileToOpen.clear();
         return;
     }
+    // The active window may have been closed since it was activated (Close Image leaves it
+    // active); a file must never go into a window nobody can see.
+    if (w->frame()->isHidden() && !m_state.ImageFileToOpen.isEmpty())
+        w = reopenClosedWindow(w);
     ImageView *v = w->ImageMan1();
     // The scroll offsets are remembered but, as before, nothing asks for them back.
     const int scrollX = v->ScrollX();
@@ -352,15 +366,21 @@ void ImageWindows::loadInto(FrmImage *w, const QString &path)
 
 void ImageWindows::openFiles(const QStringList &paths)
 {
+    QList<FrmImage *> opened;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i == 0) {
-            loadInto(ShowDefaultImageWindow(), paths[i]);
+            FrmImage *w = ShowDefaultImageWindow();
+            loadInto(w, paths[i]);
+            opened << w;
         } else {
             OpenNewImageWindow();
-            if (FrmImage *w = ActiveImageWindow())
+            if (FrmImage *w = ActiveImageWindow()) {
                 loadInto(w, paths[i]);
+                opened << w;
+            }
         }
     }
+    cascade(opened);
 }
 
 void ImageWindows::openFilesIn(FrmImage *window, const QStringList &paths)
@@ -372,10 +392,38 @@ void ImageWindows::openFilesIn(FrmImage *window, const QStringList &paths)
         return;
     }
     loadInto(window, paths.first());
+    QList<FrmImage *> opened{window};
     for (qsizetype i = 1; i < paths.size(); ++i) {
         OpenNewImageWindow();
-        if (FrmImage *w = ActiveImageWindow())
+        if (FrmImage *w = ActiveImageWindow()) {
             loadInto(w, paths[i]);
+            opened << w;
+        }
+    }
+    cascade(opened);
+}
+
+void ImageWindows::cascade(const QList<FrmImage *> &windows)
+{
+    if (windows.size() < 2)
+        return;
+    // New windows all open at one place; files opened together step down and right from the
+    // first, a title bar at a time, so that each one's caption can be seen and clicked.
+    auto *first = static_cast<QMdiSubWindow *>(windows.first()->frame());
+    const int step = std::max(8, first->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, first));
+    const QRect area = m_master.mdiArea()->viewport()->rect();
+    const QPoint origin = first->pos();
+    // Once the captions would leave the area, the steps start at the top again, a little
+    // further right.
+    const int perRun = std::max(2, (area.height() - origin.y()) / step - 1);
+    for (qsizetype i = 1; i < windows.size(); ++i) {
+        auto *sub = static_cast<QMdiSubWindow *>(windows[i]->frame());
+        if (sub->isMaximized() || sub->isMinimized())
+            continue;
+        const int inRun = int(i % perRun);
+        const int run = int(i / perRun);
+        const int x = std::min(origin.x() + (inRun + 2 * run) * step, std::max(0, area.width() - 4 * step));
+        sub->move(x, origin.y() + inRun * step);
     }
 }
 
@@ -396,6 +444,36 @@ bool ImageWindows::runCommand(const QString &actionName, FrmImage &window) const
     return true;
 }
 
+void ImageWindows::fileRewritten(const QString &path, const QVector<int> &order)
+{
+    DocumentCache::instance().invalidate(path);
+    for (FrmImage *w : openWindows()) {
+        ImageView *v = w->ImageMan1();
+        if (v->ImagePath() != path)
+            continue;
+        const int shown = v->CurrentPage();
+        // A reload resets the view's settings; the user's zoom and fit stay as they were.
+        const int fitMode = v->FitMode();
+        const double zoom = v->ZoomPercent();
+        const int method = v->ScalingMethod();
+        w->ImageMan2()->hide();
+        const bool loaded = v->setImagePath(path);
+        // A rotation mark names a page of the old order.
+        v->setTag(QString());
+        if (loaded) {
+            v->setCurrentPage(PageAfterRewrite(shown, order, v->PageCount()));
+            v->setAspectCorrection(CorrectedAspect(v->AspectCorrection(), path, v->ResolutionX(), v->ResolutionY()));
+        }
+        v->setFitMode(fitMode);
+        v->setZoomPercent(zoom);
+        v->setScalingMethod(method);
+        v->Display();
+        if (w == ActiveImageWindow())
+            UpdatePageStatus();
+        w->setWindowTitle(path + MakePageStatusText(v->CurrentPage(), v->PageCount()));
+    }
+}
+
 void ImageWindows::activate(FrmImage *window)
 {
     if (!window)
@@ -407,4 +485,20 @@ void ImageWindows::activate(FrmImage *window)
 void ImageWindows::closed(FrmImage *window)
 {
     FreeImageSlot(m_state, window->slot());
+    // A closed window is only hidden, and the MDI area keeps a hidden child active, with its
+    // menus and keys on the menu bar acting on a window nobody sees. As when a child window
+    // closes for good, the child in front takes over, or none is active when none is left.
+    QMetaObject::invokeMethod(this, [this] {
+        QMdiArea *mdi = m_master.mdiArea();
+        QMdiSubWindow *active = mdi->activeSubWindow();
+        if (active && !active->isHidden())
+            return;
+        const QList<QMdiSubWindow *> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+            if (!(*it)->isHidden() && !(*it)->isMinimized()) {
+                mdi->setActiveSubWindow(*it);
+                return;
+            }
+        mdi->setActiveSubWindow(nullptr);
+    }, Qt::QueuedConnection);
 }

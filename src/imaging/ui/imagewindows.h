@@ -57,9 +57,10 @@ public:
     // Image files handed over from outside (the command line, a file manager's drop): the
     // first goes into the default image window, each other one into a new window, and each is
     // loaded as the Open window's choice would be, so a file that cannot be read shows why.
+    // The windows stand cascaded, each a step down and right of the one before.
     void openFiles(const QStringList &paths);
     // Files dropped onto an image window: the first goes into that window, the others into
-    // new windows.
+    // new windows, cascaded from it.
     void openFilesIn(FrmImage *window, const QStringList &paths);
 
     // Provided by the Open window: shows it modally and leaves the chosen path in
@@ -77,6 +78,12 @@ public:
     bool hasCommand(const QString &actionName) const { return m_commands.contains(actionName); }
     // Runs the command for the window; false when none is provided.
     bool runCommand(const QString &actionName, FrmImage &window) const;
+
+    // A file was rewritten with its pages in a new order (order: the former page, 0-based, at
+    // each new place; pages not listed are gone). Every window that shows it shows the file as
+    // it is now, at the page it showed if that page is still there, else at the page now in its
+    // place, with the new count in its caption.
+    void fileRewritten(const QString &path, const QVector<int> &order);
 
     // Makes a window the active image window (its activation).
     void activate(FrmImage *window);
@@ -98,10 +105,16 @@ private:
     // The steps of a load after the file's outlines are read.
     void finishLoad(FrmImage *w, const QString &attempted, bool loaded);
     FrmImage *windowOfSlot(int slot);
+    // Shows a fresh window in place of a closed one (the default window again for the default
+    // window, else a window in a free slot) and makes it the active one.
+    FrmImage *reopenClosedWindow(FrmImage *closed);
     FrmImage *createWindow();
     // The window's load steps: placement, fit choice, magnification entries, toolbar buttons.
     void openWindow(FrmImage *window);
     void loadInto(FrmImage *window, const QString &path);
+    // Files opened together: each window after the first a step down and right of the one
+    // before it.
+    void cascade(const QList<FrmImage *> &windows);
 
     AppState &m_state;
     MainFrame &m_master;

@@ -9,6 +9,7 @@
 #include "common/twips.h"
 #include "widgets/toolbaricons.h"
 #include "widgets/windowswitcher.h"
+#include "widgets/windowlist.h"
 #include "data/database.h"
 #include "data/dberror.h"
 #include "indexing/autotext.h"
@@ -360,14 +361,7 @@ void Editform::prepareEditMenu()
 
 void Editform::prepareWindowsMenu()
 {
-    m_windowsMenu->clear();
-    QMdiArea *mdi = m_master.mdiArea();
-    for (QMdiSubWindow *sub : mdi->subWindowList()) {
-        QAction *a = m_windowsMenu->addAction(sub->windowTitle());
-        a->setCheckable(true);
-        a->setChecked(sub == mdi->activeSubWindow());
-        connect(a, &QAction::triggered, mdi, [mdi, sub] { mdi->setActiveSubWindow(sub); });
-    }
+    FillWindowList(m_windowsMenu, m_master.mdiArea());
 }
 
 bool Editform::load()

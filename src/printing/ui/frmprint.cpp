@@ -358,7 +358,48 @@ void FrmPrint::printClicked()
         m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
         return;
     }
+    if (!confirmPaperFits(*device)) {
+        m_pdf.reset();
+        return;
+    }
     RunPrintJob(*device);
+}
+
+PrintJobSettings FrmPrint::jobSettings() const
+{
+    PrintJobSettings settings;
+    settings.fromText = m_pagebox[0]->currentText();
+    settings.toText = m_pagebox[1]->currentText();
+    settings.offsetXText = m_offsetX->text();
+    settings.offsetYText = m_offsetY->text();
+    settings.offsetUnitTwips = m_offsetUnitTwips;
+    settings.scaleToFit = m_optbox->isChecked();
+    settings.scaleText = m_scaleval->currentText();
+    settings.twipsPerPixel = 1440.0 / screenDpi();
+    return settings;
+}
+
+bool FrmPrint::confirmPaperFits(const QPrinter &printer)
+{
+    const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
+    if (!image)
+        return true;
+    const PrintJobSettings settings = jobSettings();
+    const std::optional<PaperOverrun> overrun = FindPaperOverrun(printer, *image, settings);
+    if (!overrun)
+        return true;
+    const QString text = printrules::paperOverrunText(image->pageCount() > 1 ? overrun->page + 1 : 0,
+                                                      overrun->pagesOff, settings.scaleText, overrun->reach,
+                                                      overrun->printable, m_offsetUnitTwips == 1440);
+    switch (m_state.prompter->question(text, PromptButtons::YesNoCancel, windowTitle())) {
+    case PromptAnswer::Yes:
+        m_optbox->setChecked(true);
+        return true;
+    case PromptAnswer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FrmPrint::RunPrintJob(QPrinter &printer)
@@ -369,15 +410,7 @@ void FrmPrint::RunPrintJob(QPrinter &printer)
         m_state.prompter->warning(QStringLiteral("Cannot print.  There is no image window to print from."));
         return;
     }
-    PrintJobSettings settings;
-    settings.fromText = m_pagebox[0]->currentText();
-    settings.toText = m_pagebox[1]->currentText();
-    settings.offsetXText = m_offsetX->text();
-    settings.offsetYText = m_offsetY->text();
-    settings.offsetUnitTwips = m_offsetUnitTwips;
-    settings.scaleToFit = m_optbox->isChecked();
-    settings.scaleText = m_scaleval->currentText();
-    settings.twipsPerPixel = 1440.0 / screenDpi();
+    const PrintJobSettings settings = jobSettings();
 
     PrintJobControl control;
     control.processEvents = [] { QCoreApplication::processEvents(); };

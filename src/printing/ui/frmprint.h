@@ -70,6 +70,10 @@ private:
     void chooseBin(int index);
     void setHeight(int twipsHigh);
     QString pdfTarget(const PrintSource *source);
+    PrintJobSettings jobSettings() const;
+    // Before a job: when the chosen scale carries a page off the paper, the user is told and
+    // chooses Scale-to-Fit (Yes), the scale as set (No) or no print (Cancel, false).
+    bool confirmPaperFits(const QPrinter &printer);
 
     AppState &m_state;
     Hooks m_hooks;

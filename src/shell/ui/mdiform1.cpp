@@ -273,6 +273,14 @@ void MDIForm1::showDiskSubstitution(const QString &substitute)
     m_diskdrivealert->setText(substitute.isEmpty() ? QString() : QStringLiteral("Disk Drive Substitution in effect"));
 }
 
+void MDIForm1::showStatus(const QString &text)
+{
+    // A long path keeps its both ends in the strip; the whole line is in the tooltip.
+    m_commentbox->setText(m_commentbox->fontMetrics().elidedText(text, Qt::ElideMiddle, m_commentbox->width()));
+    m_commentbox->setToolTip(text);
+    m_commentbox->setAccessibleDescription(text);
+}
+
 StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 {
     StartupOutcome out = RunStartup(m_state, env);

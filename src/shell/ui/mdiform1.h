@@ -66,6 +66,7 @@ public slots:
     void showSetup() override;
     void showHelp(const QString &topic) override;
     void showDiskSubstitution(const QString &substitute) override;
+    void showStatus(const QString &text) override;
 
 protected:
     bool event(QEvent *e) override;

@@ -31,6 +31,13 @@ public:
     int fitMode() const override { return view() ? view()->FitMode() : 0; }
     double viewWidthPixels() const override { return view() ? view()->viewport()->width() : 0; }
     QString imagePath() const override { return view() ? view()->ImagePath() : QString(); }
+    PageOutline outline(int page) const override
+    {
+        if (!view())
+            return {};
+        const PageInfo info = view()->pageOutline(page);
+        return {info.ImageWidth, info.ImageHeight, info.ResolutionX, info.ResolutionY};
+    }
 
     void showPage(int page) override
     {

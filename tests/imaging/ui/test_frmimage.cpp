@@ -17,6 +17,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -71,6 +75,9 @@ private slots:
     void closedSlotIsReused();
     void defaultWindowHasItsOwnSlot();
     void cancelledOpenLeavesEmptyWindow();
+    void closedWindowComesBackForTheNextFile_data();
+    void closedWindowComesBackForTheNextFile();
+    void closingBringsTheNextWindowForward();
     void pageStatusAndCaption_data();
     void pageStatusAndCaption();
     void pageMoves();
@@ -91,6 +98,8 @@ private slots:
     void providedCommands();
     void saveAsWritesTheActiveWindow();
     void exitAndPrintall();
+    void printallTellsWherePagesWent_data();
+    void printallTellsWherePagesWent();
     void menuCaptionsAndShortcuts();
     void busyThenShown();
     void scaleToGrayOnTwoColourPages();
@@ -537,6 +546,104 @@ void TestFrmImage::clearScreen()
     QCOMPARE(im.home.state.ImageSlotState.mid(1), (QVector<int>{0, -1, -1, -1}));
 }
 
+// Close Image leaves the closed window the active image window while no other image window
+// comes forward (none is left, or the entry window is in front); a file loaded after it (Open,
+// the toolbar's next file) shows in a window on the screen, never in the closed one.
+void TestFrmImage::closedWindowComesBackForTheNextFile_data()
+{
+    QTest::addColumn<bool>("defaultWindow");
+    QTest::addColumn<bool>("otherChildInFront");
+    QTest::newRow("default window") << true << false;
+    QTest::newRow("window of a slot") << false << false;
+    QTest::newRow("window of a slot, another child in front") << false << true;
+}
+
+void TestFrmImage::closedWindowComesBackForTheNextFile()
+{
+    QFETCH(bool, defaultWindow);
+    QFETCH(bool, otherChildInFront);
+    Imaging im;
+    const QString first = im.tiff(QStringLiteral("first.tif"));
+    const QString second = im.tiff(QStringLiteral("second.tif"), 3);
+    QString chosen;
+    im.images->runOpenWindow = [&] { im.home.state.ImageFileToOpen = chosen; };
+    if (defaultWindow)
+        im.images->ShowDefaultImageWindow();
+    else
+        im.images->OpenNewImageWindow();
+    FrmImage *closed = im.active();
+    im.load(first);
+    closed->action(QStringLiteral("mnuCloseImage"))->trigger();
+    QVERIFY(closed->frame()->isHidden());
+    QMdiSubWindow *entry = nullptr;
+    if (otherChildInFront) {
+        auto *form = new QWidget;
+        form->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+        entry = im.master.mdiArea()->addSubWindow(form);
+        entry->show();
+        im.master.mdiArea()->setActiveSubWindow(entry);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(im.active(), closed);
+
+    // Cancelled in the Open window: nothing to show, nothing comes back.
+    chosen.clear();
+    im.images->OpenImageFile();
+    QVERIFY(closed->frame()->isHidden());
+    QVERIFY(im.images->openWindows().isEmpty());
+
+    chosen = second;
+    im.images->OpenImageFile();
+    FrmImage *shown = im.active();
+    QVERIFY(shown);
+    QVERIFY(!shown->frame()->isHidden());
+    QCOMPARE(im.images->openWindows(), QList<FrmImage *>{shown});
+    QCOMPARE(shown->ImageMan1()->ImagePath(), second);
+    QCOMPARE(shown->windowTitle(), second + QStringLiteral(" Page 1 of 3"));
+    QCOMPARE(im.home.state.CurrentImageFile, second);
+    QCOMPARE(im.master.mdiArea()->activeSubWindow(), shown->frame());
+    // The slot the window holds is in use again.
+    QCOMPARE(im.home.state.ImageSlotState.value(shown->slot()), 0);
+    QVERIFY(!entry || !entry->isHidden());
+}
+
+// Close Image hands the menu bar and its keys to the window in front, or to the master when
+// no window is left, so that Del and Ctrl+O never act on a window nobody sees.
+void TestFrmImage::closingBringsTheNextWindowForward()
+{
+    Imaging im;
+    im.images->OpenNewImageWindow();
+    FrmImage *back = im.active();
+    im.load(im.tiff(QStringLiteral("back.tif")));
+    im.images->OpenNewImageWindow();
+    FrmImage *front = im.active();
+    im.load(im.tiff(QStringLiteral("front.tif")));
+    QMdiArea *mdi = im.master.mdiArea();
+    auto menuBarOf = [&] {
+        QList<QMenu *> menus;
+        for (QAction *a : im.master.menuBar()->actions())
+            menus << a->menu();
+        return menus;
+    };
+    QCOMPARE(menuBarOf(), front->childMenus());
+
+    front->action(QStringLiteral("mnuCloseImage"))->trigger();
+    QTRY_COMPARE(mdi->activeSubWindow(), back->frame());
+    QCOMPARE(im.active(), back);
+    QCOMPARE(im.home.state.CurrentImageFile, back->ImageMan1()->ImagePath());
+    QCOMPARE(menuBarOf(), back->childMenus());
+
+    back->action(QStringLiteral("mnuCloseImage"))->trigger();
+    QTRY_VERIFY(!mdi->activeSubWindow());
+    // The master's own menus, with F12 to open an image.
+    QAction *imaging = im.master.action(QStringLiteral("mnuImaging"));
+    QVERIFY(imaging);
+    bool onTheBar = false;
+    for (QMenu *m : menuBarOf())
+        onTheBar = onTheBar || m->actions().contains(imaging);
+    QVERIFY(onTheBar);
+}
+
 void TestFrmImage::fileMenuRules()
 {
     Imaging im;
@@ -655,6 +762,73 @@ void TestFrmImage::exitAndPrintall()
     im.active()->action(QStringLiteral("mnuExit"))->trigger();
     QCOMPARE(im.home.exitCalls, QList<int>{0});
     QVERIFY(im.home.readIni().contains("InitDir=/srv/scans"));
+}
+
+// The "Printall.exe" entry runs the companion on its own; when it ends, the master's status
+// strip says where the pages went, as the companion reported it, and a failure says why.
+void TestFrmImage::printallTellsWherePagesWent_data()
+{
+    QTest::addColumn<QString>("companion");
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("warning");
+    // A companion that chose a name of its own for the PDF: that name is the one shown.
+    QTest::newRow("reports its own file")
+        << "echo 'printall: reading the pages' >&2\necho '1 pages to /elsewhere/letter (2).pdf'\n" << true
+        << "Printall.exe: 1 pages to /elsewhere/letter (2).pdf" << "";
+    QTest::newRow("fails with a reason") << "echo \"printall: $1: cannot read\" >&2\nexit 1\n" << false
+                                         << "Printall.exe: nothing printed"
+                                         << "Printall.exe could not print @FILE@.  @FILE@: cannot read";
+    QTest::newRow("dies") << "kill -9 $$\n" << false << "Printall.exe: nothing printed"
+                          << "Printall.exe could not print @FILE@.  It stopped unexpectedly.";
+    // The program's own companion, with no printer to reach: a PDF beside the image.
+    QTest::newRow("real companion") << "CUPS_SERVER=127.0.0.1:9 exec @PRINTALL@ \"$@\"\n" << true << "@PDF@" << "";
+}
+
+void TestFrmImage::printallTellsWherePagesWent()
+{
+    QFETCH(QString, companion);
+    QFETCH(bool, printed);
+    QFETCH(QString, status);
+    QFETCH(QString, warning);
+    Imaging im;
+    QTemporaryDir documents;
+    const QString letter = documents.filePath(QStringLiteral("letter.tif"));
+    QCOMPARE(writeLetterPage(letter), QString());
+    const QString printall = QFileInfo(QStringLiteral(PAPYRION_EXE)).dir().filePath(QStringLiteral("printall"));
+    companion.replace(QStringLiteral("@PRINTALL@"), u'\'' + printall + u'\'');
+    {
+        QFile script(im.home.state.AppDirectory + QStringLiteral("printall"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + companion.toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    im.images->OpenNewImageWindow();
+    im.load(letter);
+    if (!warning.isEmpty())
+        im.home.prompter.answer(PromptAnswer::Ok);
+    QLabel *strip = im.master.findChild<QLabel *>(QStringLiteral("Commentbox"));
+    QVERIFY(strip);
+    im.active()->action(QStringLiteral("mnuPrintall"))->trigger();
+    // While it runs, the strip says so.
+    QCOMPARE(strip->toolTip(), QStringLiteral("Printall.exe: printing ") + letter + QStringLiteral(" ..."));
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->toolTip().endsWith(QStringLiteral(" ...")), 60000);
+    if (status == QLatin1String("@PDF@")) {
+        // Whatever name the companion chose, it is a file that is there, and the one named.
+        const QStringList pdfs = QDir(documents.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(pdfs.size(), 1);
+        QVERIFY2(strip->toolTip().startsWith(QStringLiteral("Printall.exe: ")), qPrintable(strip->toolTip()));
+        QVERIFY2(strip->toolTip().endsWith(documents.filePath(pdfs.first())), qPrintable(strip->toolTip()));
+    } else {
+        QCOMPARE(strip->toolTip(), status);
+    }
+    QVERIFY(!strip->text().isEmpty());
+    warning.replace(QStringLiteral("@FILE@"), letter);
+    QCOMPARE(im.home.prompter.texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    if (!warning.isEmpty())
+        QCOMPARE(im.home.prompter.records().first().icon, PromptIcon::Warning);
+    QCOMPARE(printed, warning.isEmpty());
 }
 
 void TestFrmImage::menuCaptionsAndShortcuts()

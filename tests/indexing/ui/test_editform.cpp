@@ -178,6 +178,7 @@ private slots:
     void deleteCloneRestoreClear();
     void movesStoreTyping();
     void menusAndShortcuts();
+    void menuBarTitlesWindowsAndSearch();
     void editMenuEnabling();
     void keysAndFocusColour();
     void scrolling();
@@ -713,7 +714,7 @@ void TestEditform::menusAndShortcuts()
     QMenu *windows = f->childMenus().at(3);
     emit windows->aboutToShow();
     QCOMPARE(windows->actions().size(), 1);
-    QCOMPARE(windows->actions().first()->text(), QStringLiteral("Data Edit and Indexing"));
+    QCOMPARE(windows->actions().first()->text(), QStringLiteral("&1 Data Edit and Indexing"));
     QVERIFY(windows->actions().first()->isChecked());
     // Switch entries follow what is registered; imaging waits for the image windows.
     QVERIFY(f->menuAction("Database &Selection")->isEnabled());
@@ -739,6 +740,71 @@ void TestEditform::menusAndShortcuts()
     f->entry(0)->setText("/s/x.tif");
     QTest::keyClick(f->entry(0), Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(fx.rowCount(), 1);
+}
+
+// The menu titles as the user clicks them on the master's menu bar: Windows lists the child
+// windows that are open (a closed image window, kept hidden for reuse, is not one of them) and
+// brings the chosen one forward; Search runs the search in the field that has the focus.
+void TestEditform::menuBarTitlesWindowsAndSearch()
+{
+    Fixture fx;
+    fx.makeDb(standardFields(4));
+    fx.addRow({{"Imagefile", "/s/a.tif"}, {"Name", "Miller"}});
+    Editform *f = fx.open();
+    QMdiArea *mdi = fx.master.mdiArea();
+    auto child = [mdi](const QString &title) {
+        auto *w = new QWidget;
+        w->setWindowTitle(title);
+        QMdiSubWindow *sub = mdi->addSubWindow(w);
+        sub->show();
+        return sub;
+    };
+    QMdiSubWindow *letter = child(QStringLiteral("/scans/letter.tif"));
+    QMdiSubWindow *closed = child(QStringLiteral("/scans/closed.tif"));
+    QMdiSubWindow *minimised = child(QStringLiteral("/scans/small.tif"));
+    closed->hide();
+    minimised->showMinimized();
+    auto *own = qobject_cast<QMdiSubWindow *>(f->parentWidget());
+    QVERIFY(own);
+    mdi->setActiveSubWindow(own);
+    QCOMPARE(mdi->activeSubWindow(), own);
+
+    QMenuBar *bar = fx.master.menuBar();
+    auto title = [bar](const QString &text) -> QAction * {
+        for (QAction *a : bar->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QAction *windowsTitle = title(QStringLiteral("&Windows"));
+    QVERIFY(windowsTitle);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windowsTitle).center());
+    QMenu *windows = windowsTitle->menu();
+    QTRY_VERIFY(windows->isVisible());
+    QStringList listed;
+    for (QAction *a : windows->actions())
+        listed << a->text();
+    QCOMPARE(listed, (QStringList{"&1 Data Edit and Indexing", "&2 /scans/letter.tif", "&3 /scans/small.tif"}));
+    QVERIFY(windows->actions().first()->isChecked());
+    QVERIFY(!windows->actions().at(1)->isChecked());
+    windows->actions().at(2)->trigger();
+    windows->close();
+    QCOMPARE(mdi->activeSubWindow(), minimised);
+    QVERIFY(!minimised->isMinimized());
+    mdi->setActiveSubWindow(letter);
+    mdi->setActiveSubWindow(own);
+
+    // Search is a command on the bar itself: a click runs it for the focused field.
+    focusAndWait(f->entry(1));
+    fx.home.prompter.answerInput(QStringLiteral("mil"));
+    QAction *searchTitle = title(QStringLiteral("&Search"));
+    QVERIFY(searchTitle);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(searchTitle).center());
+    QTRY_COMPARE(fx.home.prompter.records().size(), 1);
+    QCOMPARE(fx.home.prompter.records().first().kind, ScriptedPrompter::Record::Input);
+    QCOMPARE(fx.home.prompter.records().first().title, QStringLiteral("Search"));
+    QTRY_VERIFY(!searchTitle->menu()->isVisible());
+    QCOMPARE(f->entry(1)->text(), QStringLiteral("Miller"));
 }
 
 void TestEditform::editMenuEnabling()

@@ -360,6 +360,76 @@ private slots:
         QCOMPARE(pdfcheck::pageCount(home.path("stopped.pdf")), 3);
     }
 
+    // A 96 dpi A4 page starts at 104%, more than the paper holds: the window says so before
+    // printing and offers Scale-to-Fit (Yes), the scale as set (No) or no print (Cancel).
+    void scaleRunningOffThePaperAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("Scale-to-Fit") << int(PromptAnswer::Yes) << true << true;
+        QTest::newRow("as set") << int(PromptAnswer::No) << true << false;
+        QTest::newRow("cancelled") << int(PromptAnswer::Cancel) << false << false;
+    }
+    void scaleRunningOffThePaperAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, printed);
+        QFETCH(bool, fitted);
+        TestHome home;
+        BlackPages source(1, QSize(794, 1123), 96, 96);
+        const QString pdf = home.path("letter.pdf");
+        FrmPrint::Hooks hooks;
+        hooks.makePrinter = [&](const printers::Choice &, QString *) {
+            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(pdf);
+            p->setPageSize(QPageSize(QPageSize::A4));
+            p->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+            return p;
+        };
+        QPointer<FrmPrint> form = openWindow(home, &source, hooks);
+        choosePdf(form);
+        QCOMPARE(child<QComboBox>(form, "Scaleval")->currentText(), QStringLiteral("104"));
+        home.prompter.answerInput(pdf);
+        home.prompter.answer(PromptAnswer(answer));
+        child<QPushButton>(form, "bOK")->click();
+        QCOMPARE(home.prompter.records().size(), 2);
+        const ScriptedPrompter::Record &asked = home.prompter.records().at(1);
+        QCOMPARE(asked.icon, PromptIcon::Question);
+        QCOMPARE(asked.buttons, PromptButtons::YesNoCancel);
+        QCOMPARE(asked.title, QStringLiteral("Print Image"));
+        // 794 x 1123 pixels at 15 twips each and 104%; A4 less 10 mm all round.
+        const QString expected = form->offsetUnitTwips() == 1440
+            ? QStringLiteral("8.6 \u00d7 12.2 in from the top left of the printable area, which is 7.5 \u00d7 10.9 in.")
+            : QStringLiteral("21.8 \u00d7 30.9 cm from the top left of the printable area, which is 19.0 \u00d7 27.7 cm.");
+        QCOMPARE(asked.text, QStringLiteral("The page runs off the paper at 104%: it reaches ") + expected
+                                 + QStringLiteral("\r\n\r\nPrint with Scale-to-Fit instead?  No prints it as set."));
+        if (!printed) {
+            QVERIFY(form);
+            QVERIFY(form->isVisible());
+            QVERIFY(source.printed.isEmpty());
+            QVERIFY(!QFile::exists(pdf));
+            QVERIFY(!child<QCheckBox>(form, "Optbox")->isChecked());
+            delete form;
+            return;
+        }
+        QTRY_VERIFY(!form);
+        QCOMPARE(source.printed, QList<int>{0});
+        QCOMPARE(pdfcheck::pageCount(pdf), 1);
+        if (!pdfcheck::haveRenderer())
+            QSKIP("pdftoppm is not installed");
+        // Fitted, the page ends within the paper; as set, it runs to the sheet's edge and is cut.
+        const QImage sheet = pdfcheck::render(pdf, 1, 36);
+        const QRect ink = pdfcheck::inkBox(sheet);
+        QVERIFY(!ink.isNull());
+        if (fitted)
+            QVERIFY2(ink.bottom() < sheet.height() - 10 && ink.right() < sheet.width() - 10,
+                     qPrintable(QStringLiteral("%1 %2").arg(ink.right()).arg(ink.bottom())));
+        else
+            QVERIFY2(ink.bottom() >= sheet.height() - 2, qPrintable(QString::number(ink.bottom())));
+    }
+
     void cancelCloses()
     {
         TestHome home;

@@ -11,7 +11,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QMimeData>
+#include <QStyle>
 #include <QTest>
 #include <QUrl>
 
@@ -25,6 +27,8 @@ private slots:
     void fileArguments_data();
     void fileArguments();
     void commandLineFilesOpenInTheirOwnWindows();
+    void filesOpenedTogetherStandCascaded_data();
+    void filesOpenedTogetherStandCascaded();
     void unreadableFileShowsItsReason();
     void dropOntoImageWindowLoadsIntoIt();
     void dropOntoMasterOpensLikeTheCommandLine();
@@ -128,6 +132,56 @@ void TestDesktopOpen::commandLineFilesOpenInTheirOwnWindows()
     QCOMPARE(home.state.LastImageFile, second);
     for (const QString &text : home.prompter.texts())
         QVERIFY2(!text.contains(first) && !text.contains(second), qPrintable(text));
+}
+
+// Several files opened at once do not hide each other: each window stands a title bar down
+// and right of the one before it, at its own size, so every caption can be seen and clicked.
+void TestDesktopOpen::filesOpenedTogetherStandCascaded_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("command line") << false;
+    QTest::newRow("dropped onto an image window") << true;
+}
+
+void TestDesktopOpen::filesOpenedTogetherStandCascaded()
+{
+    QFETCH(bool, dropped);
+    TestHome home;
+    QStringList files;
+    for (const char *name : {"a.tif", "b.tif", "c.tif", "d.tif"}) {
+        files << home.path(QLatin1String(name));
+        QCOMPARE(writeLetterPage(files.last()), QString());
+    }
+    Desktop d(home);
+    QList<QMdiSubWindow *> frames;
+    if (dropped) {
+        d.images->openFiles({files.first()});
+        FrmImage *target = d.images->defaultWindow();
+        std::unique_ptr<QMimeData> data(fileDrag(files.mid(1)));
+        QVERIFY(dragAndDrop(target, data.get()));
+        files = files.mid(1);
+    } else {
+        d.images->openFiles(files);
+    }
+    // In the order the files were named.
+    for (const QString &f : files)
+        for (FrmImage *w : d.images->openWindows())
+            if (w->ImageMan1()->ImagePath() == f)
+                frames << static_cast<QMdiSubWindow *>(w->frame());
+    QCOMPARE(frames.size(), files.size());
+    const int titleBar = frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
+    const QRect area = d.master.mdiArea()->viewport()->rect();
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        const QRect before = frames[i - 1]->geometry();
+        const QRect now = frames[i]->geometry();
+        QVERIFY2(now.y() - before.y() >= titleBar && now.x() > before.x(),
+                 qPrintable(QStringLiteral("window %1 at %2,%3 after %4,%5").arg(i).arg(now.x()).arg(now.y())
+                                .arg(before.x()).arg(before.y())));
+        QCOMPARE(now.size(), before.size());
+        QVERIFY(area.contains(now.topLeft()));
+    }
+    // The last one named is in front.
+    QCOMPARE(d.master.mdiArea()->activeSubWindow(), frames.last());
 }
 
 void TestDesktopOpen::unreadableFileShowsItsReason()
