@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     const PrintJobResult result = RunPrintJob(*printer, source, settings);
     printer.reset();
     if (!result.ok())
-        return fail(QStringLiteral("Cannot print.  ") + result.error);
+        return fail(QStringLiteral("%1: Cannot print.  %2").arg(file, result.error));
     if (pdf && !pdf->finish(&error))
         return fail(QStringLiteral("Cannot print.  ") + error);
     QTextStream(stdout) << result.pagesPrinted << " pages to " << (pdf ? pdf->path() : choice.printerName) << '\n';

@@ -8,9 +8,11 @@
 #include "imaging/pageinfotable.h"
 #include "imaging/pagerewrite.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -171,6 +173,8 @@ int runArrange(const QStringList &rest)
                             .arg(i + 1));
     }
     request.expectedPages = int(named.size());
+    struct stat before {};
+    const bool severalNames = ::stat(QFile::encodeName(request.path).constData(), &before) == 0 && before.st_nlink > 1;
     QString error;
     bool countChanged = false;
     if (!RewritePages(request, &error, &countChanged)) {
@@ -185,6 +189,12 @@ int runArrange(const QStringList &rest)
         }
         return fail(error);
     }
+    bool rewritten = request.order.size() != request.expectedPages;
+    for (qsizetype i = 0; i < request.order.size(); ++i)
+        rewritten = rewritten || request.order.at(i) != i;
+    if (severalNames && rewritten)
+        std::fprintf(stderr, "papyrion: %s has %d names (hard links); the others keep the old pages.\n",
+                     request.path.toLocal8Bit().constData(), int(before.st_nlink));
     return 0;
 }
 

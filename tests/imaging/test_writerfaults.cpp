@@ -90,6 +90,7 @@ private slots:
     void initTestCase();
     void faultLeavesTheOldFile_data();
     void faultLeavesTheOldFile();
+    void hardLinkKeepsTheOldPages();
 
 private:
     QTemporaryDir m_dir;
@@ -200,8 +201,16 @@ void TestWriterFaults::faultLeavesTheOldFile()
     if (printing) {
         QVERIFY(writePages(letter, 2, 1));
         if (kind == Fault::DamagedSource) {
+            // The pages are listed, but the first one's image data is wiped: the print fails
+            // at its first page, once the PDF was begun.
             QFile f(letter);
-            QVERIFY(f.resize(f.size() / 2));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const quint32 firstDirectory = quint32(uchar(bytes[4])) | quint32(uchar(bytes[5])) << 8
+                | quint32(uchar(bytes[6])) << 16 | quint32(uchar(bytes[7])) << 24;
+            QVERIFY(firstDirectory > 8 && firstDirectory < quint32(bytes.size()));
+            bytes.replace(8, int(firstDirectory) - 8, QByteArray(int(firstDirectory) - 8, '\0'));
+            QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
         }
         if (kind == Fault::TargetIsSource)
             QVERIFY(QFile::rename(letter, old)); // an image that is named like the PDF
@@ -289,6 +298,22 @@ void TestWriterFaults::faultLeavesTheOldFile()
         QVERIFY2(again.out.contains("letter (2).pdf"), again.out.constData());
         QVERIFY(QFile::exists(QDir(work).filePath(QStringLiteral("letter (2).pdf"))));
     }
+}
+
+// The rearranged pages go to the name rearranged; another name of the same file (a hard link)
+// keeps the old pages, as the README says, and the command line says so.
+void TestWriterFaults::hardLinkKeepsTheOldPages()
+{
+    const QString file = m_dir.filePath(QStringLiteral("in/linked.tif"));
+    const QString other = m_dir.filePath(QStringLiteral("in/other name.tif"));
+    QVERIFY(writePages(file, 2, 20));
+    QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(other).constData()) == 0);
+    const QByteArray before = digest(other);
+    const ProcessResult r = runPapyrion({QStringLiteral("--arrange"), file, QStringLiteral("2,1")});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    QVERIFY2(r.err.contains("has 2 names (hard links); the others keep the old pages"), r.err.constData());
+    QVERIFY(digest(file) != before);
+    QCOMPARE(digest(other), before);
 }
 
 QTEST_GUILESS_MAIN(TestWriterFaults)
