@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libsqlite3-dev libtiff-dev libgraphicsmagick++1-dev graphicsmagick ghostscript
+  libsqlite3-dev sqlite3 libtiff-dev libgraphicsmagick++1-dev graphicsmagick ghostscript
   libgtest-dev libbenchmark-dev
   mdbtools-dev libmdb3 mdbtools
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm gsfonts

@@ -3,9 +3,12 @@
 // milliseconds. The question asked most often from scripts, how many pages a TIFF file holds and
 // their sizes ("--info"), is answered here without them. Every other use, and any --info this
 // cannot answer in full (another format, a damaged file, a name that is not plain text), is
-// handed to the program, which gives the same table or the message.
+// handed to the program, which gives the same table or the message. --help, --version and a
+// command line the program would refuse are answered here too: a script asking for the usage
+// gets it at once, without the windows or a display.
 
 #include "common/moduledirectories.h"
+#include "common/programarguments.h"
 #include "imaging/imagelimits.h"
 #include "imaging/pageinfotable.h"
 #include "imaging/tiffdirectorywalk.h"
@@ -127,6 +130,8 @@ int runProgram(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (const int rc = AnswerProgramArguments(argc, argv); rc >= 0)
+        return rc;
     if (argc == 3 && std::strcmp(argv[1], "--info") == 0)
         if (const int rc = tiffInfo(argv[2]); rc >= 0)
             return rc;

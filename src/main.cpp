@@ -1,6 +1,8 @@
 #include "common/appstate.h"
 #include "common/argumenttext.h"
+#include "common/programarguments.h"
 #include "demo/democommandline.h"
+#include "demo/demohome.h"
 #include "common/programpaths.h"
 #include "shell/ui/mdiform1.h"
 #include "widgets/appicon.h"
@@ -28,6 +30,9 @@
 // The program itself; the papyrion executable (launcher.cpp) loads this library and calls it.
 extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, char *argv[])
 {
+    // The launcher has answered these already; a program started without it answers the same.
+    if (const int rc = AnswerProgramArguments(argc, argv); rc >= 0)
+        return rc;
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -90,6 +95,12 @@ extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, cha
 
     MDIForm1 master(state);
     RegisterMainWindows(master);
+    master.setDemoMaker(
+        [&state](const QString &directory) {
+            const DemoHomeResult made = MakeDemoHome(state, directory);
+            return made.ok ? QString() : made.error;
+        },
+        DemoHomeDirectory(state));
     master.load(currentStartupEnvironment());
     // Without a window manager a maximised window would keep its default size.
     if (QScreen *screen = QGuiApplication::primaryScreen())

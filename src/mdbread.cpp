@@ -12,23 +12,31 @@
 //   'T' str name, u32 declared row count, u32 field count,
 //       per field: str name, u8 Access type, u32 size (characters for text), u8 precision, u8 scale
 //   'I' str name, u8 primary, u8 unique, u32 key count, per key: u32 field position, u8 descending
+//   'W' u8 what (1: the table's indexes cannot be read and are left out), str the library's words
 //   'R' per field: u8 0 (null) or u8 1, u32 length, bytes
 //   'E' end of the table's rows
 //   'Z' the whole file has been read
 // A value is bytes by type: yes/no 1 byte (0/1); byte, integer, long and complex i64;
 // currency i64 in ten-thousandths; single and double f64; date/time f64 as stored (days
 // since 30 Dec 1899); text, memo, replication id and decimal UTF-8; binary and OLE raw bytes.
-// A failure is one line on standard error and exit status 2.
+// A failure is one line on standard error and exit status 2. Nothing is sent that is larger than
+// a real Access file can hold (AccessStreamLimits): a file that claims more is refused as damaged.
+// System tables (flagged so, or named MSys...) are left out.
 
 // glib first: the Access header includes it inside its own extern "C" block.
 #include <glib.h>
 #include <mdbtools.h>
 
+#include "data/accessstreamlimits.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <sys/mman.h>
 #include <vector>
 #include <unistd.h>
 
@@ -114,18 +122,79 @@ void putF64Value(double d)
 
 bool isJet3(MdbHandle *mdb) { return mdb->f->jet_version == MDB_VER_JET3; }
 
+uint32_t le32(const void *p)
+{
+    const auto *b = static_cast<const unsigned char *>(p);
+    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+}
+
+// Runs step with what the library prints (on either stream) caught instead of passed on, and
+// returns it: the library says so when it cannot make sense of part of a file, and goes on.
+template <typename Step>
+std::string libraryComplaints(Step step)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int sink = memfd_create("mdbread-said", MFD_CLOEXEC);
+    const int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
+    if (sink < 0 || savedOut < 0 || savedErr < 0 || dup2(sink, STDOUT_FILENO) < 0 || dup2(sink, STDERR_FILENO) < 0)
+        fail("mdbread: cannot catch the library's messages");
+    step();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    std::string said(4096, '\0');
+    const ssize_t n = pread(sink, said.data(), said.size(), 0);
+    close(sink);
+    said.resize(n > 0 ? size_t(n) : 0);
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' '))
+        said.pop_back();
+    return said;
+}
+
+std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+
 // Text and memo go through the library's converter, which writes at most the handle's bind
 // size; a value that fills it is read again with room to spare, so long memos arrive whole.
-std::string textValue(MdbHandle *mdb, int start, int type, int size)
+std::string textValue(MdbHandle *mdb, int start, int type, int size, const char *table)
 {
     for (;;) {
         char *s = mdb_col_to_string(mdb, mdb->pg_buf, start, type, size);
         std::string text = s ? s : "";
         g_free(s);
-        if (text.size() + 8 < mdb->bind_size || mdb->bind_size >= (size_t(1) << 30))
+        if (text.size() + 8 < mdb->bind_size)
             return text;
-        mdb_set_bind_size(mdb, mdb->bind_size * 4);
+        if (mdb->bind_size >= AccessStreamLimits::MaxValueBytes)
+            fail(std::string("a text of table ") + table + " is longer than " + std::to_string(AccessStreamLimits::MaxValueBytes)
+                 + " bytes");
+        mdb_set_bind_size(mdb, std::min<size_t>(mdb->bind_size * 4, AccessStreamLimits::MaxValueBytes));
     }
+}
+
+// An OLE object, read here rather than by the library's whole-object read, which follows the
+// chain of pages as far as it leads: a damaged chain that comes round in a circle would fill
+// the memory. An object spread over pages declares its length, and is read no further.
+std::string oleValue(MdbHandle *mdb, MdbColumn *col, size_t bufferSize, const char *table)
+{
+    unsigned char head[MDB_MEMO_OVERHEAD];
+    std::memcpy(head, col->bind_ptr, MDB_MEMO_OVERHEAD);
+    const uint32_t word = le32(head);
+    const bool spread = (word & 0xf0000000u) == 0;
+    if (spread && word > AccessStreamLimits::MaxValueBytes)
+        fail(std::string("an object of table ") + table + " declares " + std::to_string(word) + " bytes, more than "
+             + std::to_string(AccessStreamLimits::MaxValueBytes));
+    std::string value;
+    size_t len = mdb_ole_read(mdb, col, head, bufferSize);
+    value.append(static_cast<const char *>(col->bind_ptr), len);
+    while ((len = mdb_ole_read_next(mdb, col, head)) != 0) {
+        if (value.size() + len > (spread ? word : AccessStreamLimits::MaxValueBytes))
+            fail(std::string("an object of table ") + table + " runs on past its declared length");
+        value.append(static_cast<const char *>(col->bind_ptr), len);
+    }
+    return value;
 }
 
 int64_t readI64(const unsigned char *p)
@@ -151,7 +220,14 @@ void writeTable(MdbHandle *mdb, MdbCatalogEntry *entry)
         fail(std::string("cannot read the definition of table ") + entry->object_name);
     if (!mdb_read_columns(table))
         fail(std::string("cannot read the fields of table ") + entry->object_name);
-    mdb_read_indices(table);
+    if (table->num_cols == 0 || table->num_cols > AccessStreamLimits::MaxFields || !table->columns
+        || table->columns->len != table->num_cols)
+        fail(std::string("table ") + entry->object_name + " declares " + std::to_string(table->num_cols)
+             + " fields, which no Access table holds");
+    // The rows do not depend on the indexes: an index definition the library cannot follow (an
+    // index that lost a field, or numbered in a way it does not expect) leaves the table
+    // without indexes, and the user is told.
+    const std::string indexTrouble = libraryComplaints([&] { mdb_read_indices(table); });
     mdb_rewind_table(table);
 
     const unsigned ncols = table->num_cols;
@@ -168,7 +244,12 @@ void writeTable(MdbHandle *mdb, MdbCatalogEntry *entry)
         putU8(uint8_t(cols[i]->col_prec));
         putU8(uint8_t(cols[i]->col_scale));
     }
-    for (unsigned i = 0; table->indices && i < table->num_idxs && i < table->indices->len; ++i) {
+    if (!indexTrouble.empty()) {
+        putU8('W');
+        putU8(1);
+        putStr(firstLine(indexTrouble).substr(0, 200).c_str());
+    }
+    for (unsigned i = 0; indexTrouble.empty() && table->indices && i < table->num_idxs && i < table->indices->len; ++i) {
         const MdbIndex *idx = static_cast<MdbIndex *>(g_ptr_array_index(table->indices, i));
         // Type 2 entries are the far ends of relationships, not indexes of this table.
         if (idx->index_type == 2)
@@ -276,7 +357,7 @@ void writeTable(MdbHandle *mdb, MdbCatalogEntry *entry)
             }
             case MDB_TEXT:
             case MDB_MEMO: {
-                const std::string t = textValue(mdb, f->start, col->col_type, f->siz);
+                const std::string t = textValue(mdb, f->start, col->col_type, f->siz, entry->object_name);
                 putValue(t.data(), t.size());
                 break;
             }
@@ -298,14 +379,12 @@ void writeTable(MdbHandle *mdb, MdbCatalogEntry *entry)
                 putValue(p, size_t(f->siz));
                 break;
             case MDB_OLE: {
-                size_t len = 0;
-                void *data = mdb_ole_read_full(mdb, col, &len);
-                putValue(data, len);
-                std::free(data);
+                const std::string data = oleValue(mdb, col, oleBuffers[c].size(), entry->object_name);
+                putValue(data.data(), data.size());
                 break;
             }
             default: {
-                const std::string t = textValue(mdb, f->start, col->col_type, f->siz);
+                const std::string t = textValue(mdb, f->start, col->col_type, f->siz, entry->object_name);
                 putValue(t.data(), t.size());
                 break;
             }
@@ -342,10 +421,14 @@ int main(int argc, char **argv)
     if (!mdb_read_catalog(mdb, MDB_TABLE))
         fail("the file's list of tables cannot be read");
 
+    if (mdb->num_catalog > AccessStreamLimits::MaxTables)
+        fail("the file's list of tables names " + std::to_string(mdb->num_catalog) + " objects, more than an Access file holds");
     std::vector<MdbCatalogEntry *> tables;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
+        // Access keeps its own tables under names that begin MSys, not all of them flagged.
+        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry)
+            && strncasecmp(entry->object_name, "MSys", 4) != 0)
             tables.push_back(entry);
     }
     uint64_t total = 0;

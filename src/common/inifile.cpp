@@ -1,8 +1,10 @@
 #include "common/inifile.h"
 
+#include "common/log.h"
+#include "common/replacefile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -160,17 +162,14 @@ bool IniFile::write(const QString &section, const QString &key, const QString &v
         lines.append(entry);
     }
 
-    // Written beside the old file and renamed over it, so a failed write loses nothing.
-    // A read-only settings file stays read-only: renaming over it would defeat the protection,
-    // also for an administrator whom the permission bits do not stop.
-    QFileInfo info(m_path);
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+    // Written beside the old file and renamed over it, so a failed write loses nothing. A
+    // read-only settings file stays read-only (ReplaceFile refuses it), also for an
+    // administrator whom the permission bits do not stop: renaming over it would defeat the
+    // protection.
+    ReplaceFile out(m_path);
+    if (!out.open() || !out.write((lines.join(nl) + nl).toUtf8()) || !out.commit()) {
+        qCWarning(lcCommon) << "settings not written:" << out.errorString();
         return false;
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes = (lines.join(nl) + nl).toUtf8();
-    if (out.write(bytes) != bytes.size())
-        return false;
-    return out.commit();
+    }
+    return true;
 }

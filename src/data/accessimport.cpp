@@ -1,7 +1,10 @@
 #include "data/accessimport.h"
 
+#include "common/filelock.h"
+#include "data/accessstreamlimits.h"
 #include "data/dberror.h"
 #include "data/fielddef.h"
+#include "data/filehead.h"
 #include "data/log.h"
 #include "data/sqldialect.h"
 #include "data/textparse.h"
@@ -16,16 +19,22 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTime>
+#include <QThread>
 #include <QtEndian>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +97,11 @@ QString accessDateText(double days)
     return IsoDateText(QDateTime(date, QTime(0, 0).addSecs(int(seconds))));
 }
 
+// Something in the stream larger than a real Access file can hold.
+struct TooLarge {
+    QString what;
+};
+
 // Reads the reader's stream record by record; a record that has not wholly arrived yet leaves
 // the position where it was.
 class Reader {
@@ -111,14 +125,17 @@ public:
         pos += 8;
         return qFromLittleEndian(v);
     }
-    // A length and that many bytes; nullopt when they have not all arrived.
-    std::optional<QByteArrayView> bytes()
+    // A length and that many bytes; nullopt when they have not all arrived. A length beyond
+    // `most` is refused at once, before anything is held for it.
+    std::optional<QByteArrayView> bytes(quint32 most, const char *what)
     {
         if (!has(4))
             return std::nullopt;
         quint32 n;
         std::memcpy(&n, data.constData() + pos, 4);
         n = qFromLittleEndian(n);
+        if (n > most)
+            throw TooLarge{QStringLiteral("%1 of %2 bytes, more than an Access file holds").arg(QLatin1String(what)).arg(n)};
         if (!has(4 + qsizetype(n)))
             return std::nullopt;
         QByteArrayView v(data.constData() + pos + 4, n);
@@ -151,6 +168,7 @@ private:
     };
 
     Step parse(); // throws Failure
+    Step parseRecords();
     void beginTable(Reader &r);
     void createTable();
     void insertRow(Reader &r, qsizetype rowStart, bool &complete);
@@ -160,6 +178,7 @@ private:
     void cleanUp();
     QString uniqueIndexName(const QString &wanted);
     QString readerFailure(const QString &fallback) const;
+    void makeTemporaryFile();
 
     QString m_source, m_target;
     AccessImportOptions m_options;
@@ -167,6 +186,7 @@ private:
     QProcess m_process;
     Reader m_in;
     QString m_tempPath;
+    int m_tempLock = -1; // holds a lock on the temporary file while the import runs
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_insert = nullptr;
     bool m_sawHeader = false;
@@ -174,10 +194,13 @@ private:
     QString m_table;
     QList<ImportField> m_fields;
     QList<ImportIndex> m_indexes;
+    QString m_indexesUnreadable; // what the reader said when it could not read the table's indexes
     bool m_tableCreated = false;
     qint64 m_tableRows = 0;
     qint64 m_declaredRows = 0;
     qint64 m_totalRows = 0;
+    qint64 m_records = 0;       // records of the stream taken in, for a progress that must move
+    quint32 m_tableCount = 0;
     QSet<QString> m_indexNames; // lower case: SQLite's index names are one set per database
 };
 
@@ -198,6 +221,9 @@ void Importer::cleanUp()
         QFile::remove(m_tempPath + QStringLiteral("-journal"));
         m_tempPath.clear();
     }
+    if (m_tempLock >= 0)
+        ::close(m_tempLock);
+    m_tempLock = -1;
 }
 
 void Importer::exec(const QString &sql)
@@ -231,15 +257,19 @@ QString Importer::uniqueIndexName(const QString &wanted)
 
 void Importer::beginTable(Reader &r)
 {
-    auto name = r.bytes();
+    auto name = r.bytes(AccessStreamLimits::MaxNameBytes, "a table name");
     if (!name || !r.has(8))
         throw Failure{};
     m_table = QString::fromUtf8(*name);
     m_declaredRows = r.u32();
     const quint32 count = r.u32();
+    if (count > AccessStreamLimits::MaxFields)
+        throw TooLarge{QStringLiteral("a table (%1) of %2 fields, more than an Access table holds").arg(m_table).arg(count)};
+    if (++m_tableCount > AccessStreamLimits::MaxTables)
+        throw TooLarge{QStringLiteral("more tables than an Access file holds (over %1)").arg(AccessStreamLimits::MaxTables)};
     m_fields.clear();
     for (quint32 i = 0; i < count; ++i) {
-        auto fieldName = r.bytes();
+        auto fieldName = r.bytes(AccessStreamLimits::MaxNameBytes, "a field name");
         if (!fieldName || !r.has(7))
             throw Failure{};
         ImportField f;
@@ -252,6 +282,7 @@ void Importer::beginTable(Reader &r)
         m_fields << f;
     }
     m_indexes.clear();
+    m_indexesUnreadable.clear();
     m_tableCreated = false;
     m_tableRows = 0;
 }
@@ -309,7 +340,7 @@ void Importer::insertRow(Reader &r, qsizetype rowStart, bool &complete)
         }
         if (r.u8() == 0)
             continue; // null: the binding stays null
-        const auto v = r.bytes();
+        const auto v = r.bytes(AccessStreamLimits::MaxValueBytes, "a value");
         if (!v) {
             r.pos = rowStart;
             return;
@@ -385,19 +416,40 @@ void Importer::endTable()
                           .arg(m_table, QDir::toNativeSeparators(m_source))
                           .arg(m_tableRows)
                           .arg(m_declaredRows)};
+    if (!m_indexesUnreadable.isEmpty())
+        m_result.warnings << QStringLiteral("The indexes of table %1 cannot be read (%2); its rows were imported without them.")
+                                 .arg(m_table, m_indexesUnreadable);
     for (const ImportIndex &i : m_indexes) {
         if (i.primary)
             continue;
         QStringList keys;
         for (const auto &k : i.keys)
             keys << QuoteIdentifier(m_fields.at(k.first).name) + (k.second ? QStringLiteral(" DESC") : QString());
-        exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                 .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdentifier(uniqueIndexName(i.name)),
-                      QuoteIdentifier(m_table), keys.join(QStringLiteral(", "))));
+        const QString name = uniqueIndexName(i.name);
+        // The rows are what the user needs; an index the rows do not fit is left out and named.
+        char *error = nullptr;
+        const QByteArray create = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                                      .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdentifier(name),
+                                           QuoteIdentifier(m_table), keys.join(QStringLiteral(", ")))
+                                      .toUtf8();
+        if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            m_result.warnings << QStringLiteral("Index %1 of table %2 cannot be made (%3); the rows were imported without it.")
+                                     .arg(i.name, m_table, QString::fromUtf8(error ? error : "unknown error"));
+            sqlite3_free(error);
+        }
     }
 }
 
 Importer::Step Importer::parse()
+{
+    try {
+        return parseRecords();
+    } catch (const TooLarge &t) {
+        throw Failure{QStringLiteral("%1 is damaged: it claims %2.").arg(QDir::toNativeSeparators(m_source), t.what)};
+    }
+}
+
+Importer::Step Importer::parseRecords()
 {
     Reader &r = m_in;
     if (!m_sawHeader) {
@@ -436,7 +488,7 @@ Importer::Step Importer::parse()
             break;
         }
         case 'I': {
-            const auto name = r.bytes();
+            const auto name = r.bytes(AccessStreamLimits::MaxNameBytes, "an index name");
             if (!name || !r.has(6)) {
                 r.pos = start;
                 return Step::More;
@@ -446,6 +498,8 @@ Importer::Step Importer::parse()
             index.primary = r.u8() != 0;
             index.unique = r.u8() != 0;
             const quint32 keys = r.u32();
+            if (keys > AccessStreamLimits::MaxIndexKeys)
+                throw TooLarge{QStringLiteral("an index (%1) of %2 fields, more than an Access index holds").arg(index.name).arg(keys)};
             if (!r.has(qsizetype(keys) * 5)) {
                 r.pos = start;
                 return Step::More;
@@ -458,6 +512,24 @@ Importer::Step Importer::parse()
                 index.keys << qMakePair(field, desc);
             }
             m_indexes << index;
+            break;
+        }
+        case 'W': {
+            if (!r.has(1)) {
+                r.pos = start;
+                return Step::More;
+            }
+            const quint8 what = r.u8();
+            const auto said = r.bytes(AccessStreamLimits::MaxNameBytes, "a message");
+            if (!said) {
+                r.pos = start;
+                return Step::More;
+            }
+            if (what != 1)
+                throw Failure{QStringLiteral("The Access reader sent something unexpected.")};
+            // The library's words, without its own "ERROR:" in front or the full stop.
+            static const QRegularExpression shout(QStringLiteral("^[A-Z]+:\\s*|\\.$"));
+            m_indexesUnreadable = QString::fromUtf8(*said).trimmed().remove(shout);
             break;
         }
         case 'R': {
@@ -476,6 +548,7 @@ Importer::Step Importer::parse()
         default:
             throw Failure{QStringLiteral("The Access reader sent something unexpected.")};
         }
+        ++m_records;
     }
 }
 
@@ -488,11 +561,76 @@ QString Importer::readerFailure(const QString &fallback) const
     return fallback + QStringLiteral(" The reader said: ") + lines.first().trimmed();
 }
 
+// Temporary files of imports into the target, running or killed: ".<target name>.<n>.part".
+QStringList temporaryFilesOf(const QFileInfo &target)
+{
+    return QDir(target.absolutePath())
+        .entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+// Whether a running import holds the file; one that no process holds was left by a killed import.
+bool heldByAnImport(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// The temporary file lies beside the target so that the last step is a rename on one file
+// system. It is made, and what killed imports left is cleared, while the folder is locked, so
+// that two imports of one target never both begin.
+void Importer::makeTemporaryFile()
+{
+    const QFileInfo targetInfo(m_target);
+    const QString folder = targetInfo.absolutePath();
+    FileLock lock(m_target);
+    if (!lock.isLocked())
+        throw Failure{lock.errorString()};
+    if (QFileInfo::exists(m_target))
+        throw Failure{QStringLiteral("%1 already exists.").arg(QDir::toNativeSeparators(m_target))};
+    for (const QString &name : temporaryFilesOf(targetInfo)) {
+        const QString path = folder + u'/' + name;
+        if (heldByAnImport(path)) {
+            m_result.anotherImport = true;
+            throw Failure{QStringLiteral("Another import is making %1 right now; wait until it has finished and open it then.")
+                              .arg(QDir::toNativeSeparators(m_target))};
+        }
+        qCInfo(lcData) << "removing what a killed import left:" << path;
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+    // Created new with the usual permissions (a temporary file's would be the owner's alone,
+    // and the rename keeps them).
+    for (int n = 0; m_tempPath.isEmpty(); ++n) {
+        const QString candidate = folder + QStringLiteral("/.") + targetInfo.fileName()
+                                  + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(n);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_tempPath = candidate;
+            m_tempLock = fd;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                qCWarning(lcData) << "cannot lock" << candidate << std::strerror(errno);
+        } else if (errno != EEXIST || n >= 100) {
+            throw Failure{QStringLiteral("Cannot write in %1: %2.")
+                              .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(std::strerror(errno)))};
+        }
+    }
+}
+
 AccessImportResult Importer::run()
 {
     const QString shownSource = QDir::toNativeSeparators(m_source);
     const AccessKind kind = AccessFileKind(m_source);
     try {
+        QFile probe(m_source);
+        if (!QFileInfo::exists(m_source))
+            throw Failure{QStringLiteral("%1 does not exist.").arg(shownSource)};
+        if (!probe.open(QIODevice::ReadOnly))
+            throw Failure{QStringLiteral("%1 cannot be read: %2.").arg(shownSource, probe.errorString())};
+        probe.close();
         if (kind == AccessKind::None)
             throw Failure{QStringLiteral("%1 is not an Access database.").arg(shownSource)};
         // Pages are 2 KB in Jet 3 files and 4 KB in later ones; a file that ends inside a page
@@ -510,21 +648,7 @@ AccessImportResult Importer::run()
         if (reader.isEmpty() || !QFileInfo(reader).isExecutable())
             throw Failure{QStringLiteral("The Access database reader (mdbread) is not installed beside the program.")};
 
-        // The temporary file lies beside the target so that the last step is a rename on one
-        // file system.
-        const QFileInfo targetInfo(m_target);
-        // Created new with the usual permissions (a temporary file's would be the owner's
-        // alone, and the rename keeps them).
-        for (int n = 0; m_tempPath.isEmpty(); ++n) {
-            const QString candidate = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                                      + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(n);
-            QFile temp(candidate);
-            if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-                m_tempPath = candidate;
-            else if (n >= 100 || !QFileInfo::exists(candidate))
-                throw Failure{QStringLiteral("Cannot write in %1: %2.")
-                                  .arg(QDir::toNativeSeparators(targetInfo.absolutePath()), temp.errorString())};
-        }
+        makeTemporaryFile();
         if (sqlite3_open_v2(QFile::encodeName(m_tempPath).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             sqliteFailure(QStringLiteral("opening"));
         // Nothing of the file counts until the rename, so it needs no journal of its own.
@@ -538,6 +662,11 @@ AccessImportResult Importer::run()
 
         QElapsedTimer silence;
         silence.start();
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer sinceRecord;
+        sinceRecord.start();
+        qint64 recordsSeen = 0;
         QElapsedTimer sinceReport;
         sinceReport.start();
         AccessImportProgress progress;
@@ -560,6 +689,19 @@ AccessImportResult Importer::run()
                 throw Failure{QStringLiteral("%1 cannot be read: the Access database reader stopped answering (the file may be damaged).")
                                   .arg(shownSource)};
             }
+            // A reader that keeps sending without ever finishing a record, or never finishes at
+            // all, is ended as well.
+            if (m_records != recordsSeen) {
+                recordsSeen = m_records;
+                sinceRecord.restart();
+            } else if (step == Step::More && sinceRecord.elapsed() > m_options.stallLimitMs) {
+                throw Failure{QStringLiteral("%1 cannot be read: the Access database reader makes no progress (the file may be damaged).")
+                                  .arg(shownSource)};
+            }
+            if (step == Step::More && total.elapsed() > m_options.totalLimitMs)
+                throw Failure{QStringLiteral("%1 cannot be read: the import did not finish within %2 minutes.")
+                                  .arg(shownSource)
+                                  .arg(m_options.totalLimitMs / 60000.0, 0, 'g', 3)};
             if (m_options.progress && (sinceReport.elapsed() >= 100 || step == Step::Done)) {
                 sinceReport.restart();
                 progress.rowsDone = m_result.rows;
@@ -592,8 +734,18 @@ AccessImportResult Importer::run()
         if (sqlite3_close(m_db) != SQLITE_OK)
             sqliteFailure(QStringLiteral("closing"));
         m_db = nullptr;
-        if (!QFile::rename(m_tempPath, m_target))
-            throw Failure{QStringLiteral("%1 cannot be created.").arg(QDir::toNativeSeparators(m_target))};
+        {
+            // QFile::rename would not replace a file, but it looks first and renames after.
+            FileLock folder(m_target);
+            if (!folder.isLocked())
+                throw Failure{folder.errorString()};
+            if (QFileInfo::exists(m_target))
+                throw Failure{QStringLiteral("%1 was made by another program while the import ran; it was left as it is.")
+                                  .arg(QDir::toNativeSeparators(m_target))};
+            if (std::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
+                throw Failure{QStringLiteral("%1 cannot be created: %2.")
+                                  .arg(QDir::toNativeSeparators(m_target), QString::fromLocal8Bit(std::strerror(errno)))};
+        }
         m_tempPath.clear();
         m_result.ok = true;
     } catch (const Failure &f) {
@@ -612,10 +764,14 @@ AccessImportResult Importer::run()
 
 AccessKind AccessFileKind(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // The file tested is often a database this process has open (the selection window tests
+    // the chosen file before it opens it).
+    if (!QFileInfo(path).isFile())
         return AccessKind::None;
-    const QByteArray head = f.read(0x18);
+    const FileHead start = ReadFileHead(path, 0x18);
+    if (!start.ok)
+        return AccessKind::None;
+    const QByteArray &head = start.bytes;
     if (head.size() < 0x15 || head.mid(0, 4) != QByteArray("\x00\x01\x00\x00", 4))
         return AccessKind::None;
     const QByteArray signature = head.mid(4, 15);
@@ -698,11 +854,31 @@ QString CachedAccessImport(const QString &accessPath, const QString &cacheDirect
     for (const QString &old : QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden))
         if (!QFile::remove(folder + u'/' + old))
             qCWarning(lcData) << "cannot remove the outdated copy" << old << "in" << folder;
-    const AccessImportResult r = ImportAccessDatabase(accessPath, copy);
-    // Another instance of the program may have made the same copy meanwhile.
-    if (!r.ok && !QFileInfo::exists(copy))
-        throw DbError(AccessFileKind(accessPath) == AccessKind::None ? DbError::Kind::NotADatabase : DbError::Kind::Damaged,
-                      r.message);
+    AccessImportResult r = ImportAccessDatabase(accessPath, copy);
+    // Another instance of the program may be making the same copy: its copy is as good, once it
+    // is there.
+    if (r.anotherImport) {
+        QElapsedTimer waited;
+        waited.start();
+        const QFileInfo copyInfo(copy);
+        while (!QFileInfo::exists(copy) && waited.elapsed() < AccessImportOptions().totalLimitMs) {
+            bool running = false;
+            for (const QString &name : temporaryFilesOf(copyInfo))
+                running = running || heldByAnImport(folder + u'/' + name);
+            if (!running)
+                break;
+            QThread::msleep(100);
+        }
+        if (!QFileInfo::exists(copy))
+            r = ImportAccessDatabase(accessPath, copy);
+    }
+    if (!r.ok && !QFileInfo::exists(copy)) {
+        QFile readable(accessPath);
+        const DbError::Kind kind = !readable.open(QIODevice::ReadOnly)          ? DbError::Kind::CannotOpen
+                                   : AccessFileKind(accessPath) == AccessKind::None ? DbError::Kind::NotADatabase
+                                                                                    : DbError::Kind::Damaged;
+        throw DbError(kind, r.message);
+    }
     return copy;
 }
 
@@ -735,6 +911,8 @@ int RunImportMdbCommand(const QStringList &args, FILE *out, FILE *err)
     }
     for (const QString &note : r.notes)
         std::fprintf(err, "%s\n", note.toUtf8().constData());
+    for (const QString &warning : r.warnings)
+        std::fprintf(err, "papyrion: warning: %s\n", warning.toUtf8().constData());
     std::fprintf(out, "Imported %lld rows of %lld tables (%s) into %s\n", static_cast<long long>(r.rows),
                  static_cast<long long>(r.tables.size()), r.tables.join(QStringLiteral(", ")).toUtf8().constData(),
                  QDir::toNativeSeparators(target).toUtf8().constData());

@@ -41,6 +41,8 @@ struct AccessImportProgress {
 struct AccessImportOptions {
     QString readerProgram;   // empty: AccessReaderProgram()
     int silenceLimitMs = 5000; // a reader that sends nothing for this long is ended
+    int stallLimitMs = 30000;  // ... and one whose stream brings no new record for this long
+    qint64 totalLimitMs = 30 * 60 * 1000; // ... and any import that takes longer than this
     // Called now and then while the rows arrive (and while waiting for them); returning false
     // stops the import.
     std::function<bool(const AccessImportProgress &)> progress;
@@ -52,12 +54,16 @@ struct AccessImportResult {
     QString message;         // why it failed, for the user
     QStringList tables;      // imported tables in the file's order
     QStringList notes;       // renamed indexes and the like
+    QStringList warnings;    // what of the file could not be imported (an index), for the user
+    bool anotherImport = false; // refused because another import is making the same target
     qint64 rows = 0;
 };
 
 // Reads `source` and writes `target`, which must not exist yet. The rows go into a temporary
 // file beside the target that is renamed into place only when everything has been read; a
-// failed or stopped import leaves neither.
+// failed or stopped import leaves neither, and one that was killed leaves a temporary file that
+// the next import of the same target removes. An import holds a lock on its temporary file, so
+// a second import of the same target while the first runs is refused (anotherImport).
 AccessImportResult ImportAccessDatabase(const QString &source, const QString &target,
                                         const AccessImportOptions &options = {});
 

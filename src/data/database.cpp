@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/dbconnection.h"
+#include "data/filehead.h"
 #include "data/likepattern.h"
 #include "data/log.h"
 #include "data/sqldialect.h"
@@ -58,11 +59,13 @@ void checkFile(const QString &path)
     if (!fi.isFile())
         throw DbError(DbError::Kind::NotADatabase,
                       QStringLiteral("\"%1\" is not a regular file, so it cannot be a database.").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Another connection of this process may have the file open: its own descriptor would drop
+    // that connection's locks when it closed.
+    const FileHead start = ReadFileHead(path, 512);
+    if (!start.ok)
         throw DbError(DbError::Kind::CannotOpen,
-                      QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, f.errorString()));
-    const QByteArray head = f.read(512);
+                      QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, start.error));
+    const QByteArray &head = start.bytes;
     if (head.isEmpty())
         throw DbError(DbError::Kind::NotADatabase,
                       QStringLiteral("The file \"%1\" is empty; it is not a database.").arg(path));
@@ -89,6 +92,7 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &conn->db, flags, nullptr);
     if (rc != SQLITE_OK)
         conn->raise(rc);
+    conn->hold = std::make_unique<DatabaseFileHold>(path);
     sqlite3_extended_result_codes(conn->db, 1);
     sqlite3_busy_timeout(conn->db, 2000);
     RegisterDialectFunctions(conn->db);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/databasefiles.h"
 #include "data/dberror.h"
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <sqlite3.h>
 
 // One open SQLite connection, shared by a Database and the record sets opened from it so that
@@ -14,6 +16,8 @@ struct DbConnection {
     QString path;
     bool readOnly = false;
     int snapshotCounter = 0;
+    // Tells readers of other kinds of file that this one is open here; let go after the close.
+    std::unique_ptr<DatabaseFileHold> hold;
 
     ~DbConnection();
 

@@ -27,15 +27,21 @@ public:
         Other,
     };
 
-    DbError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    DbError(Kind kind, QString text, QString field = QString())
+        : m_kind(kind), m_text(std::move(text)), m_field(std::move(field)), m_utf8(m_text.toUtf8())
+    {
+    }
 
     Kind kind() const { return m_kind; }
     const QString &text() const { return m_text; }
+    // The field whose value was refused (a type mismatch); empty when no one field is to blame.
+    const QString &field() const { return m_field; }
     bool isTypeMismatch() const { return m_kind == Kind::TypeMismatch; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     Kind m_kind;
     QString m_text;
+    QString m_field;
     QByteArray m_utf8;
 };

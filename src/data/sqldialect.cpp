@@ -98,7 +98,7 @@ QList<Token> tokenize(const QString &s)
             if (end < 0)
                 fail(QStringLiteral("Missing closing # of a date in the statement."));
             const QString inner = s.mid(i + 1, end - i - 1);
-            // Date literals are month/day/year whatever the user's locale.
+            // Date literals are month/day/year (day.month.year with dots) whatever the user's locale.
             const auto date = ParseDateText(inner, QLocale::c());
             if (!date)
                 fail(QStringLiteral("Invalid date #%1# in the statement.").arg(inner));

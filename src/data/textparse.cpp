@@ -66,15 +66,24 @@ std::optional<QDateTime> parseIso(const QString &text)
     return dateAndTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4));
 }
 
-// Month/day/year, as POSIX and the statement dialect write dates.
+// Month/day/year with / or -, as POSIX and the statement dialect write dates.
 std::optional<QDateTime> parseMonthDayYear(const QString &text)
 {
     static const QRegularExpression mdy(QStringLiteral(
-        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{1,4})(?:\\s+(.*))?$"));
+        "^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{1,4})(?:\\s+(.*))?$"));
     const auto m = mdy.match(text);
     if (!m.hasMatch() || m.captured(3).size() == 3)
         return std::nullopt;
     return dateAndTime(fullYear(m.captured(3)), m.captured(1).toInt(), m.captured(2).toInt(), m.captured(4));
+}
+
+// Day.month.year: wherever dates are written with dots the day comes first, so "03.11.2026"
+// is the 3rd of November under every locale.
+const QRegularExpression &dottedDate()
+{
+    static const QRegularExpression dmy(QStringLiteral(
+        "^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{1,4})(?:\\s+(.*))?$"));
+    return dmy;
 }
 
 std::optional<QDateTime> parseWithFormat(const QString &text, const QString &format, const QLocale &locale)
@@ -111,7 +120,54 @@ std::optional<QDateTime> parseLocaleShortForm(const QString &text, const QLocale
     return std::nullopt;
 }
 
+struct YesNoWords {
+    QLocale::Language language;
+    QStringList yes;
+    QStringList no;
+};
+
+// The words of a language beside the English ones that are always taken.
+const QList<YesNoWords> &yesNoWords()
+{
+    static const QList<YesNoWords> words{
+        {QLocale::AnyLanguage, {QStringLiteral("yes"), QStringLiteral("true"), QStringLiteral("on")},
+         {QStringLiteral("no"), QStringLiteral("false"), QStringLiteral("off")}},
+        {QLocale::German, {QStringLiteral("ja"), QStringLiteral("wahr"), QStringLiteral("ein")},
+         {QStringLiteral("nein"), QStringLiteral("falsch"), QStringLiteral("aus")}},
+        {QLocale::French, {QStringLiteral("oui"), QStringLiteral("vrai")}, {QStringLiteral("non"), QStringLiteral("faux")}},
+        {QLocale::Spanish, {QStringLiteral("sí"), QStringLiteral("si"), QStringLiteral("verdadero")},
+         {QStringLiteral("no"), QStringLiteral("falso")}},
+        {QLocale::Italian, {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("vero")},
+         {QStringLiteral("no"), QStringLiteral("falso")}},
+        {QLocale::Portuguese, {QStringLiteral("sim"), QStringLiteral("verdadeiro")},
+         {QStringLiteral("não"), QStringLiteral("nao"), QStringLiteral("falso")}},
+        {QLocale::Dutch, {QStringLiteral("ja"), QStringLiteral("waar"), QStringLiteral("aan")},
+         {QStringLiteral("nee"), QStringLiteral("onwaar"), QStringLiteral("uit")}},
+    };
+    return words;
+}
+
 } // namespace
+
+std::optional<int> ParseYesNoText(const QString &input, const QLocale &locale)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const YesNoWords &w : yesNoWords()) {
+        if (w.language != QLocale::AnyLanguage && w.language != locale.language())
+            continue;
+        for (const QString &word : w.yes)
+            if (text.compare(word, Qt::CaseInsensitive) == 0)
+                return -1;
+        for (const QString &word : w.no)
+            if (text.compare(word, Qt::CaseInsensitive) == 0)
+                return 0;
+    }
+    if (const auto n = ParseNumberText(text, locale))
+        return *n != 0 ? -1 : 0;
+    return std::nullopt;
+}
 
 std::optional<double> ParseNumberText(const QString &input, const QLocale &locale)
 {
@@ -135,6 +191,12 @@ std::optional<QDateTime> ParseDateText(const QString &input, const QLocale &loca
         return std::nullopt;
     if (auto iso = parseIso(text))
         return iso;
+    // A dotted text that is no valid day.month.year is refused, never read another way round.
+    if (const auto m = dottedDate().match(text); m.hasMatch()) {
+        if (m.captured(3).size() == 3)
+            return std::nullopt;
+        return dateAndTime(fullYear(m.captured(3)), m.captured(2).toInt(), m.captured(1).toInt(), m.captured(4));
+    }
     if (locale.language() == QLocale::C)
         return parseMonthDayYear(text);
     return parseLocaleShortForm(text, locale);

@@ -21,7 +21,7 @@ namespace {
                        .arg(shown, field.Name, FieldTypeName(field.Type));
     if (!why.isEmpty())
         text += QStringLiteral("; ") + why;
-    throw DbError(DbError::Kind::TypeMismatch, text + QLatin1Char('.'));
+    throw DbError(DbError::Kind::TypeMismatch, text + QLatin1Char('.'), field.Name);
 }
 
 std::optional<double> toNumber(const QVariant &v, const QLocale &locale)
@@ -71,11 +71,12 @@ QVariant CheckedFieldValue(const FieldDef &field, const QVariant &value, const Q
     case FieldType::Boolean: {
         if (value.typeId() == QMetaType::Bool)
             return value.toBool() ? -1 : 0;
-        const QString t = value.toString().trimmed().toLower();
-        if (t == QLatin1String("true") || t == QLatin1String("yes") || t == QLatin1String("on"))
-            return -1;
-        if (t == QLatin1String("false") || t == QLatin1String("no") || t == QLatin1String("off"))
-            return 0;
+        if (isText) {
+            const auto yesNo = ParseYesNoText(value.toString(), locale);
+            if (!yesNo)
+                mismatch(field, value);
+            return *yesNo;
+        }
         const auto d = toNumber(value, locale);
         if (!d)
             mismatch(field, value);

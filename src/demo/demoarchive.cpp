@@ -1,6 +1,8 @@
 #include "demo/demoarchive.h"
 
 #include "common/appstate.h"
+#include "common/filelock.h"
+#include "common/filewriting.h"
 #include "demo/demoletters.h"
 #include "demo/letterpagepainter.h"
 #include "demo/log.h"
@@ -96,10 +98,15 @@ bool writeLetter(const DemoLetter &letter, const QString &target, QString *error
     return true;
 }
 
-// Unfinished letters that a killed run left in a folder of the archive. Only names this
-// archive would have made count, so a user's own file is never taken for one.
+// Unfinished letters that a killed run left in a folder of the archive, with the lock files
+// that runs of earlier versions left beside them. Only names this archive would have made
+// count, so a user's own file is never taken for one.
 void removeStalePartials(const QString &folder, const QList<DemoLetter> &plan)
 {
+    for (const DemoLetter &l : plan) {
+        FileLock::removeLeftoverLockFile(QDir(folder).filePath(l.fileName));
+        FileLock::removeLeftoverLockFile(QDir(folder).filePath(DemoPartialPrefix + l.fileName));
+    }
     const QStringList present =
         QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : present)
@@ -253,8 +260,11 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
                                .arg(pid)
                                .arg(paths.directory);
         } else {
-            result.error = QStringLiteral("Cannot create the lock file %1 in %2.")
-                               .arg(DemoLockFileName, paths.directory);
+            // The lock file's own error carries no reason; a write tried now shows it.
+            const int err = ProbeWrite(paths.directory);
+            result.error = QStringLiteral("Cannot create the lock file %1 in %2%3.")
+                               .arg(DemoLockFileName, paths.directory,
+                                    err != 0 ? QStringLiteral(": ") + WriteErrorText(err) : QString());
         }
         return result;
     }

@@ -2,7 +2,7 @@
 
 #include "common/appstate.h"
 #include "demo/demoarchive.h"
-#include "demo/demoautotext.h"
+#include "demo/demohome.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -30,47 +30,38 @@ int RunDemoCommandLine(const QStringList &args, const AppState &state)
         print(stderr, QStringLiteral("Usage: papyrion --make-demo DIR [--write-settings] [--home DIR]"));
         return 1;
     }
-    const DemoArchivePaths paths = DemoArchivePathsFor(rest.first());
-    QString error;
-    // Refuse before making anything when the settings could not name the archive afterwards.
-    if (writeSettings && !(error = DemoSettingsProblem(paths)).isEmpty()) {
-        print(stderr, error);
-        return 1;
-    }
-
     QElapsedTimer timer;
     timer.start();
-    const DemoArchiveResult made = MakeDemoArchive(rest.first());
-    if (!made.ok) {
-        print(stderr, made.error);
-        return 1;
+    DemoHomeResult home;
+    if (writeSettings) {
+        home = MakeDemoHome(state, rest.first());
+    } else {
+        home.paths = DemoArchivePathsFor(rest.first());
+        home.archive = MakeDemoArchive(rest.first());
+        home.ok = home.archive.ok;
+        home.error = home.archive.error;
     }
-    if (made.created)
+    const DemoArchiveResult &made = home.archive;
+    if (made.ok && made.created)
         print(stdout, QStringLiteral("Demo archive made in %1: %2 records in %3, %4 image files (%5 s).")
-                          .arg(paths.directory)
+                          .arg(home.paths.directory)
                           .arg(made.records)
                           .arg(DemoTableName)
                           .arg(made.files)
                           .arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
-    else
+    else if (made.ok)
         print(stdout, QStringLiteral("Demo archive already in %1 (%2 records); %3 missing pages put back.")
-                          .arg(paths.directory)
+                          .arg(home.paths.directory)
                           .arg(made.records)
                           .arg(made.files));
-
+    if (!home.ok) {
+        print(stderr, home.error);
+        return 1;
+    }
     if (writeSettings) {
-        if (!WriteDemoSettings(state, paths, &error)) {
-            print(stderr, error);
-            return 1;
-        }
         print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.")
-                          .arg(state.IniFilePath, paths.database, DemoTableName));
-        bool written = false;
-        if (!WriteDemoAutoText(state.AppDirectory, &written, &error)) {
-            print(stderr, error);
-            return 1;
-        }
-        if (written)
+                          .arg(state.IniFilePath, home.paths.database, DemoTableName));
+        if (home.autoTextWritten)
             print(stdout, QStringLiteral("AutoText codes for F2 in %1AUTOTEXT.MDB.").arg(state.AppDirectory));
     }
     return 0;

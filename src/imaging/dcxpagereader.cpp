@@ -1,5 +1,6 @@
 #include "imaging/dcxpagereader.h"
 
+#include "imaging/imagelimits.h"
 #include "imaging/magicksupport.h"
 
 #include <QFile>
@@ -41,6 +42,12 @@ QImage DcxPageReader::decode(int page, QString *error)
 {
     if (page < 0 || page >= m_table.pages.size()) {
         *error = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    // The image library decodes every page to 32-bit pixels whatever its depth; a page whose
+    // header promises more than that may take is refused before the library sees it.
+    if (const char *why = ImageLimits::check(m_pages[page].ImageWidth, m_pages[page].ImageHeight, 32); *why) {
+        *error = QStringLiteral("Page %1: %2").arg(page + 1).arg(QString::fromLatin1(why));
         return {};
     }
     const DcxTable::Page &p = m_table.pages.at(page);

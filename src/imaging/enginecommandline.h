@@ -5,7 +5,7 @@
 // The engine's command line, for batch work on scans and for checking the engine from outside:
 //   papyrion --info FILE
 //   papyrion --convert SOURCE TARGET [--page N] [--append] [--height H]
-//   papyrion --arrange FILE PAGES [--backup COPY]
+//   papyrion --arrange FILE PAGES [--remove PAGES] [--backup COPY]
 // Both run without windows or a display.
 
 // True when the arguments (program name first) ask for one of the engine's modes.

@@ -1,5 +1,6 @@
 #include "imaging/imageformat.h"
 
+#include "common/databasefiles.h"
 #include "imaging/bmpheader.h"
 
 #include <QFile>
@@ -68,6 +69,9 @@ ImageFileFormat DetectImageFormat(const QByteArray &head, const QString &path)
 
 ImageFileFormat DetectImageFormat(const QString &path)
 {
+    // Closing this descriptor would drop the database engine's locks on the file.
+    if (IsOpenDatabaseFile(path))
+        return ImageFileFormat::Unknown;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return ImageFileFormat::Unknown;

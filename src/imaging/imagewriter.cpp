@@ -1,22 +1,25 @@
 #include "imaging/imagewriter.h"
 
 #include "common/filelock.h"
+#include "common/filewriting.h"
+#include "common/replacefile.h"
 #include "imaging/dcxtable.h"
 #include "imaging/documentcache.h"
 #include "imaging/gemimgcodec.h"
 #include "imaging/imageformat.h"
+#include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
 #include "imaging/log.h"
 #include "imaging/rasterencoders.h"
 #include "imaging/tiffpagewriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <unistd.h>
 
 namespace {
@@ -104,18 +107,9 @@ QByteArray newDcx(const QList<QByteArray> &pcxPages)
 
 bool writeWhole(const QString &target, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, file.errorString());
+    ReplaceFile file(target);
+    if (!file.open() || !file.write(bytes) || !file.commit()) {
+        *error = file.errorString();
         return false;
     }
     return true;
@@ -161,23 +155,34 @@ bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
         *error = QStringLiteral("Cannot add a page to %1: the file would grow beyond 4 GB.").arg(target);
         return false;
     }
-    bool ok = file.seek(oldSize) && file.write(pcx) == pcx.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (ok) {
-        uchar entry[4];
-        putLe32(entry, quint32(oldSize));
-        ok = file.seek(4 + 4 * slot) && file.write(reinterpret_cast<const char *>(entry), 4) == 4 && file.flush()
-            && ::fsync(file.handle()) == 0;
+    // Written through the descriptor, each step checked down to the system's answer: a write
+    // that QFile merely buffered would fail unseen.
+    const int fd = file.handle();
+    int err = WriteAt(fd, oldSize, pcx.constData(), pcx.size(), true);
+    if (err == 0) {
+        char entry[4];
+        putLe32(reinterpret_cast<uchar *>(entry), quint32(oldSize));
+        err = WriteAt(fd, 4 + 4 * slot, entry, 4, true);
     }
-    if (!ok) {
-        const QString why = file.errorString();
+    if (err != 0) {
         // The old pages stay reachable either way: the table entry was written last.
-        if (!file.resize(oldSize))
+        if (::ftruncate(fd, oldSize) != 0)
             qCWarning(lcImaging) << "cannot cut" << target << "back to" << oldSize << "bytes after a failed append:"
-                                 << file.errorString();
-        *error = QStringLiteral("Cannot add a page to %1: %2").arg(target, why);
+                                 << WriteErrorText(errno);
+        *error = QStringLiteral("Cannot add a page to %1: %2.").arg(target, WriteErrorText(err));
         return false;
     }
     return true;
+}
+
+// The depth at which this program's reader of the format decodes the page: two-colour TIFF and
+// GEM IMG pages stay one bit deep, everything else is decoded to 32-bit pixels.
+int readBackBits(ImageFileFormat format, const QImage &page)
+{
+    const bool twoColour = page.format() == QImage::Format_Mono || page.format() == QImage::Format_MonoLSB;
+    if (format == ImageFileFormat::GemImg || (format == ImageFileFormat::Tiff && twoColour))
+        return 1;
+    return 32;
 }
 
 bool existsWithContent(const QString &path)
@@ -240,6 +245,15 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
         err = QStringLiteral("The directory %1 does not exist.").arg(dir.filePath());
         return false;
     }
+    // A file or folder the user may not write is refused before anything is done, and named as
+    // the cause: otherwise the lock or a temporary file would fail first, with a vaguer reason.
+    const bool pagedFormat = format == ImageFileFormat::Tiff || format == ImageFileFormat::Dcx;
+    const QString refusal = WriteRefusal(
+        target, settings.AppendPage == 1 && pagedFormat && existsWithContent(target) ? WriteKind::Append : WriteKind::Replace);
+    if (!refusal.isEmpty()) {
+        err = refusal;
+        return false;
+    }
     // Whether to add a page or write a new file, and where the old file ends, must be decided
     // by one writer at a time: two that both saw no file, or the same last page, would each
     // write as if alone and one page would be lost or the file left broken.
@@ -251,6 +265,15 @@ bool SaveFile(const QImage &source, const QString &target, const SaveSettings &s
     QImage page = CopyPageRegion(source, settings.Region);
     if (page.format() == QImage::Format_MonoLSB)
         page = ToBlackOnWhiteMono(page);
+    // A page is only written in a size that the program opens again.
+    if (*ImageLimits::check(page.width(), page.height(), readBackBits(format, page))) {
+        err = QStringLiteral("Cannot save %1: a page of %2 x %3 pixels is too large to be opened again as a %4 file.")
+                  .arg(QDir::toNativeSeparators(target))
+                  .arg(page.width())
+                  .arg(page.height())
+                  .arg(ImageFormatName(format));
+        return false;
+    }
     const bool compress = settings.SaveSettingB >= 2;
     const int quality = qBound(1, 25 + 10 * qBound(1, settings.SaveSettingA, 10), 100);
     const bool append = settings.AppendPage == 1 && existsWithContent(target);

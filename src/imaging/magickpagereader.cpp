@@ -1,6 +1,7 @@
 #include "imaging/magickpagereader.h"
 
 #include "imaging/dcxtable.h"
+#include "imaging/imagelimits.h"
 #include "imaging/magicksupport.h"
 
 #include <QFile>
@@ -62,6 +63,12 @@ QImage MagickPageReader::decode(int page, QString *error)
 {
     if (page != 0) {
         *error = QStringLiteral("The file has no page %1.").arg(page + 1);
+        return {};
+    }
+    // The image library decodes every page to 32-bit pixels whatever its depth: a two-colour
+    // PCX whose header is within the limits at one bit is refused here, before it costs that.
+    if (const char *why = ImageLimits::check(m_pages[0].ImageWidth, m_pages[0].ImageHeight, 32); *why) {
+        *error = QString::fromLatin1(why);
         return {};
     }
     const QByteArray data = load(error);

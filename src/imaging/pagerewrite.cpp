@@ -1,6 +1,8 @@
 #include "imaging/pagerewrite.h"
 
 #include "common/filelock.h"
+#include "common/filewriting.h"
+#include "common/replacefile.h"
 #include "imaging/dcxtable.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
@@ -286,6 +288,13 @@ CopyOutcome copyTiffPage(const ReadAt &read, quint64 sourceSize, const TiffLayou
     return CopyOutcome::Copied;
 }
 
+// A write of the new file that failed: the file is named with the cause, and it is still as it
+// was, since only the temporary file beside it was written.
+QString notWritten(const QString &target, int err)
+{
+    return WriteFailure(target, err) + QStringLiteral(" The file was not changed.");
+}
+
 QString pageFailure(int page, const QString &why)
 {
     return QStringLiteral("Page %1 cannot be read: %2. The file was not changed.").arg(page).arg(why);
@@ -295,7 +304,7 @@ QString pageFailure(int page, const QString &why)
 // engine on the way, so that a page whose data cannot be read stops the rewrite instead of
 // being copied on as bytes nobody can show.
 bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const QVector<int> &order, int outFd,
-               QString *error)
+               const QString &target, QString *error)
 {
     uchar header[16];
     if (!preadAll(sourceFd, 0, header, 16) && !preadAll(sourceFd, 0, header, 8)) {
@@ -320,7 +329,7 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
         putValue(h + 4, quint64(layout.headerBytes()), 4, layout.be);
     }
     if (!writeAll(outFd, start.constData(), start.size())) {
-        *error = QStringLiteral("The new file cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = notWritten(target, errno);
         return false;
     }
     quint64 at = quint64(layout.headerBytes());
@@ -362,9 +371,7 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
             return false;
         }
         if (!writeAll(outFd, block.constData(), block.size())) {
-            *error = QStringLiteral("Page %1 cannot be written: %2. The file was not changed.")
-                         .arg(page + 1)
-                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            *error = notWritten(target, errno);
             return false;
         }
         at += quint64(block.size());
@@ -374,7 +381,8 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
 
 quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 
-bool writeDcx(int sourceFd, quint64 sourceSize, PageReader &reader, const QVector<int> &order, int outFd, QString *error)
+bool writeDcx(int sourceFd, quint64 sourceSize, PageReader &reader, const QVector<int> &order, int outFd,
+              const QString &target, QString *error)
 {
     if (order.size() > DcxTable::MaxPages) {
         *error = QStringLiteral("A DCX file holds at most %1 pages.").arg(DcxTable::MaxPages);
@@ -409,7 +417,7 @@ bool writeDcx(int sourceFd, quint64 sourceSize, PageReader &reader, const QVecto
         out.append(source.constData() + p.offset, p.length);
     }
     if (!writeAll(outFd, out.constData(), out.size())) {
-        *error = QStringLiteral("The new file cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *error = notWritten(target, errno);
         return false;
     }
     return true;
@@ -419,10 +427,9 @@ bool writeDcx(int sourceFd, quint64 sourceSize, PageReader &reader, const QVecto
 // copy is replaced only by a complete one.
 bool makeBackup(int sourceFd, quint64 sourceSize, const QString &backupPath, QString *error)
 {
-    const QFileInfo fi(backupPath);
-    QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open()) {
-        *error = tmp.errorString();
+    ReplaceFile copy(backupPath);
+    if (!copy.open()) {
+        *error = copy.errorString();
         return false;
     }
     QByteArray buf(1 << 20, Qt::Uninitialized);
@@ -432,24 +439,16 @@ bool makeBackup(int sourceFd, quint64 sourceSize, const QString &backupPath, QSt
             *error = QStringLiteral("the file cannot be read");
             return false;
         }
-        if (!writeAll(tmp.handle(), buf.constData(), n)) {
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (!copy.write(buf.constData(), n)) {
+            *error = copy.errorString();
             return false;
         }
         off += quint64(n);
     }
-    if (::fchmod(tmp.handle(), 0644) != 0)
-        qCInfo(lcImaging) << "cannot open up the permissions of" << backupPath << ":" << std::strerror(errno);
-    if (::fsync(tmp.handle()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!copy.commit()) {
+        *error = copy.errorString();
         return false;
     }
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(backupPath).constData()) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    tmp.setAutoRemove(false);
-    syncDirectoryOf(backupPath);
     return true;
 }
 
@@ -478,10 +477,26 @@ QString PageBackupPath(const QString &programDirectory, const QString &path)
     return programDirectory + QStringLiteral("saveimg.") + path.right(3);
 }
 
-bool RewritePages(const RewriteRequest &request, QString *error)
+namespace {
+
+// The file at path is still the one opened and read (same inode, size and time): a writer that
+// does not take the lock could have replaced or changed it meanwhile.
+bool stillTheFileRead(const QString &path, const struct stat &read)
+{
+    struct stat now {};
+    return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == read.st_dev
+        && now.st_ino == read.st_ino && now.st_size == read.st_size && now.st_mtim.tv_sec == read.st_mtim.tv_sec
+        && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+bool RewritePages(const RewriteRequest &request, QString *error, bool *pageCountChanged)
 {
     QString dummy;
     QString &err = error ? *error : dummy;
+    if (pageCountChanged)
+        *pageCountChanged = false;
     const QFileInfo given(request.path);
     const QString target = given.canonicalFilePath(); // a link is followed: the file it names is rewritten
     if (target.isEmpty() || !QFileInfo(target).isFile()) {
@@ -491,6 +506,26 @@ bool RewritePages(const RewriteRequest &request, QString *error)
     if (request.order.isEmpty()) {
         err = QStringLiteral("Last page cannot be removed.  Use File Manager to delete file.");
         return false;
+    }
+    // Refused before anything is done: renaming over a read-only file would defeat its
+    // protection, and a folder that cannot be written would fail only once the pages were read.
+    err = WriteRefusal(request.path, WriteKind::Replace);
+    if (!err.isEmpty())
+        return false;
+    if (!request.backupPath.isEmpty()) {
+        // A copy written over the file itself leaves no copy, and the rewrite then nothing of
+        // the pages left out.
+        if (SameFile(request.backupPath, target)) {
+            err = QStringLiteral("The backup copy %1 is the file %2 itself. Name another file for the copy; the file "
+                                 "was not changed.")
+                      .arg(QDir::toNativeSeparators(request.backupPath), QDir::toNativeSeparators(target));
+            return false;
+        }
+        err = WriteRefusal(request.backupPath, WriteKind::Replace);
+        if (!err.isEmpty()) {
+            err += QStringLiteral(" The copy is made before pages are removed; the file was not changed.");
+            return false;
+        }
     }
     FileLock lock(target);
     if (!lock.isLocked()) {
@@ -517,11 +552,12 @@ bool RewritePages(const RewriteRequest &request, QString *error)
     }
     const int pages = int(reader->pages().size());
     if (pages != request.expectedPages) {
-        err = QStringLiteral("%1 now holds %2 pages, not %3 as when its pages were listed. Choose Refresh and "
-                             "arrange them again.")
+        err = QStringLiteral("%1 now holds %2 pages, not %3 as when its pages were listed; it was not changed.")
                   .arg(given.fileName())
                   .arg(pages)
                   .arg(request.expectedPages);
+        if (pageCountChanged)
+            *pageCountChanged = true;
         return false;
     }
     bool unchanged = request.order.size() == pages;
@@ -540,6 +576,8 @@ bool RewritePages(const RewriteRequest &request, QString *error)
                   .arg(ImageFormatName(format));
         return false;
     }
+    if (st.st_nlink > 1)
+        qCInfo(lcImaging) << target << "has" << st.st_nlink << "names; only this one gets the rearranged pages";
 
     const QFileInfo targetInfo(target);
     removeLeftoverTemps(targetInfo);
@@ -547,12 +585,14 @@ bool RewritePages(const RewriteRequest &request, QString *error)
     // one file system, and the user may write here where the program's own directory is closed.
     QTemporaryFile temp(targetInfo.absolutePath() + QLatin1Char('/') + tempPrefixFor(targetInfo) + QStringLiteral("XXXXXX"));
     if (!temp.open()) {
-        err = QStringLiteral("Cannot make a temporary file beside %1: %2").arg(target, temp.errorString());
+        err = QStringLiteral("Cannot make a temporary file beside %1: %2. The file was not changed.")
+                  .arg(QDir::toNativeSeparators(target), temp.errorString());
         return false;
     }
     const bool written = format == ImageFileFormat::Tiff
-        ? writeTiff(source.handle(), size, static_cast<TiffPageReader &>(*reader), request.order, temp.handle(), &err)
-        : writeDcx(source.handle(), size, *reader, request.order, temp.handle(), &err);
+        ? writeTiff(source.handle(), size, static_cast<TiffPageReader &>(*reader), request.order, temp.handle(), target,
+                    &err)
+        : writeDcx(source.handle(), size, *reader, request.order, temp.handle(), target, &err);
     if (!written)
         return false;
     // The new file keeps the old one's permissions (a temporary file starts private) and, where
@@ -562,22 +602,30 @@ bool RewritePages(const RewriteRequest &request, QString *error)
     if (::fchown(temp.handle(), uid_t(-1), st.st_gid) != 0)
         qCInfo(lcImaging) << "cannot give the rewritten" << target << "its group:" << std::strerror(errno);
     if (::fsync(temp.handle()) != 0) {
-        err = QStringLiteral("Cannot write the new %1: %2. The file was not changed.")
-                  .arg(given.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        err = notWritten(target, errno);
         return false;
     }
     if (!request.backupPath.isEmpty()) {
         QString backupWhy;
         if (!makeBackup(source.handle(), size, request.backupPath, &backupWhy)) {
             // The pages left out would be gone for good without the copy.
-            err = QStringLiteral("Cannot copy %1 to %2 before pages are removed: %3. The file was not changed.")
-                      .arg(target, request.backupPath, backupWhy);
+            err = QStringLiteral("The copy of %1 cannot be made before pages are removed. %2 The file was not changed.")
+                      .arg(QDir::toNativeSeparators(target), backupWhy);
             return false;
         }
     }
+    // Last look before the rename: the lock keeps out this program's writers, but not another
+    // program that appends or replaces the file without asking for it.
+    if (!stillTheFileRead(target, st)) {
+        err = QStringLiteral("%1 was changed by another program while its pages were rearranged; it was left as "
+                             "the other program made it.")
+                  .arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    FileLock::keepThroughReplace(target, temp.handle());
     if (::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         err = QStringLiteral("Cannot put the new %1 in place: %2. The file was not changed.")
-                  .arg(given.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+                  .arg(QDir::toNativeSeparators(target), WriteErrorText(errno));
         return false;
     }
     temp.setAutoRemove(false);

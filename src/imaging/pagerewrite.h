@@ -21,6 +21,10 @@
 // copy), complete and on disk before the rename; a copy that cannot be made stops the rewrite.
 //
 // The file is locked (FileLock) for the whole rewrite, so a commit appending to it waits.
+//
+// The rename gives the new pages to the name rewritten only: another name of the same file (a
+// hard link) keeps the old pages. Writing the pages into the file itself instead would leave a
+// damaged file to every reader if the rewrite were stopped half-way.
 struct RewriteRequest {
     QString path;
     QVector<int> order;
@@ -28,7 +32,12 @@ struct RewriteRequest {
     QString backupPath;
 };
 
-bool RewritePages(const RewriteRequest &request, QString *error);
+// A file that the user may not write (read-only, or in a folder that cannot be written), and a
+// backup path that leads to the file itself, are refused before anything is done. Just before
+// the rename the file must still be the one read (same inode, size and time). pageCountChanged
+// (when given) is set when the file no longer holds expectedPages pages, so that the caller can
+// say how to plan again.
+bool RewritePages(const RewriteRequest &request, QString *error, bool *pageCountChanged = nullptr);
 
 // The backup copy of a file whose pages are left out: "saveimg." and the last three characters of
 // its path, in the program's directory (which ends in a separator). Files with the same

@@ -1,6 +1,7 @@
 #include "imaging/tiffpagewriter.h"
 
 #include "common/filelock.h"
+#include "common/filewriting.h"
 #include "imaging/imagelimits.h"
 #include "imaging/imageops.h"
 #include "imaging/log.h"
@@ -333,24 +334,23 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
             putValue(e + 8, getValue(e + 8, 4, be) + quint64(base), 4, be);
     }
 
-    file.unsetError();
-    bool ok = file.seek(oldSize);
-    if (ok && base > oldSize)
-        ok = file.write("\0", 1) == 1;
-    ok = ok && file.write(blob) == blob.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (ok) {
-        uchar link[4];
-        putValue(link, quint64(base) + ifd, 4, be);
-        ok = file.seek(qint64(walk.lastNextPointerPos)) && file.write(reinterpret_cast<const char *>(link), 4) == 4
-            && file.flush() && ::fsync(file.handle()) == 0;
+    // Written through the descriptor, each step checked down to the system's answer: a write
+    // that QFile merely buffered would fail unseen.
+    const int fd = file.handle();
+    int err = base > oldSize ? WriteAt(fd, oldSize, "\0", 1, false) : 0;
+    if (err == 0)
+        err = WriteAt(fd, base, blob.constData(), blob.size(), true);
+    if (err == 0) {
+        char link[4];
+        putValue(reinterpret_cast<uchar *>(link), quint64(base) + ifd, 4, be);
+        err = WriteAt(fd, qint64(walk.lastNextPointerPos), link, 4, true);
     }
-    if (!ok) {
-        const QString why = file.errorString();
+    if (err != 0) {
         // The old pages stay reachable either way: the link to the new page was written last.
-        if (!file.resize(oldSize))
+        if (::ftruncate(fd, oldSize) != 0)
             qCWarning(lcImaging) << "cannot cut" << path << "back to" << oldSize << "bytes after a failed append:"
-                                 << file.errorString();
-        *error = QStringLiteral("Cannot add a page to %1: %2").arg(path, why);
+                                 << WriteErrorText(errno);
+        *error = QStringLiteral("Cannot add a page to %1: %2.").arg(path, WriteErrorText(err));
         return false;
     }
     file.close();

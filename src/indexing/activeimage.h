@@ -10,6 +10,7 @@ struct ActiveImageInfo {
     bool hasWindow = false;
     QString fileName; // the loaded file
     QString tagText;  // the view's free tag: a committed path, or empty after a plain load
+    QString caption;  // the image window's caption
 };
 
 using ActiveImageProvider = std::function<ActiveImageInfo()>;

@@ -49,3 +49,14 @@ int editWindowLeft(int areaWidth, int windowWidth)
 {
     return areaWidth - windowWidth - 60;
 }
+
+int editlayout::scrollValueShowing(int i, int current, int viewportHeight)
+{
+    const int top = entryTop(i);
+    int v = current;
+    if (top + EntryHeight + scrolledAreaTop(v) > viewportHeight)
+        v = (top + EntryHeight - viewportHeight + ScrollStepTwips - 1) / ScrollStepTwips;
+    if (top + scrolledAreaTop(v) < 0)
+        v = top / ScrollStepTwips;
+    return std::clamp(v, 0, ScrollMax);
+}

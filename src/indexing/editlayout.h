@@ -35,6 +35,9 @@ inline int entryTop(int i) { return 90 + RowPitch * i; }
 inline int labelTop(int i) { return 120 + RowPitch * i; }
 // Top of the entry area (Picture1) for scroll bar value v: 0 down to -4500.
 inline int scrolledAreaTop(int v) { return -ScrollStepTwips * v; }
+// The scroll bar value nearest to `current` at which entry i lies wholly inside a viewport that
+// high.
+int scrollValueShowing(int i, int current, int viewportHeight);
 
 } // namespace editlayout
 

@@ -10,17 +10,22 @@ LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &l
 {
     if (text.trimmed().isEmpty())
         return text.isEmpty() ? LeaveCheck::Accept : LeaveCheck::Emptied;
-    if (IsNumericFieldType(typeCode) && !ParseNumberText(text, locale))
+    if (typeCode == FieldType::Boolean) {
+        if (!ParseYesNoText(text, locale))
+            return LeaveCheck::Refuse;
+    } else if (IsNumericFieldType(typeCode) && !ParseNumberText(text, locale)) {
         return LeaveCheck::Refuse;
+    }
     if (typeCode == FieldType::Date && !ParseDateText(text, locale))
         return LeaveCheck::Refuse;
     return LeaveCheck::Accept;
 }
 
-QString expectedEntryText(int typeCode)
+QString expectedEntryText(int typeCode, int size)
 {
     switch (typeCode) {
-    case FieldType::Boolean: return QStringLiteral("a number: -1 for yes, 0 for no");
+    case FieldType::Text: return size > 0 ? QStringLiteral("text of at most %1 characters").arg(size) : QString();
+    case FieldType::Boolean: return QStringLiteral("yes or no (or -1 for yes, 0 for no)");
     case FieldType::Byte:
     case FieldType::Integer:
     case FieldType::Long: return QStringLiteral("a whole number");
@@ -54,6 +59,10 @@ QVariant storedValueForEntry(int typeCode, const QString &text, const QLocale &l
 {
     if (text.isEmpty())
         return QVariant();
+    if (typeCode == FieldType::Boolean) {
+        const auto yesNo = ParseYesNoText(text, locale);
+        return yesNo ? QVariant::fromValue(static_cast<qlonglong>(*yesNo)) : QVariant(text);
+    }
     if (IsNumericFieldType(typeCode)) {
         const auto v = ParseNumberText(text, locale);
         if (!v)

@@ -17,8 +17,8 @@ enum class LeaveCheck {
 LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &locale = QLocale());
 
 // What an entry of the field type takes, as the cue of a refused value says it ("a whole
-// number"); empty for types that refuse nothing on leaving.
-QString expectedEntryText(int typeCode);
+// number"); for text of a known size, how long it may be; empty for other types.
+QString expectedEntryText(int typeCode, int size = 0);
 
 // The text an entry shows for a stored value: dates in ISO form, numbers in the plain form.
 QString entryTextForValue(const QVariant &value, int typeCode);

@@ -2,16 +2,17 @@
 
 #include "common/appstate.h"
 #include "common/prompter.h"
+#include "common/replacefile.h"
 #include "imaging/documentcache.h"
 #include "imaging/imagedocument.h"
 #include "imaging/imagewriter.h"
+#include "imaging/pagesave.h"
 #include "indexing/log.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace {
@@ -62,7 +63,9 @@ bool directoryMissing(AppState &state, const QString &target)
 CommitResult stopped(AppState &state, Status status)
 {
     state.ChainAborted = 1;
-    return {status, QString(), false};
+    CommitResult result;
+    result.status = status;
+    return result;
 }
 
 CommitResult failed(AppState &state, const QString &text)
@@ -79,9 +82,9 @@ bool copyReplacing(const QString &source, const QString &target, QString *error)
         *error = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+    ReplaceFile out(target);
+    if (!out.open()) {
+        *error = out.errorString();
         return false;
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
@@ -89,19 +92,17 @@ bool copyReplacing(const QString &source, const QString &target, QString *error)
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             *error = QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
-            out.cancelWriting();
             return false;
         }
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
-            out.cancelWriting();
+        if (!out.write(buffer.constData(), n)) {
+            *error = out.errorString();
             return false;
         }
     }
     if (!out.commit()) {
-        *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
+        *error = out.errorString();
         return false;
     }
     return true;
@@ -140,6 +141,33 @@ void deleteSource(AppState &state, const QString &source, const QString &target,
     result.sourceDeleted = true;
 }
 
+// The target as the commit leaves it, for taking the commit back later.
+void noteTargetAfter(CommitResult &result)
+{
+    const TargetState after = TargetState::of(result.target);
+    result.sizeAfter = after.present ? after.size : -1;
+    result.modifiedAfter = after.modified;
+}
+
+CommitResult committedResult(const CommitRequest &request, const QString &target)
+{
+    CommitResult result;
+    result.status = Status::Committed;
+    result.target = target;
+    result.source = request.sourcePath;
+    result.pageIndex = request.pageIndex;
+    result.autoDeletePending = request.autoDelete;
+    return result;
+}
+
+// Auto-Del now, or left to CompleteAutoDelete when the request deferred it.
+void finish(AppState &state, const CommitRequest &request, CommitResult &result)
+{
+    noteTargetAfter(result);
+    if (!request.deferAutoDelete)
+        CompleteAutoDelete(state, result);
+}
+
 CommitResult commitCopy(AppState &state, const CommitRequest &request, const QString &target)
 {
     const QString &source = request.sourcePath;
@@ -150,7 +178,8 @@ CommitResult commitCopy(AppState &state, const CommitRequest &request, const QSt
         if (a != PromptAnswer::Yes)
             return stopped(state, Status::Declined);
     }
-    CommitResult result{Status::Committed, target, false};
+    CommitResult result = committedResult(request, target);
+    result.wholeSource = true;
     if (asked.present && sameFile(source, target)) {
         qCInfo(lcIndexing) << "commit copy of" << source << "onto itself: nothing to write";
     } else {
@@ -165,20 +194,55 @@ CommitResult commitCopy(AppState &state, const CommitRequest &request, const QSt
         if (!copyReplacing(source, target, &error))
             return failed(state, error);
         DocumentCache::instance().invalidate(target);
+        result.change = asked.present ? CommitResult::Change::Replaced : CommitResult::Change::Created;
     }
-    if (request.autoDelete)
-        deleteSource(state, source, target, result);
+    finish(state, request, result);
     return result;
 }
 
-CommitResult commitConversion(AppState &state, const CommitRequest &request, const QString &directory)
+// The pages of the source a conversion files: all of them where the target holds pages, else
+// the one shown, which the user has to agree to when the source has more.
+struct SourcePages {
+    std::shared_ptr<ImageDocument> doc; // null when only the shown page is at hand
+    int count = -1;                     // pages of the source; -1 when it cannot be read
+    QString error;
+    bool all = false;
+};
+
+bool onlyShownPageAgreed(Prompter &prompter, const CommitRequest &request, const QString &format, int pages)
+{
+    const QString name = QFileInfo(request.sourcePath).fileName();
+    return prompter.question(QStringLiteral("%1 has %2 pages, and a %3 file holds only one.  Only the page shown, "
+                                            "page %4, will be filed.  OK to file that page alone?")
+                                 .arg(name)
+                                 .arg(pages)
+                                 .arg(format)
+                                 .arg(request.pageIndex + 1),
+                             PromptButtons::OkCancel)
+        == PromptAnswer::Ok;
+}
+
+bool appendAgreed(Prompter &prompter, const CommitRequest &request, const QString &target, int pages)
+{
+    if (!request.otherRecordOf)
+        return true;
+    const std::optional<QString> owner = request.otherRecordOf(target);
+    if (!owner)
+        return true;
+    const QString name = QFileInfo(target).fileName();
+    const QString whose = owner->isEmpty() ? QStringLiteral("%1 belongs to another record.").arg(name)
+                                           : QStringLiteral("%1 belongs to the record of %2.").arg(name, *owner);
+    const QString what = pages > 1 ? QStringLiteral("Append these %1 pages to it?").arg(pages)
+                                   : QStringLiteral("Append this page to it?");
+    return prompter.question(whose + u' ' + what, PromptButtons::YesNo) == PromptAnswer::Yes;
+}
+
+CommitResult commitConversion(AppState &state, const CommitRequest &request)
 {
     const QString &source = request.sourcePath;
     const QString format = state.CommitFormat.toUpper();
     const bool tiffUnderSourceName = format == u"TIFF";
-    const QString target = CommitTargetPath(directory, request.fileName,
-                                            tiffUnderSourceName ? SourceExtension(source)
-                                                                : u'.' + state.CommitFormat);
+    const QString target = CommitTarget(state, request.fileName, source);
     const QString saveOptions = tiffUnderSourceName ? TiffOption : QString();
     Prompter &prompter = *state.prompter;
     if (tiffUnderSourceName)
@@ -202,32 +266,51 @@ CommitResult commitConversion(AppState &state, const CommitRequest &request, con
                 != PromptAnswer::Ok)
             return stopped(state, Status::Declined);
     }
+
+    SourcePages pages;
+    pages.doc = DocumentCache::instance().open(source, &pages.error);
+    if (pages.doc)
+        pages.count = pages.doc->pageCount();
+    else if (request.page.isNull())
+        return failed(state, pages.error.isEmpty() ? QStringLiteral("Cannot read %1.").arg(source) : pages.error);
+    const bool holdsPages = FormatHoldsPages(target, saveOptions);
+    pages.all = pages.count > 1 && holdsPages;
+    if (pages.count > 1 && !holdsPages && !onlyShownPageAgreed(prompter, request, format, pages.count))
+        return stopped(state, Status::Declined);
+    const int filed = pages.all ? pages.count : 1;
+
     // A format that holds no pages replaces the file whole: that needs the user's word too.
-    const bool replaces = asked.hasContent() && !FormatHoldsPages(target, saveOptions);
+    const bool replaces = asked.hasContent() && !holdsPages;
     if (replaces
         && prompter.question(target.toUpper() + QStringLiteral(" already exists.  OK to overwrite?"),
                              PromptButtons::YesNoCancel)
             != PromptAnswer::Yes)
         return stopped(state, Status::Declined);
+    // Pages added to another record's document misfile them, and nothing would show it.
+    if (asked.hasContent() && holdsPages && !appendAgreed(prompter, request, target, filed))
+        return stopped(state, Status::Declined);
 
-    QString error;
-    QImage page = request.page;
-    if (page.isNull()) {
-        const std::shared_ptr<ImageDocument> doc = DocumentCache::instance().open(source, &error);
-        if (doc)
-            page = doc->page(request.pageIndex, &error);
-        if (page.isNull())
-            return failed(state, error.isEmpty() ? QStringLiteral("Cannot read %1.").arg(source) : error);
-    }
+    // The page shown is filed as the window shows it; the others as the file holds them.
+    const PageSource pageAt = [&](int p, QString *error) {
+        const int index = pages.all ? p : request.pageIndex;
+        if (index == request.pageIndex && !request.page.isNull())
+            return request.page;
+        const QImage page = pages.doc->page(index, error);
+        if (page.isNull() && error->isEmpty())
+            *error = QStringLiteral("Cannot read page %1 of %2.").arg(index + 1).arg(source);
+        return page;
+    };
 
     SaveSettings settings;
     settings.SaveOptions = saveOptions;
     settings.SaveSettingA = 5;
     settings.SaveSettingB = 2;
     settings.AppendPage = 1;
-    settings.Region = QRect(QPoint(0, 0), QPoint(page.width() - 1, page.height() - 1));
+    // No save rectangle: every page is written whole, whatever its size.
+    settings.Region = QRect();
     if (directoryMissing(state, target))
         return stopped(state, Status::Failed);
+    PagesWritten written;
     {
         FileLock lock(target, request.lockTimeoutMs);
         if (!lock.isLocked())
@@ -236,30 +319,24 @@ CommitResult commitConversion(AppState &state, const CommitRequest &request, con
         // the very file the user agreed to lose.
         if (!unchangedSinceAsked(state, target, asked, !replaces))
             return stopped(state, Status::Failed);
-        if (!SaveFile(page, target, settings, &error))
+        QString error;
+        if (!SavePages(filed, pageAt, target, settings, &written, &error, request.lockTimeoutMs))
             return failed(state, error);
     }
 
-    CommitResult result{Status::Committed, target, false};
-    if (request.autoDelete && sameFile(source, target)) {
-        qCInfo(lcIndexing) << "Auto-Del keeps" << source << "because it is the committed file";
-    } else if (request.autoDelete) {
-        // Only the shown page was written: a source with more pages would lose the others.
-        QString why;
-        const std::shared_ptr<ImageDocument> doc = DocumentCache::instance().open(source, &why);
-        const int pages = doc ? doc->pageCount() : -1;
-        if (pages == 1) {
-            deleteSource(state, source, target, result);
-        } else if (pages > 1) {
-            prompter.warning(QStringLiteral("%1 was not deleted: it holds %2 pages and only page %3 was committed.")
-                                 .arg(source)
-                                 .arg(pages)
-                                 .arg(request.pageIndex + 1));
-        } else {
-            prompter.warning(QStringLiteral("%1 was not deleted: %2").arg(source, why));
-            state.ChainAborted = 1;
-        }
+    CommitResult result = committedResult(request, target);
+    switch (written.change) {
+    case PagesWritten::Change::Created: result.change = CommitResult::Change::Created; break;
+    case PagesWritten::Change::Appended: result.change = CommitResult::Change::Appended; break;
+    case PagesWritten::Change::Replaced: result.change = CommitResult::Change::Replaced; break;
+    case PagesWritten::Change::None: break;
     }
+    result.pagesBefore = written.pagesBefore;
+    result.pagesAdded = written.pagesAdded;
+    result.sourcePages = pages.count;
+    result.sourceError = pages.error;
+    result.wholeSource = pages.count == 1 || pages.all;
+    finish(state, request, result);
     return result;
 }
 
@@ -294,12 +371,88 @@ CommitResult CommitImage(AppState &state, const CommitRequest &request)
     if (request.sourcePath.isEmpty())
         return failed(state, QStringLiteral("There is no image to commit: no image window is open."));
 
-    if (state.CommitFormat == u"COPY") {
-        const QString target = CommitTargetPath(state.DocumentDirectory, request.fileName,
-                                                SourceExtension(request.sourcePath));
-        return commitCopy(state, request, target);
+    if (state.CommitFormat == u"COPY")
+        return commitCopy(state, request, CommitTarget(state, request.fileName, request.sourcePath));
+    return commitConversion(state, request);
+}
+
+QString CommitTarget(const AppState &state, const QString &fileName, const QString &sourcePath)
+{
+    // A copy, and a TIFF written under the source's name, keep the source's extension.
+    const bool sourceExtension = state.CommitFormat == u"COPY" || state.CommitFormat.toUpper() == u"TIFF";
+    return CommitTargetPath(state.DocumentDirectory, fileName,
+                            sourceExtension ? SourceExtension(sourcePath) : u'.' + state.CommitFormat);
+}
+
+void CompleteAutoDelete(AppState &state, CommitResult &result)
+{
+    if (!result.committed() || !result.autoDeletePending)
+        return;
+    result.autoDeletePending = false;
+    if (sameFile(result.source, result.target)) {
+        qCInfo(lcIndexing) << "Auto-Del keeps" << result.source << "because it is the committed file";
+    } else if (result.wholeSource) {
+        deleteSource(state, result.source, result.target, result);
+    } else if (result.sourcePages > 1) {
+        // Only the shown page was written: deleting the source would lose the others.
+        state.prompter->warning(QStringLiteral("%1 was not deleted: it holds %2 pages and only page %3 was committed.")
+                                    .arg(result.source)
+                                    .arg(result.sourcePages)
+                                    .arg(result.pageIndex + 1));
+    } else {
+        state.prompter->warning(QStringLiteral("%1 was not deleted: %2").arg(result.source, result.sourceError));
+        state.ChainAborted = 1;
     }
-    return commitConversion(state, request, state.DocumentDirectory);
+}
+
+bool UndoCommit(AppState &state, const CommitResult &result)
+{
+    if (!result.committed())
+        return true;
+    Prompter &prompter = *state.prompter;
+    const QString &target = result.target;
+    switch (result.change) {
+    case CommitResult::Change::None:
+        return true;
+    case CommitResult::Change::Replaced:
+        prompter.warning(QStringLiteral("The record was not stored.  %1 was already written over by the commit "
+                                        "and stays as it is now.")
+                             .arg(target));
+        return false;
+    case CommitResult::Change::Created: {
+        FileLock lock(target);
+        const TargetState now = TargetState::of(target);
+        QString why;
+        if (!lock.isLocked())
+            why = lock.errorString();
+        else if (now.present && (now.size != result.sizeAfter || now.modified != result.modifiedAfter))
+            why = QStringLiteral("it was changed by another program since the commit.");
+        if (why.isEmpty() && now.present) {
+            QFile file(target);
+            if (!file.remove())
+                why = file.errorString();
+        }
+        DocumentCache::instance().invalidate(target);
+        if (!why.isEmpty()) {
+            prompter.warning(QStringLiteral("The record was not stored, and %1 could not be removed again: %2").arg(target, why));
+            return false;
+        }
+        prompter.warning(QStringLiteral("The record was not stored, so %1 was removed again.").arg(target));
+        return true;
+    }
+    case CommitResult::Change::Appended: {
+        QString why;
+        const QString pages = result.pagesAdded == 1 ? QStringLiteral("the page") : QStringLiteral("the %1 pages").arg(result.pagesAdded);
+        if (!CutAddedPages(target, result.pagesBefore, result.pagesAdded, &why)) {
+            prompter.warning(QStringLiteral("The record was not stored, and %1 added to %2 could not be taken off again: %3")
+                                 .arg(pages, target, why));
+            return false;
+        }
+        prompter.warning(QStringLiteral("The record was not stored, so %1 added to %2 came off again.").arg(pages, target));
+        return true;
+    }
+    }
+    return true;
 }
 
 void AnnounceAutoDelete(Prompter &prompter)
@@ -328,15 +481,42 @@ void run(const std::function<void()> &step)
 
 } // namespace
 
+namespace {
+
+// Check, commit, store; the commit taken back when the store fails. True when the record is
+// stored with its file.
+bool commitAndStore(AppState &state, const CommitChainSteps &steps)
+{
+    if (steps.checkRecord && !steps.checkRecord()) {
+        state.ChainAborted = 1;
+        return false;
+    }
+    const CommitResult commit = steps.commitNew ? steps.commitNew() : CommitResult{};
+    run(steps.processEvents);
+    if (state.ChainAborted != 0)
+        return false;
+    run(steps.updateRecord);
+    if (state.ChainAborted != 0) {
+        if (commit.committed()) {
+            UndoCommit(state, commit);
+            if (steps.commitUndone)
+                steps.commitUndone(commit);
+        }
+        return false;
+    }
+    CommitResult stored = commit;
+    CompleteAutoDelete(state, stored);
+    return state.ChainAborted == 0;
+}
+
+} // namespace
+
 void UpdateAndCommit(AppState &state, const QString &fileNameBox, const QString &dirboxText,
                      const CommitChainSteps &steps)
 {
     if (!chainCanStart(state, fileNameBox, dirboxText))
         return;
-    run(steps.commitNew);
-    run(steps.processEvents);
-    if (state.ChainAborted == 0)
-        run(steps.updateRecord);
+    commitAndStore(state, steps);
 }
 
 void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString &dirboxText,
@@ -344,11 +524,8 @@ void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString
 {
     if (!chainCanStart(state, fileNameBox, dirboxText))
         return;
-    run(steps.commitNew);
-    run(steps.processEvents);
-    if (state.ChainAborted != 0)
+    if (!commitAndStore(state, steps))
         return;
-    run(steps.updateRecord);
     run(steps.processEvents);
     if (state.ChainAborted != 0)
         return;

@@ -22,8 +22,7 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
     state.GraphicsFormats = graphicsFormatNames();
 
     LoadSettings(state, env.screenWidthTwips, env.screenHeightTwips);
-    state.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), PathSettingCapacity);
-    state.TableName = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30);
+    ReadDatabaseChoice(state);
 
     out.showSubstituteDrive = !state.SubstituteDrive.isEmpty();
 
@@ -45,6 +44,12 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
         state.NoDatabaseNotice = true;
     }
     return out;
+}
+
+void ReadDatabaseChoice(AppState &state)
+{
+    state.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), PathSettingCapacity);
+    state.TableName = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30);
 }
 
 ToolbarLayout layoutToolbar(int buttonCount, int buttonWidth, int buttonHeight)

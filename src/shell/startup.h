@@ -26,6 +26,9 @@ struct StartupOutcome {
 // decides the start window. The program paths must already be set.
 StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env);
 
+// The database and table the settings file names, into DatabasePath and TableName.
+void ReadDatabaseChoice(AppState &state);
+
 // Toolbar geometry in twips: seventeen buttons in a row with a gap before the page buttons.
 struct ToolbarLayout {
     QVector<int> buttonLeft;

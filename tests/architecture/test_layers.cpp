@@ -3,6 +3,7 @@
 // another subsystem's windows (they meet only in the shell).
 #include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -46,7 +47,44 @@ bool isWindowSide(const QString &srcRelative)
     return srcRelative.startsWith(QLatin1String("widgets/")) || srcRelative.contains(QLatin1String("/ui/"));
 }
 
+// The Qt module a <Qt…> header belongs to ("QtWidgets" for <QMessageBox> and for
+// <QtWidgets/QMessageBox>), looked up in the installed headers; empty for other headers.
+QString qtModuleOf(const QString &header)
+{
+    if (!header.startsWith(u'Q'))
+        return {};
+    const int slash = header.indexOf(u'/');
+    if (slash > 0)
+        return header.left(slash);
+    static const QString root = QLibraryInfo::path(QLibraryInfo::HeadersPath);
+    static QHash<QString, QString> known;
+    if (const auto it = known.constFind(header); it != known.cend())
+        return *it;
+    QString module;
+    const QStringList modules = QDir(root).entryList({QStringLiteral("Qt*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &m : modules)
+        if (QFileInfo::exists(root + u'/' + m + u'/' + header)) {
+            module = m;
+            break;
+        }
+    known.insert(header, module);
+    return module;
+}
+
 } // namespace
+
+// Empty when logic file `file` (relative to src/) may include the library header `header`
+// (as written between angle brackets): logic links QtCore, QtGui and QtConcurrent only.
+QString libraryViolation(const QString &file, const QString &header)
+{
+    if (isWindowSide(file) || layerOf(file) == QLatin1String("main"))
+        return {};
+    const QString module = qtModuleOf(header);
+    static const QStringList allowed{QStringLiteral("QtCore"), QStringLiteral("QtGui"), QStringLiteral("QtConcurrent")};
+    if (module.isEmpty() || allowed.contains(module))
+        return {};
+    return QStringLiteral("logic file %1 includes <%2> of %3").arg(file, header, module);
+}
 
 // Empty when `file` (relative to src/) may include `header` (as written in the #include).
 QString layerViolation(const QString &file, const QString &header)
@@ -101,11 +139,35 @@ private slots:
         QCOMPARE(layerViolation(file, header).isEmpty(), allowed);
     }
 
+    void libraryRules_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("logic on core") << "data/database.cpp" << "QFileInfo" << true;
+        QTest::newRow("logic on gui") << "imaging/imageops.cpp" << "QImage" << true;
+        QTest::newRow("logic on concurrent") << "imaging/pagecache.cpp" << "QtConcurrent/QtConcurrentRun" << true;
+        QTest::newRow("logic on the standard library") << "common/inifile.cpp" << "memory" << true;
+        QTest::newRow("logic on a widget") << "data/database.cpp" << "QMessageBox" << false;
+        QTest::newRow("logic on a widget, module path") << "common/settings.cpp" << "QtWidgets/QMessageBox" << false;
+        QTest::newRow("logic on print support") << "printing/printrules.cpp" << "QPrinter" << false;
+        QTest::newRow("window on a widget") << "data/ui/databaseform.cpp" << "QMessageBox" << true;
+        QTest::newRow("main on a widget") << "main.cpp" << "QApplication" << true;
+    }
+    void libraryRules()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, header);
+        QFETCH(bool, allowed);
+        QCOMPARE(libraryViolation(file, header).isEmpty(), allowed);
+    }
+
     void sourceTreeKeepsTheRules()
     {
         const QString src = QStringLiteral(PAPYRION_SOURCE_DIR "/src");
         QVERIFY2(QFileInfo(src + QStringLiteral("/main.cpp")).exists(), qPrintable(src));
         static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+        static const QRegularExpression library(QStringLiteral("^\\s*#\\s*include\\s*<([^>]+)>"));
         QStringList violations;
         int files = 0;
         QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
@@ -118,7 +180,14 @@ private slots:
             int line = 0;
             while (!f.atEnd()) {
                 ++line;
-                const auto m = include.match(QString::fromUtf8(f.readLine()));
+                const QString text = QString::fromUtf8(f.readLine());
+                if (const auto lib = library.match(text); lib.hasMatch()) {
+                    const QString why = libraryViolation(rel, lib.captured(1));
+                    if (!why.isEmpty())
+                        violations << QStringLiteral("%1:%2: %3").arg(rel).arg(line).arg(why);
+                    continue;
+                }
+                const auto m = include.match(text);
                 if (!m.hasMatch())
                     continue;
                 const QString why = layerViolation(rel, m.captured(1));

@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QtEndian>
 #include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 
 // Access databases imported through the companion reader, compared value by value with what
 // the Access tools of the system print for the same files.
@@ -34,6 +38,15 @@ private slots:
     void stoppedImportLeavesNothing();
     void existingTargetIsNeverOverwritten();
     void commandLineReportsAndFails();
+    void systemTablesAreLeftOut();
+    void unreadableIndexesAreAWarning_data();
+    void unreadableIndexesAreAWarning();
+    void indexTheRowsDoNotFitIsAWarning();
+    void readerBeyondLimitsIsEnded_data();
+    void readerBeyondLimitsIsEnded();
+    void missingSourceIsNamedSo();
+    void killedImportLeavesNothingForLong();
+    void secondImportOfOneTargetIsToldWhy();
 
 private:
     QString fixture(const QString &name) const { return m_fixtures + u'/' + name; }
@@ -60,6 +73,101 @@ QStringList leftovers(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.part"), QStringLiteral(".*.part"), QStringLiteral("*-journal")},
                                QDir::Files | QDir::Hidden);
+}
+
+// The companion reader's stream, built by hand for a stand-in reader.
+struct Stream {
+    QByteArray bytes;
+    Stream &u8(quint8 v)
+    {
+        bytes.append(char(v));
+        return *this;
+    }
+    Stream &u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+        return *this;
+    }
+    Stream &u64(quint64 v)
+    {
+        char b[8];
+        qToLittleEndian(v, b);
+        bytes.append(b, 8);
+        return *this;
+    }
+    Stream &str(const QByteArray &s) { return u32(quint32(s.size())).raw(s); }
+    Stream &raw(const QByteArray &s)
+    {
+        bytes.append(s);
+        return *this;
+    }
+    // The opening and one table "t" of text fields, each 50 characters.
+    static Stream opening(quint32 rows, const QList<QByteArray> &fields)
+    {
+        Stream s;
+        s.raw("PAPMDB1\n").u8('N').u64(rows).u8('T').str("t").u32(rows).u32(quint32(fields.size()));
+        for (const QByteArray &f : fields)
+            s.str(f).u8(0x0a).u32(50).u8(0).u8(0);
+        return s;
+    }
+};
+
+// A stand-in for the companion reader: a shell script that sends the pieces one after another
+// and then runs `tail`.
+QString fakeReader(const QTemporaryDir &dir, const QList<QByteArray> &pieces, const QString &tail = QString())
+{
+    static int made = 0;
+    const QString name = QStringLiteral("reader%1").arg(++made);
+    QString script = QStringLiteral("#!/bin/sh\n");
+    for (int i = 0; i < pieces.size(); ++i) {
+        const QString piece = dir.filePath(QStringLiteral("%1-%2.bin").arg(name).arg(i));
+        QFile f(piece);
+        if (!f.open(QIODevice::WriteOnly) || f.write(pieces.at(i)) != pieces.at(i).size())
+            return {};
+        script += QStringLiteral("cat '%1'\n").arg(piece);
+    }
+    script += tail + u'\n';
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(script.toUtf8()) < 0)
+        return {};
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Where the Jet 3 fixture keeps the index definitions of Table1 (fields A to I, a primary key
+// on A and an index on B): the number of its first logical index, and the first field of its
+// first real index.
+struct Table1Indexes {
+    qsizetype logicalNumber = -1;
+    qsizetype firstKey = -1;
+};
+
+Table1Indexes findTable1Indexes(const QByteArray &file)
+{
+    const qsizetype page = 2048;
+    for (qsizetype at = 0; at + page <= file.size(); at += page) {
+        const auto *b = reinterpret_cast<const uchar *>(file.constData() + at);
+        if (b[0] != 2 || b[1] != 1)
+            continue;
+        const int columns = b[25] | (b[26] << 8);
+        const quint32 realIndexes = qFromLittleEndian<quint32>(b + 31);
+        qsizetype pos = 43 + 8 * qsizetype(realIndexes) + 18 * qsizetype(columns);
+        QStringList names;
+        for (int c = 0; c < columns && pos < page; ++c) {
+            const int n = b[pos];
+            if (pos + 1 + n > page)
+                break;
+            names << QString::fromLatin1(reinterpret_cast<const char *>(b + pos + 1), n);
+            pos += 1 + n;
+        }
+        if (names.join(QString()) == QLatin1String("ABCDEFGHI") && realIndexes == 2)
+            return {at + pos + 39 * qsizetype(realIndexes) + 4, at + pos};
+    }
+    return {};
 }
 
 QString cFormat(const char *format, double value)
@@ -161,8 +269,11 @@ void TestAccessImport::everyValueMatchesTheExport()
     QCOMPARE(sha1(fixture(file)), originalSum);
     QCOMPARE(sha1(source), copySum);
 
+    // Access keeps its own tables under names that begin MSys, not all of them flagged as such.
     const QStringList exported = QString::fromUtf8(mdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source}))
-                                     .split(u'\n', Qt::SkipEmptyParts);
+                                     .split(u'\n', Qt::SkipEmptyParts)
+                                     .filter(QRegularExpression(QStringLiteral("^(?!MSys)"),
+                                                                QRegularExpression::CaseInsensitiveOption));
     QVERIFY(!exported.isEmpty());
     QCOMPARE(r.tables, exported);
 
@@ -468,6 +579,216 @@ void TestAccessImport::commandLineReportsAndFails()
     ProcessResult usage = runPapyrion({QStringLiteral("--import-mdb"), source});
     QCOMPARE(usage.exitCode, 1);
     QVERIFY(usage.err.contains("Usage"));
+}
+
+void TestAccessImport::systemTablesAreLeftOut()
+{
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("test2V2007.accdb"));
+    // The system tools list it among the user's tables: its system flag is not set.
+    QVERIFY(mdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source}).contains("MSysCompactError"));
+    const QString target = dir.filePath(QStringLiteral("imported.db"));
+    const AccessImportResult r = import(source, target);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.tables, QStringList{QStringLiteral("MSP_PROJECTS")});
+    QVERIFY(!Database::open(target, false, true)->hasTable(QStringLiteral("MSysCompactError")));
+}
+
+void TestAccessImport::unreadableIndexesAreAWarning_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    // Index definitions the Access library cannot follow while the rows read whole: a logical
+    // index numbered in a way the library does not expect, and an index that names a field
+    // that is no longer there.
+    QTest::newRow("index numbered unexpectedly") << "renumbered" << "can't find index #0";
+    QTest::newRow("index on a deleted field") << "deleted field" << "can't find column with internal id 99";
+}
+
+void TestAccessImport::unreadableIndexesAreAWarning()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QFile in(fixture(QStringLiteral("testV1997.mdb")));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    const Table1Indexes at = findTable1Indexes(bytes);
+    QVERIFY(at.logicalNumber > 0 && at.firstKey > 0);
+    if (fault == u"renumbered") {
+        QCOMPARE(bytes.at(at.logicalNumber), '\0');
+        bytes[at.logicalNumber] = 1;
+    } else {
+        QCOMPARE(bytes.at(at.firstKey), '\x01'); // field B
+        bytes[at.firstKey] = 99;
+    }
+    const QString source = dir.filePath(QStringLiteral("indexes.mdb"));
+    QFile out(source);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    // The system's own export reads every row.
+    const QByteArray csv = mdbTool(QStringLiteral("mdb-export"), {QStringLiteral("-H"), source, QStringLiteral("Table1")});
+    QCOMPARE(csv.count('\n'), 2);
+
+    const QString target = dir.filePath(QStringLiteral("indexes.db"));
+    const AccessImportResult r = import(source, target);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.warnings.size(), 1);
+    QVERIFY2(r.warnings.first().contains(QLatin1String("indexes of table Table1 cannot be read"))
+                 && r.warnings.first().contains(said),
+             qPrintable(r.warnings.first()));
+    auto db = Database::open(target, false, true);
+    auto rs = db->openRecordset(QStringLiteral("SELECT Count(*) FROM [Table1]"));
+    QCOMPARE(rs->Value(0).toInt(), 2);
+    auto count = [&](const char *sql) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db->handle(), sql, -1, &st, nullptr);
+        const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    QCOMPARE(count("SELECT Count(*) FROM pragma_index_list('Table1')"), 0);
+    // The other tables keep theirs.
+    QVERIFY(count("SELECT Count(*) FROM pragma_index_list('Table2')") > 0);
+
+    // The command line says so on standard error and succeeds.
+    const ProcessResult cli = runPapyrion({QStringLiteral("--import-mdb"), source, dir.filePath(QStringLiteral("cli.db"))});
+    QVERIFY2(cli.exitCode == 0, cli.err.constData());
+    QVERIFY2(cli.err.contains("papyrion: warning: The indexes of table Table1 cannot be read"), cli.err.constData());
+}
+
+void TestAccessImport::indexTheRowsDoNotFitIsAWarning()
+{
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("testV1997.mdb"));
+    Stream s = Stream::opening(2, {"k"});
+    s.u8('I').str("kx").u8(0).u8(1).u32(1).u32(0).u8(0);
+    for (int i = 0; i < 2; ++i)
+        s.u8('R').u8(1).str("same");
+    s.u8('E').u8('Z');
+    AccessImportOptions options;
+    options.readerProgram = fakeReader(dir, {s.bytes});
+    const QString target = dir.filePath(QStringLiteral("fit.db"));
+    const AccessImportResult r = ImportAccessDatabase(source, target, options);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.rows, 2);
+    QCOMPARE(r.warnings.size(), 1);
+    QVERIFY2(r.warnings.first().contains(QLatin1String("Index kx of table t cannot be made")), qPrintable(r.warnings.first()));
+}
+
+void TestAccessImport::readerBeyondLimitsIsEnded_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<QString>("said");
+    const QString wait = QStringLiteral("exec sleep 30");
+    const Stream memo = Stream::opening(1, {"v"});
+    QTest::newRow("value declared as 4 GB") << Stream(memo).u8('R').u8(1).u32(0xFFFFFFFFu).bytes << wait
+                                            << "a value of 4294967295 bytes";
+    QTest::newRow("table name of 16 MB") << Stream().raw("PAPMDB1\n").u8('N').u64(1).u8('T').u32(16u << 20).bytes << wait
+                                         << "a table name of 16777216 bytes";
+    QTest::newRow("table of 1000 fields")
+        << Stream().raw("PAPMDB1\n").u8('N').u64(1).u8('T').str("t").u32(1).u32(1000).bytes << wait << "1000 fields";
+    QTest::newRow("index of 50 fields") << Stream(memo).u8('I').str("i").u8(0).u8(0).u32(50).bytes << wait << "50 fields";
+    // A byte now and then: never silent, but no record is ever finished.
+    QTest::newRow("sends without finishing a record")
+        << Stream(memo).u8('R').u8(1).u32(100000).bytes << QStringLiteral("while :; do printf a; sleep 0.1; done")
+        << "makes no progress";
+    // Rows without end, each one a record: only the time limit ends it.
+    QTest::newRow("never finishes")
+        << Stream::opening(0x7fffffff, {"v"}).bytes << QStringLiteral("while :; do printf 'R\\001\\001\\000\\000\\000x'; done")
+        << "did not finish within";
+}
+
+void TestAccessImport::readerBeyondLimitsIsEnded()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, tail);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("testV1997.mdb"));
+    AccessImportOptions options;
+    options.readerProgram = fakeReader(dir, {stream}, tail);
+    // Far beyond the other limits, so that only the one under test ends the import.
+    options.silenceLimitMs = 20000;
+    options.stallLimitMs = 1500;
+    options.totalLimitMs = 3000;
+    const QString target = dir.filePath(QStringLiteral("limits.db"));
+    const AccessImportResult r = ImportAccessDatabase(source, target, options);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.contains(said) && r.message.contains(QDir::toNativeSeparators(source)), qPrintable(r.message));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY2(leftovers(dir.path()).isEmpty(), qPrintable(leftovers(dir.path()).join(u' ')));
+}
+
+void TestAccessImport::missingSourceIsNamedSo()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("gone.mdb"));
+    const AccessImportResult r = import(source, dir.filePath(QStringLiteral("gone.db")));
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(source)));
+    const ProcessResult cli = runPapyrion({QStringLiteral("--import-mdb"), source, dir.filePath(QStringLiteral("gone.db"))});
+    QCOMPARE(cli.exitCode, 1);
+    QVERIFY2(cli.err.contains("does not exist"), cli.err.constData());
+}
+
+// The program killed while it imports leaves its temporary file; the next import of the same
+// target clears it and succeeds.
+void TestAccessImport::killedImportLeavesNothingForLong()
+{
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("testV1997.mdb"));
+    const QString target = dir.filePath(QStringLiteral("killed.db"));
+    const QString slow = fakeReader(dir, {Stream::opening(1, {"v"}).bytes}, QStringLiteral("sleep 5"));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAPYRION_MDBREAD"), slow);
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--import-mdb"), source, target});
+    QVERIFY(run.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (leftovers(dir.path()).isEmpty() && waited.elapsed() < 20000)
+        QThread::msleep(10);
+    QVERIFY(!leftovers(dir.path()).isEmpty());
+    run.kill();
+    QVERIFY(run.waitForFinished(30000));
+    QVERIFY(!leftovers(dir.path()).isEmpty());
+
+    const AccessImportResult r = import(source, target);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY2(leftovers(dir.path()).isEmpty(), qPrintable(leftovers(dir.path()).join(u' ')));
+}
+
+void TestAccessImport::secondImportOfOneTargetIsToldWhy()
+{
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("testV1997.mdb"));
+    const QString target = dir.filePath(QStringLiteral("twice.db"));
+    Stream rest;
+    rest.u8('R').u8(1).str("x").u8('E').u8('Z');
+    AccessImportOptions options;
+    options.readerProgram = fakeReader(dir, {Stream::opening(1, {"v"}).bytes}, QStringLiteral("sleep 1; cat '%1'").arg([&] {
+        const QString path = dir.filePath(QStringLiteral("rest.bin"));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(rest.bytes);
+        return path;
+    }()));
+    auto first = std::async(std::launch::async, [&] { return ImportAccessDatabase(source, target, options); });
+    QElapsedTimer waited;
+    waited.start();
+    while (leftovers(dir.path()).isEmpty() && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    const AccessImportResult second = ImportAccessDatabase(source, target, options);
+    QVERIFY(!second.ok);
+    QVERIFY(second.anotherImport);
+    QVERIFY2(second.message.contains(QLatin1String("Another import is making")), qPrintable(second.message));
+    const AccessImportResult firstResult = first.get();
+    QVERIFY2(firstResult.ok, qPrintable(firstResult.message));
+    QVERIFY(leftovers(dir.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAccessImport)

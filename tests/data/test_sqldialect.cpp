@@ -64,6 +64,7 @@ void TestSqlDialect::translation_data()
     QTest::newRow("double-quoted text") << "WHERE [a] = \"it's\"" << "WHERE \"a\" = 'it''s'";
     QTest::newRow("iso date") << "WHERE [d] < #1997-12-31#" << "WHERE \"d\" < '1997-12-31'";
     QTest::newRow("date with time") << "WHERE [d] < #3/4/97 10:30 PM#" << "WHERE \"d\" < '1997-03-04 22:30:00'";
+    QTest::newRow("dotted date is day first") << "WHERE [d] = #03.11.2026#" << "WHERE \"d\" = '2026-11-03'";
     QTest::newRow("concatenation") << "SELECT [a] & 'x' FROM [T]" << "SELECT \"a\" || 'x' FROM \"T\"";
     QTest::newRow("true and false") << "WHERE [f] = True OR [g] = false" << "WHERE \"f\" = -1 OR \"g\" = 0";
     QTest::newRow("trailing semicolon") << "SELECT * FROM [T];" << "SELECT * FROM \"T\"";
@@ -85,6 +86,7 @@ void TestSqlDialect::refusedStatements_data()
     QTest::newRow("open bracket") << "SELECT [a FROM [T]" << "bracket";
     QTest::newRow("open date") << "SELECT * FROM [T] WHERE [d] = #1/1/97" << "#";
     QTest::newRow("bad date") << "SELECT * FROM [T] WHERE [d] = #2/30/97#" << "Invalid date #2/30/97#";
+    QTest::newRow("dotted month 13") << "SELECT * FROM [T] WHERE [d] = #03.13.2026#" << "Invalid date #03.13.2026#";
     QTest::newRow("second statement") << "SELECT * FROM [T]; DELETE FROM [T]" << "one statement";
     QTest::newRow("empty") << "   " << "empty";
 }

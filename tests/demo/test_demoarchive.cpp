@@ -33,6 +33,8 @@ private slots:
     void missingPagesArePutBack();
     void unfinishedLettersArePutBack();
     void killedRunLeavesNoCutLetter();
+    void leftoversOfKilledRunsAreCleared_data();
+    void leftoversOfKilledRunsAreCleared();
     void heldLockRefusesSecondRun();
     void simultaneousRunsNeverReportAHalfArchive();
     void commandLineWroteSettings();
@@ -337,6 +339,73 @@ void TestDemoArchive::killedRunLeavesNoCutLetter()
     QCOMPARE(unwholeLetters(), QStringList());
     QCOMPARE(partialFiles(), QStringList());
     QCOMPARE(readRows().size(), DemoLetterPlan().size());
+}
+
+namespace {
+
+// Letters that lie under their own name in the archive but do not open with all their pages.
+QStringList cutLetters(const DemoArchivePaths &paths)
+{
+    QStringList cut;
+    for (const DemoLetter &l : DemoLetterPlan()) {
+        const QString path = QDir(paths.documents).filePath(l.fileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        QString error;
+        const auto doc = ImageDocument::open(path, &error);
+        if (!doc || doc->pageCount() != l.Pages)
+            cut << l.fileName;
+    }
+    return cut;
+}
+
+QStringList hiddenFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+void TestDemoArchive::leftoversOfKilledRunsAreCleared_data()
+{
+    // What runs killed during a first build left, by this version and by earlier ones, which
+    // locked a file through an empty ".<name>.lock" beside it.
+    QTest::addColumn<QStringList>("leftovers");
+    const QString letter = DemoLetterPlan().first().fileName;
+    const QString scan = DemoInboxPlan().first().fileName;
+    QTest::newRow("lock file of an unfinished letter")
+        << QStringList{QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".lock")};
+    QTest::newRow("unfinished letter and its lock file")
+        << QStringList{QStringLiteral("documents/") + DemoPartialPrefix + letter,
+                       QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".lock")};
+    QTest::newRow("lock file of a finished letter and of a scan")
+        << QStringList{QStringLiteral("documents/") + letter, QStringLiteral("documents/.") + letter + QStringLiteral(".lock"),
+                       QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".lock")};
+    QTest::newRow("writer's temporary file of an unfinished letter")
+        << QStringList{QStringLiteral("documents/") + DemoPartialPrefix + letter + QStringLiteral(".aB3dE9")};
+}
+
+void TestDemoArchive::leftoversOfKilledRunsAreCleared()
+{
+    QFETCH(QStringList, leftovers);
+    QTemporaryDir dir;
+    for (const QString &name : leftovers) {
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // An unfinished letter holds a page or two; lock files were always empty.
+        if (!name.endsWith(u".lock"))
+            f.write(QByteArray("II*\0\x08\0\0\0", 8));
+    }
+    const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), dir.path()});
+    QVERIFY2(r.exitCode == 0, r.err.constData());
+    const DemoArchivePaths paths = DemoArchivePathsFor(dir.path());
+    QCOMPARE(hiddenFiles(paths.documents), QStringList());
+    QCOMPARE(hiddenFiles(paths.inbox), QStringList());
+    QCOMPARE(hiddenFiles(paths.directory), QStringList());
+    QCOMPARE(cutLetters(paths), QStringList());
+    QCOMPARE(QDir(paths.documents).entryList(QDir::Files).size(), DemoLetterPlan().size());
 }
 
 void TestDemoArchive::heldLockRefusesSecondRun()

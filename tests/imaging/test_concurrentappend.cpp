@@ -146,7 +146,9 @@ void TestConcurrentAppend::twoProcesses()
         QVERIFY2(!got.isNull(), qPrintable(err));
         QVERIFY2(samePixels(got, m_page), qPrintable(QStringLiteral("page %1 differs").arg(i + 1)));
     }
-    QVERIFY(!QFile::exists(FileLock::lockFilePath(target)));
+    // The writers' locks and temporary files leave nothing beside the book.
+    for (const QString &name : entries(m_dir.path()))
+        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
 }
 
 void TestConcurrentAppend::twoThreads_data() { twoProcesses_data(); }

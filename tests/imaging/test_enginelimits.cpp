@@ -1,3 +1,4 @@
+#include "imaging/imagedocument.h"
 #include "imaging/imagewriter.h"
 #include "imagingfixtures.h"
 
@@ -26,11 +27,16 @@ private slots:
     void initTestCase();
     void manyGifFrames_data();
     void manyGifFrames();
+    // Early, while this process is small: a child's peak counts what it started from.
+    void pageBeyondTheReaderIsRefusedFromItsHeader_data();
+    void pageBeyondTheReaderIsRefusedFromItsHeader();
     void largeTwoColourPageWritten_data();
     void largeTwoColourPageWritten();
     void largeColourPageToGif();
     void formatLimitsRefused_data();
     void formatLimitsRefused();
+    void onlyPagesThatOpenAgainAreWritten_data();
+    void onlyPagesThatOpenAgainAreWritten();
     void namesThatAreNotText_data();
     void namesThatAreNotText();
 
@@ -272,6 +278,126 @@ void TestEngineLimits::formatLimitsRefused()
     QVERIFY(!SaveFile(page, target, {}, &err));
     QVERIFY2(err.contains(QStringLiteral("too large for a %1 file").arg(kind)), qPrintable(err));
     QVERIFY(!QFileInfo::exists(target));
+}
+
+namespace {
+
+QImage blankTwoColourPage(int w, int h)
+{
+    QImage page(w, h, QImage::Format_Mono);
+    page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    page.fill(0);
+    return page;
+}
+
+// The same as a PCX file, made line by line: runs of white, 63 bytes at most.
+QByteArray blankTwoColourPcx(int w, int h)
+{
+    const int bytesPerLine = ((w + 15) / 16) * 2;
+    QByteArray head(128, '\0');
+    head[0] = 10;
+    head[1] = 5;
+    head[2] = 1;
+    head[3] = 1;
+    qToLittleEndian<quint16>(quint16(w - 1), head.data() + 8);
+    qToLittleEndian<quint16>(quint16(h - 1), head.data() + 10);
+    qToLittleEndian<quint16>(300, head.data() + 12);
+    qToLittleEndian<quint16>(300, head.data() + 14);
+    head[65] = 1;
+    qToLittleEndian<quint16>(quint16(bytesPerLine), head.data() + 66);
+    head[68] = 1;
+    QByteArray line;
+    for (int left = bytesPerLine; left > 0; left -= 63)
+        line.append(char(0xC0 | qMin(63, left))).append(char(0xFF));
+    QByteArray out = head;
+    out.reserve(head.size() + line.size() * h);
+    for (int y = 0; y < h; ++y)
+        out.append(line);
+    return out;
+}
+
+} // namespace
+
+void TestEngineLimits::onlyPagesThatOpenAgainAreWritten_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<bool>("written");
+    // Two-colour TIFF and GEM IMG pages are read back one bit deep; the readers of the other
+    // kinds decode every page to 32-bit pixels, which a page this size would exceed.
+    QTest::newRow("tif") << "tif" << true;
+    QTest::newRow("img") << "img" << true;
+    QTest::newRow("pcx") << "pcx" << false;
+    QTest::newRow("dcx") << "dcx" << false;
+    QTest::newRow("gif") << "gif" << false;
+    QTest::newRow("png") << "png" << false;
+}
+
+// A 20000 x 20000 two-colour page: a program that writes it must be able to read it back.
+void TestEngineLimits::onlyPagesThatOpenAgainAreWritten()
+{
+    QFETCH(QString, ext);
+    QFETCH(bool, written);
+    const QImage page = blankTwoColourPage(20000, 20000);
+    QVERIFY(!page.isNull());
+    const QString target = path(QStringLiteral("square.") + ext);
+    QFile::remove(target);
+    QString err;
+    const bool saved = SaveFile(page, target, {}, &err);
+    QCOMPARE(saved, written);
+    if (!written) {
+        QVERIFY2(err.contains(QDir::toNativeSeparators(target)) && err.contains(QLatin1String("too large to be opened again")),
+                 qPrintable(err));
+        QVERIFY(!QFileInfo::exists(target));
+        return;
+    }
+    const auto doc = ImageDocument::open(target, &err);
+    QVERIFY2(doc, qPrintable(err));
+    const QImage back = doc->page(0, &err);
+    QVERIFY2(!back.isNull(), qPrintable(err));
+    QCOMPARE(back.size(), page.size());
+    QFile::remove(target);
+}
+
+void TestEngineLimits::pageBeyondTheReaderIsRefusedFromItsHeader_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("pcx") << "pcx";
+    // Every entry of a full page table points at the same page.
+    QTest::newRow("dcx of 1023 pages") << "dcx";
+}
+
+// Files as other programs (or earlier versions) wrote them: a 20000 x 20000 two-colour page
+// that the image library would decode at 32 bits a pixel. It is refused from its header, by a
+// process that never holds much more than the file.
+void TestEngineLimits::pageBeyondTheReaderIsRefusedFromItsHeader()
+{
+    QFETCH(QString, ext);
+    const QByteArray pcx = blankTwoColourPcx(20000, 20000);
+    QByteArray file = pcx;
+    if (ext == u"dcx") {
+        const quint32 table = 4 + 4 * 1024;
+        file = QByteArray(qsizetype(table), '\0');
+        qToLittleEndian<quint32>(987654321u, file.data());
+        for (int i = 0; i < 1023; ++i)
+            qToLittleEndian<quint32>(table, file.data() + 4 + 4 * i);
+        file += pcx;
+    }
+    const QString source = path(QStringLiteral("square-in.") + ext);
+    QVERIFY(writeBytes(source, file));
+    for (const char *page : {"1", "1023"}) {
+        if (ext == u"pcx" && qstrcmp(page, "1") != 0)
+            continue;
+        const QString target = path(QStringLiteral("square-out.tif"));
+        const ChildRun run = runProgram({"--convert", QFile::encodeName(source), QFile::encodeName(target), "--page", page});
+        qInfo("page %s: peak %ld MB", page, run.peakKb / 1024);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains("too large"), run.errors.constData());
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY2(run.peakKb < 300 * 1024, qPrintable(QStringLiteral("peak %1 MB").arg(run.peakKb / 1024)));
+    }
+    const ChildRun info = runProgram({"--info", QFile::encodeName(source)});
+    QVERIFY2(info.exitCode == 0, info.errors.constData());
+    QVERIFY2(info.output.contains("\t20000\t20000\t"), info.output.constData());
 }
 
 void TestEngineLimits::namesThatAreNotText_data()

@@ -96,6 +96,35 @@ void TestEntryChecks::leavingAndStoringAgree_data()
     QTest::newRow("no such day") << Date << "2/30/97" << "C" << "";
     QTest::newRow("impossible ISO day") << Date << "2026-02-30" << "de_DE" << "";
     QTest::newRow("words") << Date << "soon" << "en_US" << "";
+    // Dotted dates are day.month.year under every locale; one that is no valid day.month.year
+    // is refused rather than read month first.
+    QTest::newRow("dotted under C") << Date << "03.11.2026" << "C" << "2026-11-03";
+    QTest::newRow("dotted under US") << Date << "03.11.2026" << "en_US" << "2026-11-03";
+    QTest::newRow("dotted under British") << Date << "3.11.26" << "en_GB" << "2026-11-03";
+    QTest::newRow("dotted day past 12 under C") << Date << "31.12.2026" << "C" << "2026-12-31";
+    QTest::newRow("dotted with time under C") << Date << "03.11.2026 14:05" << "C" << "2026-11-03 14:05:00";
+    QTest::newRow("dotted month 13 under C") << Date << "03.13.2026" << "C" << "";
+    QTest::newRow("dotted month 13 under US") << Date << "11.13.2026" << "en_US" << "";
+    QTest::newRow("dotted no such day") << Date << "30.02.2026" << "de_DE" << "";
+    QTest::newRow("dotted three-digit year") << Date << "03.11.202" << "C" << "";
+    QTest::newRow("dot and slash mixed") << Date << "03.11/2026" << "C" << "";
+    // Yes/no: the words in any case, those of the locale's language, or a number.
+    QTest::newRow("yes") << Boolean << "yes" << "C" << "-1";
+    QTest::newRow("No in capitals") << Boolean << "NO" << "en_US" << "0";
+    QTest::newRow("True") << Boolean << "True" << "C" << "-1";
+    QTest::newRow("false") << Boolean << "false" << "de_DE" << "0";
+    QTest::newRow("on") << Boolean << " On " << "C" << "-1";
+    QTest::newRow("off") << Boolean << "oFF" << "fr_FR" << "0";
+    QTest::newRow("minus one") << Boolean << "-1" << "C" << "-1";
+    QTest::newRow("German ja") << Boolean << "Ja" << "de_DE" << "-1";
+    QTest::newRow("German nein") << Boolean << "nein" << "de_DE" << "0";
+    QTest::newRow("French oui") << Boolean << "OUI" << "fr_FR" << "-1";
+    QTest::newRow("Spanish sí") << Boolean << "Sí" << "es_ES" << "-1";
+    QTest::newRow("Portuguese não") << Boolean << "NÃO" << "pt_BR" << "0";
+    QTest::newRow("German word under C") << Boolean << "ja" << "C" << "";
+    QTest::newRow("German word under French") << Boolean << "nein" << "fr_FR" << "";
+    QTest::newRow("a letter is no word") << Boolean << "y" << "C" << "";
+    QTest::newRow("maybe") << Boolean << "maybe" << "en_US" << "";
 }
 
 void TestEntryChecks::leavingAndStoringAgree()

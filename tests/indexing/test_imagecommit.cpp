@@ -26,6 +26,7 @@ using Status = CommitResult::Status;
 Q_DECLARE_METATYPE(CommitResult::Status)
 Q_DECLARE_METATYPE(CommitMode)
 Q_DECLARE_METATYPE(PromptAnswer)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -193,6 +194,28 @@ QList<int> dcxSeeds(const QString &path)
     return seeds;
 }
 
+// The pages of any file by the seeds their widths name, -1 for a page that does not match.
+QList<int> pageSeeds(const QString &path)
+{
+    const ImageFileFormat f = DetectImageFormat(path);
+    if (f == ImageFileFormat::Tiff)
+        return tiffSeeds(path);
+    if (f == ImageFileFormat::Dcx)
+        return dcxSeeds(path);
+    DocumentCache::instance().invalidate(path);
+    QString error;
+    const auto doc = ImageDocument::open(path, &error);
+    if (!doc)
+        return {-1};
+    QList<int> seeds;
+    for (int i = 0; i < doc->pageCount(); ++i) {
+        const QImage img = doc->page(i, &error);
+        const int seed = img.width() - BaseWidth;
+        seeds << (!img.isNull() && samePixels(img, seededPage(seed)) ? seed : -1);
+    }
+    return seeds;
+}
+
 } // namespace
 
 class TestImageCommit : public QObject {
@@ -218,6 +241,14 @@ private slots:
     void autoDeleteNotice();
     void concurrentAppends_data();
     void concurrentAppends();
+    void multiPageSource_data();
+    void multiPageSource();
+    void appendToAnotherRecordsFile_data();
+    void appendToAnotherRecordsFile();
+    void undoTakesTheCommitBack_data();
+    void undoTakesTheCommitBack();
+    void undoLeavesAChangedFileAlone();
+    void deferredAutoDelete();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -477,7 +508,8 @@ void TestImageCommit::autoDeleteNeverLosesAPage_data()
     QTest::newRow("copy onto itself") << "COPY" << true << 1 << QList<PromptAnswer>{PromptAnswer::Yes} << 1 << "";
     QTest::newRow("tif appended onto itself") << "tif" << true << 1 << QList<PromptAnswer>{PromptAnswer::Ok} << 2 << "";
     QTest::newRow("one page of three converted")
-        << "gif" << false << 3 << QList<PromptAnswer>{} << 3 << "was not deleted: it holds 3 pages and only page 1 was committed.";
+        << "gif" << false << 3 << QList<PromptAnswer>{PromptAnswer::Ok} << 3
+        << "was not deleted: it holds 3 pages and only page 1 was committed.";
 }
 
 void TestImageCommit::autoDeleteNeverLosesAPage()
@@ -713,29 +745,41 @@ void TestImageCommit::chains_data()
     QTest::addColumn<bool>("withNext");
     QTest::addColumn<QString>("fileNameBox");
     QTest::addColumn<QString>("dirbox");
+    QTest::addColumn<bool>("checkFails");  // a value of the record does not fit its field
     QTest::addColumn<bool>("saveFails");   // the commit's save fails (no such directory)
     QTest::addColumn<bool>("updateFails");
     QTest::addColumn<bool>("nextFails");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("message"); // the first box, if any
-    const QStringList full{"commit", "events", "update", "events", "next", "events", "show"};
-    QTest::newRow("update and commit") << false << "A0001" << "DOCS" << false << false << false
-                                       << QStringList{"commit", "events", "update"} << "";
-    QTest::newRow("failed save: no update") << false << "A0001" << "DOCS" << true << false << false
-                                            << QStringList{"commit", "events"} << "does not exist";
-    QTest::newRow("blank name") << false << "  " << "DOCS" << false << false << false << QStringList{}
-                                << "Filename is missing";
-    QTest::newRow("empty directory box") << false << "A0001" << "" << false << false << false << QStringList{}
-                                         << "Filename is missing";
-    QTest::newRow("commit and next") << true << "A0001" << "DOCS" << false << false << false << full << "";
-    QTest::newRow("next: failed save") << true << "A0001" << "DOCS" << true << false << false
-                                       << QStringList{"commit", "events"} << "does not exist";
-    QTest::newRow("next: failed update") << true << "A0001" << "DOCS" << false << true << false
-                                         << QStringList{"commit", "events", "update", "events"} << "";
-    QTest::newRow("next: no next image") << true << "A0001" << "DOCS" << false << false << true
-                                         << QStringList{"commit", "events", "update", "events", "next", "events"} << "";
-    QTest::newRow("next: blank name") << true << "" << "DOCS" << false << false << false << QStringList{}
-                                      << "Filename is missing";
+    QTest::addColumn<bool>("filed");      // the committed file is there at the end
+    const QStringList full{"check", "commit", "events", "update", "events", "next", "events", "show"};
+    QTest::newRow("update and commit") << false << "A0001" << "DOCS" << false << false << false << false
+                                       << QStringList{"check", "commit", "events", "update"} << "" << true;
+    QTest::newRow("record refused: nothing filed") << false << "A0001" << "DOCS" << true << false << false << false
+                                                   << QStringList{"check"} << "" << false;
+    QTest::newRow("failed save: no update") << false << "A0001" << "DOCS" << false << true << false << false
+                                            << QStringList{"check", "commit", "events"} << "does not exist" << false;
+    QTest::newRow("failed update: the commit taken back")
+        << false << "A0001" << "DOCS" << false << false << true << false
+        << QStringList{"check", "commit", "events", "update", "undone"} << "was removed again" << false;
+    QTest::newRow("blank name") << false << "  " << "DOCS" << false << false << false << false << QStringList{}
+                                << "Filename is missing" << false;
+    QTest::newRow("empty directory box") << false << "A0001" << "" << false << false << false << false
+                                         << QStringList{} << "Filename is missing" << false;
+    QTest::newRow("commit and next") << true << "A0001" << "DOCS" << false << false << false << false << full << ""
+                                     << true;
+    QTest::newRow("next: record refused") << true << "A0001" << "DOCS" << true << false << false << false
+                                          << QStringList{"check"} << "" << false;
+    QTest::newRow("next: failed save") << true << "A0001" << "DOCS" << false << true << false << false
+                                       << QStringList{"check", "commit", "events"} << "does not exist" << false;
+    QTest::newRow("next: failed update") << true << "A0001" << "DOCS" << false << false << true << false
+                                         << QStringList{"check", "commit", "events", "update", "undone"}
+                                         << "was removed again" << false;
+    QTest::newRow("next: no next image") << true << "A0001" << "DOCS" << false << false << false << true
+                                         << QStringList{"check", "commit", "events", "update", "events", "next", "events"}
+                                         << "" << true;
+    QTest::newRow("next: blank name") << true << "" << "DOCS" << false << false << false << false << QStringList{}
+                                      << "Filename is missing" << false;
 }
 
 void TestImageCommit::chains()
@@ -743,11 +787,13 @@ void TestImageCommit::chains()
     QFETCH(bool, withNext);
     QFETCH(QString, fileNameBox);
     QFETCH(QString, dirbox);
+    QFETCH(bool, checkFails);
     QFETCH(bool, saveFails);
     QFETCH(bool, updateFails);
     QFETCH(bool, nextFails);
     QFETCH(QStringList, steps);
     QFETCH(QString, message);
+    QFETCH(bool, filed);
     AppState &state = m_home->state;
     state.CommitFormat = QStringLiteral("tif");
     state.ChainAborted = 1; // left over from an earlier chain
@@ -758,20 +804,33 @@ void TestImageCommit::chains()
 
     QStringList ran;
     QString committed;
+    bool sourceAtUpdate = false;
     CommitChainSteps chain;
+    chain.checkRecord = [&] {
+        ran << "check";
+        return !checkFails;
+    };
     chain.commitNew = [&] {
         ran << "commit";
         CommitRequest r;
         r.fileName = fileNameBox;
         r.sourcePath = src;
+        r.autoDelete = true;
+        r.deferAutoDelete = true;
         const CommitResult res = CommitImage(state, r);
         if (res.committed())
             committed = res.target;
+        return res;
     };
     chain.updateRecord = [&] {
         ran << "update";
+        sourceAtUpdate = QFile::exists(src);
         if (updateFails)
             state.ChainAborted = 1;
+    };
+    chain.commitUndone = [&](const CommitResult &c) {
+        ran << "undone";
+        QCOMPARE(c.target, committed);
     };
     chain.openNextImage = [&] {
         ran << "next";
@@ -786,6 +845,7 @@ void TestImageCommit::chains()
         UpdateAndCommit(state, fileNameBox, dirbox, chain);
 
     QCOMPARE(ran, steps);
+    QCOMPARE(state.ChainAborted, checkFails || saveFails || updateFails || nextFails ? 1 : 0);
     const QStringList texts = m_home->prompter.texts();
     if (message.isEmpty()) {
         QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
@@ -795,8 +855,15 @@ void TestImageCommit::chains()
         QCOMPARE(m_home->prompter.records().first().icon, PromptIcon::Warning);
     }
     QCOMPARE(committed.isEmpty(), !steps.contains(QStringLiteral("commit")) || saveFails);
-    if (!committed.isEmpty())
+    QCOMPARE(!committed.isEmpty() && QFile::exists(committed), filed);
+    if (filed)
         QCOMPARE(pageCount(committed), 1);
+    // Auto-Del waits for the stored record: the source is there while the record is stored,
+    // and stays when the record was not.
+    if (steps.contains(QStringLiteral("update")))
+        QVERIFY(sourceAtUpdate);
+    QCOMPARE(QFile::exists(src), !filed);
+    QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), filed ? QStringList{"A0001.tif"} : QStringList{});
 }
 
 void TestImageCommit::autoDeleteNotice()
@@ -871,6 +938,311 @@ void TestImageCommit::concurrentAppends()
     for (int i = 0; i < 2 * Rounds; ++i)
         expected << i;
     QCOMPARE(seeds, expected);
+}
+
+void TestImageCommit::multiPageSource_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<CommitMode>("mode");
+    QTest::addColumn<int>("existingSeed"); // the one page of an existing target, or -1
+    QTest::addColumn<int>("shownPage");    // 0-based
+    QTest::addColumn<bool>("pageFromWindow"); // the window hands over the shown page (seed 40)
+    QTest::addColumn<QList<PromptAnswer>>("answers");
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::addColumn<QList<int>>("seedsAfter"); // empty: no target
+    const auto New = CommitMode::New;
+    const auto Append = CommitMode::Append;
+    using A = PromptAnswer;
+    const QList<A> none;
+    const QString append = QStringLiteral("question | OK/Cancel | File already exists.  OK to append as a NEW PAGE?");
+    const QString onlyShown = QStringLiteral("question | OK/Cancel | page.tif has 3 pages, and a %1 file holds only "
+                                             "one.  Only the page shown, page %2, will be filed.  OK to file that "
+                                             "page alone?");
+    QTest::newRow("tif: every page in order") << "tif" << New << -1 << 1 << false << none << QStringList{}
+                                              << QList<int>{11, 12, 13};
+    QTest::newRow("dcx: every page in order") << "dcx" << New << -1 << 0 << false << none << QStringList{}
+                                              << QList<int>{11, 12, 13};
+    QTest::newRow("TIFF under the source's name") << "TIFF" << New << -1 << 2 << false << none
+                                                  << QStringList{"none | OK | DIR/A0001.tif"} << QList<int>{11, 12, 13};
+    QTest::newRow("the shown page as the window shows it") << "tif" << New << -1 << 1 << true << none << QStringList{}
+                                                           << QList<int>{11, 40, 13};
+    QTest::newRow("tif append: after the file's pages") << "tif" << Append << 20 << 0 << false << none << QStringList{}
+                                                        << QList<int>{20, 11, 12, 13};
+    QTest::newRow("dcx append: after the file's pages") << "dcx" << Append << 20 << 0 << false << none << QStringList{}
+                                                        << QList<int>{20, 11, 12, 13};
+    QTest::newRow("tif new onto a file: asked, then every page") << "tif" << New << 20 << 0 << false << QList<A>{A::Ok}
+                                                                 << QStringList{append} << QList<int>{20, 11, 12, 13};
+    QTest::newRow("gif: only the shown page, agreed") << "gif" << New << -1 << 1 << false << QList<A>{A::Ok}
+                                                      << QStringList{onlyShown.arg("GIF").arg(2)} << QList<int>{12};
+    QTest::newRow("gif: the shown page from the window") << "gif" << New << -1 << 1 << true << QList<A>{A::Ok}
+                                                         << QStringList{onlyShown.arg("GIF").arg(2)} << QList<int>{40};
+    QTest::newRow("bmp: declined, nothing written") << "bmp" << New << -1 << 0 << false << QList<A>{A::Cancel}
+                                                           << QStringList{onlyShown.arg("BMP").arg(1)} << QList<int>{};
+}
+
+void TestImageCommit::multiPageSource()
+{
+    QFETCH(QString, format);
+    QFETCH(CommitMode, mode);
+    QFETCH(int, existingSeed);
+    QFETCH(int, shownPage);
+    QFETCH(bool, pageFromWindow);
+    QFETCH(QList<PromptAnswer>, answers);
+    QFETCH(QStringList, expectedBoxes);
+    QFETCH(QList<int>, seedsAfter);
+    AppState &state = m_home->state;
+    state.CommitFormat = format;
+    const QString src = source(QStringLiteral("page.tif"), 11, 3);
+    const QString ext = format == u"TIFF" ? QStringLiteral(".tif") : u'.' + format;
+    const QString target = m_docs + QStringLiteral("/A0001") + ext;
+    if (existingSeed >= 0) {
+        QString error;
+        QVERIFY2(SaveFile(seededPage(existingSeed), target, SaveSettings{}, &error), qPrintable(error));
+    }
+    for (PromptAnswer a : answers)
+        m_home->prompter.answer(a);
+    m_home->prompter.acceptOkBoxes();
+
+    CommitRequest r;
+    r.mode = mode;
+    r.fileName = QStringLiteral("A0001");
+    r.sourcePath = src;
+    r.pageIndex = shownPage;
+    if (pageFromWindow)
+        r.page = seededPage(40);
+    r.autoDelete = true;
+    const CommitResult res = CommitImage(state, r);
+
+    QCOMPARE(boxes(m_home->prompter, m_docs).mid(0, expectedBoxes.size()), expectedBoxes);
+    QCOMPARE(m_home->prompter.pendingAnswers(), 0);
+    if (seedsAfter.isEmpty()) {
+        QCOMPARE(res.status, Status::Declined);
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(state.ChainAborted, 1);
+    } else {
+        QCOMPARE(res.status, Status::Committed);
+        QCOMPARE(pageSeeds(target), seedsAfter);
+    }
+    // Auto-Del takes the source only when every page of it was filed.
+    const bool whole = seedsAfter.size() >= 3;
+    QCOMPARE(QFile::exists(src), !whole);
+    if (res.committed() && !whole)
+        QVERIFY2(m_home->prompter.texts().last().endsWith(QStringLiteral("only page %1 was committed.").arg(shownPage + 1)),
+                 qPrintable(m_home->prompter.texts().last()));
+    // No half-built file is left beside the target.
+    QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden),
+             seedsAfter.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
+}
+
+void TestImageCommit::appendToAnotherRecordsFile_data()
+{
+    QTest::addColumn<CommitMode>("mode");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<int>("sourcePages");
+    QTest::addColumn<std::optional<QString>>("owner");
+    QTest::addColumn<QList<PromptAnswer>>("answers");
+    QTest::addColumn<QStringList>("expectedBoxes");
+    QTest::addColumn<int>("pagesAfter"); // -1: the target as it was; 0: none
+    using A = PromptAnswer;
+    using Owner = std::optional<QString>;
+    const QString water = QStringLiteral("question | Yes/No | A0001.tif belongs to the record of City Water Board. "
+                                         "Append this page to it?");
+    const QString append = QStringLiteral("question | OK/Cancel | File already exists.  OK to append as a NEW PAGE?");
+    const QString create = QStringLiteral("question | OK/Cancel | File does not exist.  OK to create new file?");
+    QTest::newRow("append: the record named, yes") << CommitMode::Append << true << 1 << Owner("City Water Board")
+                                                    << QList<A>{A::Yes} << QStringList{water} << 2;
+    QTest::newRow("append: the record named, no") << CommitMode::Append << true << 1 << Owner("City Water Board")
+                                                   << QList<A>{A::No} << QStringList{water} << -1;
+    QTest::newRow("new onto the file: both questions") << CommitMode::New << true << 1 << Owner("City Water Board")
+                                                       << QList<A>{A::Ok, A::Yes} << QStringList{append, water} << 2;
+    QTest::newRow("three pages") << CommitMode::Append << true << 3 << Owner("City Water Board") << QList<A>{A::Yes}
+                                 << QStringList{"question | Yes/No | A0001.tif belongs to the record of City Water "
+                                                "Board. Append these 3 pages to it?"}
+                                 << 4;
+    QTest::newRow("a record with nothing but its file") << CommitMode::Append << true << 1 << Owner(QString())
+                                                        << QList<A>{A::Yes}
+                                                        << QStringList{"question | Yes/No | A0001.tif belongs to "
+                                                                       "another record. Append this page to it?"}
+                                                        << 2;
+    QTest::newRow("no other record: no question") << CommitMode::Append << true << 1 << Owner() << QList<A>{}
+                                                  << QStringList{} << 2;
+    QTest::newRow("a new file is nobody's") << CommitMode::Append << false << 1 << Owner("City Water Board")
+                                            << QList<A>{A::Ok} << QStringList{create} << 1;
+}
+
+void TestImageCommit::appendToAnotherRecordsFile()
+{
+    QFETCH(CommitMode, mode);
+    QFETCH(bool, targetExists);
+    QFETCH(int, sourcePages);
+    QFETCH(std::optional<QString>, owner);
+    QFETCH(QList<PromptAnswer>, answers);
+    QFETCH(QStringList, expectedBoxes);
+    QFETCH(int, pagesAfter);
+    AppState &state = m_home->state;
+    state.CommitFormat = QStringLiteral("tif");
+    const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
+    const QString target = m_docs + QStringLiteral("/A0001.tif");
+    if (targetExists) {
+        QString error;
+        QVERIFY2(SaveFile(seededPage(20), target, SaveSettings{}, &error), qPrintable(error));
+    }
+    const QByteArray before = readBytes(target);
+    for (PromptAnswer a : answers)
+        m_home->prompter.answer(a);
+
+    QStringList askedAbout;
+    CommitRequest r;
+    r.mode = mode;
+    r.fileName = QStringLiteral("A0001");
+    r.sourcePath = src;
+    r.otherRecordOf = [&](const QString &path) {
+        askedAbout << path;
+        return owner;
+    };
+    const CommitResult res = CommitImage(state, r);
+
+    QCOMPARE(boxes(m_home->prompter, m_docs), expectedBoxes);
+    QCOMPARE(m_home->prompter.pendingAnswers(), 0);
+    QCOMPARE(askedAbout, targetExists ? QStringList{target} : QStringList{});
+    if (pagesAfter < 0) {
+        QCOMPARE(res.status, Status::Declined);
+        QCOMPARE(state.ChainAborted, 1);
+        QCOMPARE(readBytes(target), before);
+    } else {
+        QCOMPARE(res.status, Status::Committed);
+        QCOMPARE(pageCount(target), pagesAfter);
+    }
+}
+
+void TestImageCommit::undoTakesTheCommitBack_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<CommitMode>("mode");
+    QTest::addColumn<int>("sourcePages");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<QList<PromptAnswer>>("answers");
+    QTest::addColumn<QString>("message");  // after the commit's own boxes; DIR for the directory
+    QTest::addColumn<QList<int>>("seedsAfter"); // empty: the target is gone
+    using A = PromptAnswer;
+    QTest::newRow("new tif removed") << "tif" << CommitMode::New << 1 << false << QList<A>{}
+                                     << "The record was not stored, so DIR/A0001.tif was removed again." << QList<int>{};
+    QTest::newRow("new file of three pages removed") << "dcx" << CommitMode::New << 3 << false << QList<A>{}
+                                                     << "The record was not stored, so DIR/A0001.dcx was removed again."
+                                                     << QList<int>{};
+    QTest::newRow("copy removed") << "COPY" << CommitMode::New << 1 << false << QList<A>{}
+                                  << "The record was not stored, so DIR/A0001.tif was removed again." << QList<int>{};
+    QTest::newRow("appended page cut off") << "tif" << CommitMode::Append << 1 << true << QList<A>{}
+                                           << "The record was not stored, so the page added to DIR/A0001.tif came off again."
+                                           << QList<int>{20};
+    QTest::newRow("three appended pages cut off") << "dcx" << CommitMode::New << 3 << true << QList<A>{A::Ok}
+                                                  << "The record was not stored, so the 3 pages added to DIR/A0001.dcx "
+                                                     "came off again."
+                                                  << QList<int>{20};
+    QTest::newRow("a replaced file stays") << "gif" << CommitMode::New << 1 << true << QList<A>{A::Yes}
+                                           << "The record was not stored.  DIR/A0001.gif was already written over by "
+                                              "the commit and stays as it is now."
+                                           << QList<int>{11};
+}
+
+void TestImageCommit::undoTakesTheCommitBack()
+{
+    QFETCH(QString, format);
+    QFETCH(CommitMode, mode);
+    QFETCH(int, sourcePages);
+    QFETCH(bool, targetExists);
+    QFETCH(QList<PromptAnswer>, answers);
+    QFETCH(QString, message);
+    QFETCH(QList<int>, seedsAfter);
+    AppState &state = m_home->state;
+    state.CommitFormat = format;
+    const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
+    const QString target = m_docs + QStringLiteral("/A0001") + (format == u"COPY" ? QStringLiteral(".tif") : u'.' + format);
+    if (targetExists) {
+        QString error;
+        QVERIFY2(SaveFile(seededPage(20), target, SaveSettings{}, &error), qPrintable(error));
+    }
+    for (PromptAnswer a : answers)
+        m_home->prompter.answer(a);
+    m_home->prompter.acceptOkBoxes();
+    CommitRequest r;
+    r.mode = mode;
+    r.fileName = QStringLiteral("A0001");
+    r.sourcePath = src;
+    r.autoDelete = true;
+    r.deferAutoDelete = true;
+    const CommitResult res = CommitImage(state, r);
+    QCOMPARE(res.status, Status::Committed);
+    QVERIFY(res.autoDeletePending);
+    QVERIFY(QFile::exists(src)); // Auto-Del waits for the record
+    m_home->prompter.clear();
+
+    const bool back = UndoCommit(state, res);
+
+    QCOMPARE(back, !message.contains(QStringLiteral("stays")));
+    QCOMPARE(boxes(m_home->prompter, m_docs), QStringList{"exclamation | OK | " + message});
+    if (seedsAfter.isEmpty())
+        QVERIFY(!QFile::exists(target));
+    else
+        QCOMPARE(pageSeeds(target), seedsAfter);
+    QVERIFY(QFile::exists(src));
+    const QStringList left = QDir(m_docs).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, seedsAfter.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
+}
+
+void TestImageCommit::undoLeavesAChangedFileAlone()
+{
+    // Another writer added a page after the commit: neither the new file nor the pages behind
+    // the commit's may be taken away then.
+    AppState &state = m_home->state;
+    state.CommitFormat = QStringLiteral("tif");
+    m_home->prompter.acceptOkBoxes();
+    const QString src = source(QStringLiteral("page.tif"), 11);
+    CommitRequest r;
+    r.fileName = QStringLiteral("A0001");
+    r.sourcePath = src;
+    const CommitResult made = CommitImage(state, r);
+    QCOMPARE(made.change, CommitResult::Change::Created);
+    QString why;
+    QVERIFY(appendFromHere(m_docs, QStringLiteral("A0001"), QStringLiteral("tif"), 30, &why));
+    QVERIFY(!UndoCommit(state, made));
+    QCOMPARE(pageSeeds(made.target), (QList<int>{11, 30}));
+    QVERIFY2(m_home->prompter.texts().last().contains(QStringLiteral("could not be removed again: it was changed")),
+             qPrintable(m_home->prompter.texts().last()));
+
+    r.mode = CommitMode::Append;
+    const CommitResult added = CommitImage(state, r);
+    QCOMPARE(added.change, CommitResult::Change::Appended);
+    QCOMPARE(added.pagesBefore, 2);
+    QVERIFY(appendFromHere(m_docs, QStringLiteral("A0001"), QStringLiteral("tif"), 31, &why));
+    QVERIFY(!UndoCommit(state, added));
+    QCOMPARE(pageSeeds(made.target), (QList<int>{11, 30, 11, 31}));
+    QVERIFY2(m_home->prompter.texts().last().contains(QStringLiteral("could not be taken off again")),
+             qPrintable(m_home->prompter.texts().last()));
+}
+
+void TestImageCommit::deferredAutoDelete()
+{
+    AppState &state = m_home->state;
+    state.CommitFormat = QStringLiteral("tif");
+    m_home->prompter.acceptOkBoxes();
+    const QString src = source(QStringLiteral("page.tif"), 11, 2);
+    CommitRequest r;
+    r.fileName = QStringLiteral("A0001");
+    r.sourcePath = src;
+    r.autoDelete = true;
+    r.deferAutoDelete = true;
+    CommitResult res = CommitImage(state, r);
+    QCOMPARE(res.status, Status::Committed);
+    QVERIFY(QFile::exists(src));
+    QVERIFY(!res.sourceDeleted);
+    CompleteAutoDelete(state, res);
+    QVERIFY(res.sourceDeleted);
+    QVERIFY(!QFile::exists(src));
+    QCOMPARE(state.ChainAborted, 0);
+    // Once only.
+    CompleteAutoDelete(state, res);
+    QVERIFY(m_home->prompter.texts().isEmpty());
 }
 
 int main(int argc, char **argv)

@@ -1,6 +1,9 @@
 #include "indexing/serialfilename.h"
 #include "support/scriptedprompter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Status = IncrementResult::Status;
@@ -15,6 +18,11 @@ private slots:
     void increment();
     void incrementButton_data();
     void incrementButton();
+    void proposedName_data();
+    void proposedName();
+    void nameAfterCommit_data();
+    void nameAfterCommit();
+    void documentFileNames();
 };
 
 void TestSerialFileName::nextSerial_data()
@@ -130,6 +138,73 @@ void TestSerialFileName::incrementButton()
         QCOMPARE(*r, result);
     QCOMPARE(prompter.beeps(), beeps);
     QVERIFY(prompter.texts().isEmpty());
+}
+
+void TestSerialFileName::proposedName_data()
+{
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("none yet") << QStringList{} << "Invoices" << "INV00001";
+    QTest::newRow("after the highest") << QStringList{"INV00001", "INV00003", "INV00002"} << "Invoices" << "INV00004";
+    QTest::newRow("a gap is not filled") << QStringList{"INV00001", "INV00007"} << "Invoices" << "INV00008";
+    QTest::newRow("case of the files kept") << QStringList{"inv00003"} << "Invoices" << "inv00004";
+    QTest::newRow("the table's series first") << QStringList{"LTR00009", "LTR00010", "INV00002"} << "Invoices"
+                                              << "INV00003";
+    QTest::newRow("else the biggest series") << QStringList{"LTR00009", "LTR00010", "SCAN0001"} << "Invoices"
+                                             << "LTR00011";
+    QTest::newRow("names without a serial") << QStringList{"README", "COVER"} << "Invoices" << "INV00001";
+    QTest::newRow("too long for the box") << QStringList{"INVOICE000012"} << "Invoices" << "INV00001";
+    QTest::newRow("letters of the table only") << QStringList{} << "2024 tax-returns" << "TAX00001";
+    QTest::newRow("short table name") << QStringList{} << "Tb" << "TB00001";
+    QTest::newRow("no letters at all") << QStringList{} << "2024" << "DOC00001";
+    QTest::newRow("widens past nines") << QStringList{"INV99999"} << "Invoices" << "INV100000";
+}
+
+void TestSerialFileName::proposedName()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QString, table);
+    QFETCH(QString, proposed);
+    QCOMPARE(ProposedFileName(taken, table), proposed);
+}
+
+void TestSerialFileName::nameAfterCommit_data()
+{
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QStringList>("taken"); // the committed name among them
+    QTest::addColumn<QString>("next");
+    QTest::newRow("the next serial") << "INV00003" << QStringList{"INV00003"} << "INV00004";
+    QTest::newRow("past the names taken") << "INV00003" << QStringList{"INV00003", "INV00004", "INV00005"} << "INV00006";
+    QTest::newRow("another series goes its own way") << "LTR00007" << QStringList{"INV00010", "LTR00007"} << "LTR00008";
+    QTest::newRow("no serial: the directory's next") << "COVER" << QStringList{"COVER", "INV00002"} << "INV00003";
+    QTest::newRow("no serial, nothing else") << "COVER" << QStringList{"COVER"} << "INV00001";
+    QTest::newRow("blanks around the name") << " INV00003 " << QStringList{"INV00003"} << "INV00004";
+    QTest::newRow("the next one taken in another case") << "INV00003" << QStringList{"INV00003", "inv00004"}
+                                                         << "INV00005";
+}
+
+void TestSerialFileName::nameAfterCommit()
+{
+    QFETCH(QString, committed);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, next);
+    QCOMPARE(FileNameAfterCommit(committed, taken, QStringLiteral("Invoices")), next);
+}
+
+void TestSerialFileName::documentFileNames()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"INV00001.tif", "INV00002.v2.tif", "NOEXT", ".INV00009.tif.filing.tif"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("INV00005")));
+    QStringList names = DocumentFileNames(dir.path());
+    names.sort();
+    QCOMPARE(names, (QStringList{"INV00001", "INV00002", "NOEXT"}));
+    QCOMPARE(ProposedFileName(names, QStringLiteral("Invoices")), QStringLiteral("INV00003"));
+    QCOMPARE(DocumentFileNames(QString()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSerialFileName)

@@ -46,6 +46,34 @@ QString copyFixtureFile(const QString &from, const QString &to, qint64 cutAt = -
 // small scanned letter; returns the writer's error, empty on success.
 QString writeLetterPage(const QString &path, QSize size = QSize(850, 1100));
 
+// A small disk for one test: a tmpfs of `bytes` mounted on dir, in a mount namespace of this
+// process's own. The programs the test starts share it; nothing else on the machine sees it, and
+// it goes with the process even when the test dies. Mounting needs the right to (root):
+// skipReason() says why it could not be had.
+class SmallDisk {
+public:
+    SmallDisk(const QString &dir, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    const QString &skipReason() const { return m_skip; }
+    // Fills it until not one more block fits; false when that failed.
+    bool fill();
+    // Frees what fill() took.
+    void makeRoom();
+
+private:
+    QString m_dir;
+    QString m_skip;
+    bool m_mounted = false;
+};
+
+// Runs a program as an ordinary user (nobody) when the test runs as root, so that folders and
+// files without write permission stop it as they stop users; as anyone else, as that user.
+// Empty skip reason when it can be done.
+QStringList asOrdinaryUser(const QString &program, const QStringList &arguments, QString *skipReason);
+
 // What the Access import tests need: the folder of the Access fixtures (PAPYRION_MDB_FIXTURES,
 // else the shared fixtures) and the built Access reader. `skip` says why a test cannot run
 // (fixtures or reader missing); empty when both are there.

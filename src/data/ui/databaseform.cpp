@@ -305,6 +305,8 @@ bool Databaseform::importAccess(const QString &accessPath)
             showError(result.message);
         return false;
     }
+    if (!result.warnings.isEmpty())
+        m_state.prompter->warning(result.warnings.join(u'\n'));
 
     // The new file is listed now; choosing it opens it like any other, then the table follows.
     m_filelist->setPath(m_dirlist->path());

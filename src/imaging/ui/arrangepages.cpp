@@ -242,9 +242,12 @@ void ArrangePages::ok()
     const RewriteRequest request = m_plan.request(m_path, m_images.state().AppDirectory);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool done = RewritePages(request, &error);
+    bool countChanged = false;
+    const bool done = RewritePages(request, &error, &countChanged);
     QApplication::restoreOverrideCursor();
     if (!done) {
+        if (countChanged)
+            error += QStringLiteral(" Choose Refresh and arrange them again.");
         m_images.state().prompter->warning(error);
         return;
     }

@@ -13,6 +13,7 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "indexing/autotext.h"
+#include "indexing/commitchecks.h"
 #include "indexing/dubfilename.h"
 #include "indexing/entryaids.h"
 #include "indexing/entryrecordsource.h"
@@ -49,6 +50,8 @@ const char *const hoverTexts[4] = {"Clear screen", "Confirm transaction", "Next 
 constexpr int ButtonWidth = 420;
 constexpr int ButtonHeight = 360;
 const QColor FocusColour(255, 255, 128);
+// Characters the file name box takes when typed.
+constexpr int FileNameBoxLength = 8;
 
 void setBase(QWidget *w, const QColor &c)
 {
@@ -148,7 +151,7 @@ void Editform::buildFrame()
     named(m_fileboxlabel, "Fileboxlabel", QStringLiteral("File Name"));
     m_filenamebox = new QLineEdit(m_frame1);
     named(m_filenamebox, "Filenamebox", QStringLiteral("File Name"));
-    m_filenamebox->setMaxLength(8);
+    m_filenamebox->setMaxLength(FileNameBoxLength);
     m_filenamebox->installEventFilter(this);
     connect(m_filenamebox, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.RememberedFileName = t; });
     m_fileboxlabel->setBuddy(m_filenamebox);
@@ -445,7 +448,7 @@ bool Editform::load()
     }
     m_source->addNew();
     showRecord();
-    m_filenamebox->setText(m_state.RememberedFileName);
+    setFileName(m_state.RememberedFileName);
     if (QLineEdit *e = imagefileEntry())
         setEntryText(e, m_activeImage().tagText);
     applyCommitSettings();
@@ -516,35 +519,100 @@ void Editform::showDocumentDirectory()
 
 void Editform::commitImage(int index)
 {
+    commit(index, false);
+}
+
+CommitResult Editform::commit(int index, bool chained)
+{
     const ActiveImageInfo image = m_activeImage();
     CommitRequest request;
     request.mode = index == 1 ? CommitMode::Append : CommitMode::New;
     request.fileName = m_filenamebox->text();
     request.sourcePath = image.hasWindow ? image.fileName : QString();
     request.autoDelete = m_autodelete->isChecked();
+    request.deferAutoDelete = chained;
+    request.otherRecordOf = [this](const QString &path) { return otherRecordOf(path); };
     if (image.hasWindow && m_shownPage) {
         const ShownPage page = m_shownPage();
         request.page = page.image;
         request.pageIndex = page.index;
     }
+    QLineEdit *entry = imagefileEntry();
+    m_beforeCommit = {entry ? entry->text() : QString(), image.tagText, image.caption, request.fileName};
     const CommitResult result = CommitImage(m_state, request);
     if (result.status == CommitResult::Status::NeedFileName)
         m_filenamebox->setFocus(Qt::OtherFocusReason);
     if (!result.committed())
-        return;
-    if (QLineEdit *e = imagefileEntry()) {
-        setEntryText(e, result.target);
+        return result;
+    if (entry) {
+        setEntryText(entry, result.target);
         m_dirty = true;
     }
     if (m_markCommitted)
         m_markCommitted(result.target);
+    // The name just used is taken now: the next commit must not add to its file unasked.
+    setFileName(FileNameAfterCommit(request.fileName, DocumentFileNames(m_state.DocumentDirectory), m_state.TableName));
+    return result;
+}
+
+void Editform::forgetCommit()
+{
+    if (QLineEdit *e = imagefileEntry())
+        setEntryText(e, m_beforeCommit.imagefileText);
+    if (m_restoreImageMarks)
+        m_restoreImageMarks(m_beforeCommit.tag, m_beforeCommit.caption);
+    setFileName(m_beforeCommit.fileName);
+}
+
+bool Editform::entriesCanBeStored()
+{
+    QStringList texts;
+    for (int i = 0; i < m_layout.entryFieldCount; ++i)
+        texts << m_entries[i]->text();
+    const ActiveImageInfo image = m_activeImage();
+    if (m_layout.imagefileIndex >= 0 && image.hasWindow && !m_filenamebox->text().trimmed().isEmpty())
+        texts[m_layout.imagefileIndex] = CommitTarget(m_state, m_filenamebox->text(), image.fileName);
+    try {
+        CheckEntriesStorable(m_table, texts);
+    } catch (const DbError &e) {
+        reportStoreFailure(e);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> Editform::otherRecordOf(const QString &path)
+{
+    QString edited;
+    if (m_source->hasCurrent()) {
+        try {
+            edited = m_source->value(m_layout.imagefileIndex).toString();
+        } catch (const DbError &e) {
+            qCWarning(lcIndexing) << "entry window: reading the shown record's image file failed:" << e.text();
+        }
+    }
+    try {
+        return OtherRecordOfFile(*m_db, m_table, m_layout.imagefileIndex, path, edited);
+    } catch (const DbError &e) {
+        // Not knowing is no reason to stop the commit; the user asked for this append.
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << path << "failed:" << e.text();
+        return std::nullopt;
+    }
+}
+
+void Editform::setFileName(const QString &name)
+{
+    m_filenamebox->setMaxLength(std::max(FileNameBoxLength, int(name.size())));
+    m_filenamebox->setText(name);
 }
 
 CommitChainSteps Editform::chainSteps()
 {
     CommitChainSteps steps;
-    steps.commitNew = [this] { commitImage(0); };
+    steps.checkRecord = [this] { return entriesCanBeStored(); };
+    steps.commitNew = [this] { return commit(0, true); };
     steps.updateRecord = [this] { updateRecord(); };
+    steps.commitUndone = [this](const CommitResult &) { forgetCommit(); };
     steps.openNextImage = m_openNextImageFile;
     steps.showEntryWindow = [this] { showIn(m_master); };
     steps.processEvents = [] { QApplication::processEvents(); };
@@ -563,8 +631,13 @@ void Editform::updateCommitNext()
 
 void Editform::incrementFileNameBox()
 {
+    // An empty box gets the name that follows those already filed, instead of nothing.
+    if (m_filenamebox->text().trimmed().isEmpty()) {
+        setFileName(ProposedFileName(DocumentFileNames(m_state.DocumentDirectory), m_state.TableName));
+        return;
+    }
     if (const std::optional<QString> next = IncrementFileNameBox(m_filenamebox->text(), *m_state.prompter))
-        m_filenamebox->setText(*next);
+        setFileName(*next);
 }
 
 void Editform::incrementImageFile()
@@ -619,6 +692,7 @@ Editform *Editform::showIn(MainFrame &master, const ImageHooks &hooks)
         form->setOpenNextImageFile(hooks.openNextImageFile);
     form->setShownPage(hooks.shownPage);
     form->setMarkCommitted(hooks.markCommitted);
+    form->setRestoreImageMarks(hooks.restoreImageMarks);
     if (!form->load()) {
         delete form;
         return nullptr;
@@ -737,7 +811,18 @@ void Editform::reportStoreFailure(const DbError &e)
     m_state.ChainAborted = 1;
     if (e.isTypeMismatch()) {
         m_state.prompter->warning(QStringLiteral("Incorrect format."));
-        m_utility->setFocus(Qt::OtherFocusReason);
+        // The message names no field: the entry that holds the refused value takes the focus
+        // and says what it expects, as it does when the value is refused on leaving it.
+        const int i = m_table.fieldIndex(e.field());
+        if (i < 0 || i >= m_layout.entryFieldCount) {
+            m_utility->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        focusEntry(i);
+        if (m_layout.scrollBarVisible)
+            m_vscroll->setValue(editlayout::scrollValueShowing(i, m_vscroll->value(), m_layout.viewportHeight));
+        const FieldDef &f = m_table.field(i);
+        m_state.prompter->beepAt(m_entries[i], expectedEntryText(f.Type, f.Size));
     } else {
         m_state.prompter->warning(e.text());
     }

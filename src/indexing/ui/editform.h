@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct AppState;
 class Database;
@@ -82,11 +83,17 @@ public:
         std::function<ShownPage()> shownPage;                  // empty: page 1 read from the file
         // After a commit: the active image's tag and its window's caption take the target.
         std::function<void(const QString &)> markCommitted;
+        // After a commit was taken back: the tag and caption it found are put back.
+        std::function<void(const QString &tag, const QString &caption)> restoreImageMarks;
     };
     static Editform *showIn(MainFrame &master, const ImageHooks &hooks = {});
     void setLocateImageFile(std::function<void(const QString &)> locate);
     void setShownPage(std::function<ShownPage()> hook) { m_shownPage = std::move(hook); }
     void setMarkCommitted(std::function<void(const QString &)> hook) { m_markCommitted = std::move(hook); }
+    void setRestoreImageMarks(std::function<void(const QString &, const QString &)> hook)
+    {
+        m_restoreImageMarks = std::move(hook);
+    }
 
     // The Image File frame, which the document directory window updates as well.
     QLabel *dirbox() const { return m_dirbox; }
@@ -142,6 +149,18 @@ private:
     void placeWindow();
     void autodeleteClicked();
     CommitChainSteps chainSteps();
+    // Commit New (0) or Commit Append (1); a chained command leaves Auto-Del to the chain.
+    CommitResult commit(int index, bool chained);
+    // The chain took the commit back: the entry, the image's marks and the name as before it.
+    void forgetCommit();
+    // Every entry checked as the store will check it, the image file entry holding the path
+    // the commit would give it; false after telling the user, as a failed store does.
+    bool entriesCanBeStored();
+    // The record, other than the one shown, that the file belongs to (for the append question).
+    std::optional<QString> otherRecordOf(const QString &path);
+    // Puts a name into the file name box; a name the program makes may be longer than typing
+    // allows (ABCDE999 steps to ABCDE1000) and must not be cut.
+    void setFileName(const QString &name);
 
     void showRecord();            // entries from the current record, typing discarded
     void startNewRecord();        // move to the last record and start a blank one
@@ -173,6 +192,14 @@ private:
     std::function<void()> m_openNextImageFile;
     std::function<ShownPage()> m_shownPage;
     std::function<void(const QString &)> m_markCommitted;
+    std::function<void(const QString &, const QString &)> m_restoreImageMarks;
+    // What the last commit changed, to be put back when the chain takes the commit back.
+    struct BeforeCommit {
+        QString imagefileText;
+        QString tag;
+        QString caption;
+        QString fileName;
+    } m_beforeCommit;
 
     std::unique_ptr<Database> m_db;
     TableDef m_table;

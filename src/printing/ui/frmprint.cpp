@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "common/vbtext.h"
 #include "printing/log.h"
+#include "printing/pdfoutput.h"
 #include "printing/printrules.h"
 #include "widgets/screentwips.h"
 
@@ -331,24 +332,36 @@ void FrmPrint::printClicked()
         choice.printerName = m_printerlist->itemText(printer);
     choice.binIndex = m_binlist->currentIndex();
     choice.orientation = m_orient[0]->isChecked() ? 1 : 2;
+    QString error;
     if (toPdf) {
         const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
-        choice.pdfPath = pdfTarget(image.get());
-        if (choice.pdfPath.isEmpty())
+        const QString target = pdfTarget(image.get());
+        if (target.isEmpty())
             return; // the user cancelled the file name: nothing printed, the window stays
-        if (QFileInfo::exists(choice.pdfPath) &&
-            m_state.prompter->question(choice.pdfPath + QStringLiteral(" already exists.  Replace it?"),
+        if (QFileInfo::exists(target) &&
+            m_state.prompter->question(target + QStringLiteral(" already exists.  Replace it?"),
                                        PromptButtons::YesNo, windowTitle()) != PromptAnswer::Yes)
             return;
+        // The pages go to a temporary file that takes the name only once the job succeeded.
+        m_pdf = std::make_unique<PdfOutput>(target, ReplaceFile::Existing::Replace,
+                                            image ? image->imagePath() : QString());
+        if (!m_pdf->open(&error)) {
+            m_pdf.reset();
+            m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
+            return;
+        }
+        choice.pdfPath = m_pdf->printerFileName();
     }
-    QString error;
     std::unique_ptr<QPrinter> device = m_hooks.makePrinter(choice, &error);
     if (!device) {
+        m_pdf.reset();
         m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
         return;
     }
-    if (!confirmPaperFits(*device))
+    if (!confirmPaperFits(*device)) {
+        m_pdf.reset();
         return;
+    }
     RunPrintJob(*device);
 }
 
@@ -393,6 +406,7 @@ void FrmPrint::RunPrintJob(QPrinter &printer)
 {
     std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
     if (!image) {
+        m_pdf.reset();
         m_state.prompter->warning(QStringLiteral("Cannot print.  There is no image window to print from."));
         return;
     }
@@ -418,12 +432,15 @@ void FrmPrint::RunPrintJob(QPrinter &printer)
     m_ok->setEnabled(true);
     m_progress->clear();
     image->setBusy(false);
-    if (!result.ok()) {
-        // A PDF that holds not one of the pages is no print, only a trap for whoever opens it.
-        if (result.pagesPrinted == 0 && printer.outputFormat() == QPrinter::PdfFormat &&
-            !printer.outputFileName().isEmpty() && !QFile::remove(printer.outputFileName()))
-            qCWarning(lcPrinting) << "cannot remove the empty PDF" << printer.outputFileName();
-        m_state.prompter->warning(QStringLiteral("Cannot print.  ") + result.error);
+    // A PDF takes its name only when the job succeeded; otherwise its temporary file goes and a
+    // file that had the name stays as it was.
+    // A job that printed no page (From after To) leaves no PDF at all.
+    const std::unique_ptr<PdfOutput> pdf = std::move(m_pdf);
+    QString error = result.error;
+    if (result.ok() && result.pagesPrinted > 0 && pdf && !pdf->finish(&error) && error.isEmpty())
+        error = QStringLiteral("The PDF cannot be written.");
+    if (!error.isEmpty()) {
+        m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
         return;
     }
     close();

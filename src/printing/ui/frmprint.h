@@ -13,6 +13,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class PdfOutput;
 class QPrinter;
 class QPushButton;
 class QRadioButton;
@@ -82,6 +83,8 @@ private:
     bool m_printing = false;
     bool m_checkingOffset = false;
     QString m_imagePath;
+    // The PDF the job under way writes, when it goes to a file.
+    std::unique_ptr<PdfOutput> m_pdf;
 
     QGroupBox *m_frame1 = nullptr;
     QCheckBox *m_optbox = nullptr;

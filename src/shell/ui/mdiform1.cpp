@@ -8,6 +8,7 @@
 #include "imaging/ui/imagewindows.h"
 #include "shell/ui/helpviewer.h"
 #include "shell/ui/setupform.h"
+#include "shell/ui/startarea.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/support.h"
 #include "widgets/helpkey.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QPushButton>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -295,8 +295,7 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     m_toolbar->setFixedHeight(screenPx(layout.stripHeight));
     m_helpbox->setGeometry(screenPx(layout.helpboxLeft), screenPx(30), screenPx(6000), screenPx(buttonHeightTwips));
 
-    if (m_state.NoDatabaseNotice)
-        buildStartArea();
+    buildStartArea();
 
     switch (out.startWindow) {
     case StartWindow::DefaultImage: m_switcher->show(MainTarget::DefaultImage); break;
@@ -307,49 +306,63 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     return out;
 }
 
+void MDIForm1::setDemoMaker(DemoMaker maker, const QString &directory)
+{
+    m_demoMaker = std::move(maker);
+    m_demoDirectory = directory;
+}
+
 void MDIForm1::buildStartArea()
 {
-    // A first start has no database; the box of the start-up rules says so once, and this stays
-    // in the empty area with the two ways on until a database is chosen or a window opens.
-    m_startArea = new QWidget(m_mdi);
-    m_startArea->setObjectName(QStringLiteral("StartArea"));
-    m_startArea->setAutoFillBackground(true);
-    QPalette pal = m_startArea->palette();
-    pal.setColor(QPalette::Window, QColor(0xf4, 0xf4, 0xf0));
-    m_startArea->setPalette(pal);
-    auto *title = new QLabel(QStringLiteral("No database is selected yet."), m_startArea);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    title->setFont(bold);
-    auto *choose = new QLabel(QStringLiteral("Choose the database file and the table that your records are kept in:"),
-                              m_startArea);
-    auto *button = new QPushButton(QStringLiteral("Database Selection (F9)"), m_startArea);
-    button->setObjectName(QStringLiteral("StartDatabaseSelection"));
-    connect(button, &QPushButton::clicked, this, [this] { m_switcher->show(MainTarget::DatabaseSelection); });
-    // Commands stay on one line each, so they can be read and typed as they stand.
-    auto *demo = new QLabel(QStringLiteral("Or try the program on a demo archive of indexed letters: start it with"
-                                           "<br><b style=\"white-space:pre\">  ./run.sh --demo</b><br>or make one "
-                                           "with<br><b style=\"white-space:pre\">  papyrion --make-demo DIR "
-                                           "--write-settings</b><br>and start again."),
-                            m_startArea);
-    demo->setWordWrap(true);
-    auto *column = new QVBoxLayout(m_startArea);
-    column->setContentsMargins(screenPx(360), screenPx(240), screenPx(360), screenPx(240));
-    column->setSpacing(screenPx(120));
-    column->addWidget(title);
-    column->addWidget(choose);
-    column->addWidget(button, 0, Qt::AlignLeft);
-    column->addWidget(demo);
-    m_startArea->setFixedWidth(screenPx(7200));
-    m_startArea->adjustSize();
+    StartArea::Commands commands;
+    commands.databaseSelection = m_actions.value(QStringLiteral("mnuDatabaseSelection"));
+    commands.dataEdit = m_actions.value(QStringLiteral("mnuDataEdit"));
+    commands.query = m_actions.value(QStringLiteral("mnuQuery"));
+    commands.imaging = m_actions.value(QStringLiteral("mnuImaging"));
+    commands.showTutorial = [this] { showHelp(QStringLiteral("tutorial")); };
+    commands.makeDemo = m_demoMaker;
+    commands.demoDirectory = m_demoDirectory;
+    commands.demoMade = [this] { demoMade(); };
+    m_startArea = new StartArea(m_state, std::move(commands), m_mdi);
+    // The area lies over the window area, so it gives way to every child window: it follows
+    // their showing, hiding and closing.
     m_mdi->installEventFilter(this);
-    connect(m_mdi, &QMdiArea::subWindowActivated, m_startArea, [this](QMdiSubWindow *sub) {
-        if (sub)
-            m_startArea->hide();
-    });
+    m_mdi->viewport()->installEventFilter(this);
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        sub->installEventFilter(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MDIForm1::scheduleStartAreaUpdate);
+    updateStartArea();
+}
+
+void MDIForm1::scheduleStartAreaUpdate()
+{
+    if (m_startAreaUpdateDue)
+        return;
+    m_startAreaUpdateDue = true;
+    QMetaObject::invokeMethod(this, &MDIForm1::updateStartArea, Qt::QueuedConnection);
+}
+
+void MDIForm1::updateStartArea()
+{
+    m_startAreaUpdateDue = false;
+    if (!m_startArea)
+        return;
+    bool childShown = false;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        childShown = childShown || sub->isVisibleTo(m_mdi);
+    m_startArea->refresh();
+    m_startArea->setVisible(!childShown);
     placeStartArea();
-    m_startArea->show();
+}
+
+void MDIForm1::demoMade()
+{
+    const StartupEnvironment env = currentStartupEnvironment();
+    LoadSettings(m_state, env.screenWidthTwips, env.screenHeightTwips);
+    ReadDatabaseChoice(m_state);
+    // The archive answers the first start's question; the notice has nothing left to ask.
+    m_state.NoDatabaseNotice = false;
+    setMasterCaption();
 }
 
 void MDIForm1::placeStartArea()
@@ -375,9 +388,9 @@ void MDIForm1::followImageWindows(ImageWindows &images)
 
 void MDIForm1::setMasterCaption()
 {
-    if (m_startArea && !m_state.DatabasePath.isEmpty() && !m_state.TableName.isEmpty())
-        m_startArea->hide();
     setWindowTitle(masterCaption(m_state));
+    // A database chosen or changed: the start area names it and offers the next steps.
+    updateStartArea();
 }
 
 void MDIForm1::onActivated()
@@ -425,7 +438,18 @@ void MDIForm1::showSetup()
 
 void MDIForm1::showHelp(const QString &topic)
 {
-    HelpViewer::showTopic(m_state.HelpFilePath, topic);
+    // The help explains the window in use: a window of its own, the child window in front, or
+    // what the empty window area offers.
+    const QWidget *explained = QApplication::activeWindow();
+    if (!explained || explained == this) {
+        if (QMdiSubWindow *sub = m_mdi->activeSubWindow())
+            explained = sub;
+        else if (m_startArea && m_startArea->isVisible())
+            explained = m_startArea;
+        else
+            explained = this;
+    }
+    HelpViewer::showTopic(m_state.HelpFilePath, topic, explained);
 }
 
 bool MDIForm1::event(QEvent *e)
@@ -448,5 +472,17 @@ bool MDIForm1::eventFilter(QObject *watched, QEvent *e)
         m_helpbox->clear();
     if (watched == m_mdi && e->type() == QEvent::Resize)
         placeStartArea();
+    if (m_startArea && m_mdi && watched == m_mdi->viewport()
+        && (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished
+            || e->type() == QEvent::ChildRemoved)) {
+        // A child being made is no subwindow yet when it is added; it is one once polished.
+        if (e->type() != QEvent::ChildRemoved)
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(e)->child()))
+                sub->installEventFilter(this);
+        scheduleStartAreaUpdate();
+    }
+    if (m_startArea && qobject_cast<QMdiSubWindow *>(watched)
+        && (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+        scheduleStartAreaUpdate();
     return QMainWindow::eventFilter(watched, e);
 }

@@ -16,6 +16,7 @@ class QMdiSubWindow;
 class QMenu;
 class QTimer;
 class PictureButton;
+class StartArea;
 class WindowSwitcher;
 
 // The master window: a multiple-document frame that holds the main windows, with the toolbar
@@ -39,10 +40,16 @@ public:
     // while the active image has pages to move between.
     void followImageWindows(ImageWindows &images);
 
+    // Makes the demo archive in `directory` and names it in the settings file (on a worker
+    // thread), returning why it could not or an empty text. Set before load(): the first-start
+    // area then offers it.
+    using DemoMaker = std::function<QString(const QString &directory)>;
+    void setDemoMaker(DemoMaker maker, const QString &directory);
+
     // Runs start-up, then opens the start window; call once after the windows have registered.
     StartupOutcome load(const StartupEnvironment &env);
-    // The way forward shown in the empty window area while no database is chosen.
-    QWidget *startArea() const { return m_startArea; }
+    // The way forward shown in the empty window area while no child window is open.
+    StartArea *startArea() const { return m_startArea; }
     void setMasterCaption() override;
     // Shows the master's own menus, or those of the active child.
     void refreshMenuBar();
@@ -87,7 +94,13 @@ private:
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
     QPointer<QWidget> m_setup;
-    QWidget *m_startArea = nullptr;
+    StartArea *m_startArea = nullptr;
+    DemoMaker m_demoMaker;
+    QString m_demoDirectory;
+    bool m_startAreaUpdateDue = false;
     void buildStartArea();
     void placeStartArea();
+    void scheduleStartAreaUpdate();
+    void updateStartArea();
+    void demoMade();
 };

@@ -198,6 +198,7 @@ void RegisterMainWindows(MDIForm1 &master)
             info.hasWindow = true;
             info.fileName = window->ImageMan1()->ImagePath();
             info.tagText = window->ImageMan1()->tag();
+            info.caption = window->windowTitle();
         }
         return info;
     };
@@ -216,6 +217,12 @@ void RegisterMainWindows(MDIForm1 &master)
         if (FrmImage *window = images->ActiveImageWindow()) {
             window->ImageMan1()->setTag(target);
             window->setWindowTitle(target);
+        }
+    };
+    editHooks.restoreImageMarks = [images](const QString &tag, const QString &caption) {
+        if (FrmImage *window = images->ActiveImageWindow()) {
+            window->ImageMan1()->setTag(tag);
+            window->setWindowTitle(caption);
         }
     };
     editHooks.openNextImageFile = [images] {

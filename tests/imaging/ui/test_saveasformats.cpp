@@ -3,6 +3,8 @@
 #include "imaging/ui/saveasform.h"
 #include "support/testsupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -17,6 +19,8 @@ private slots:
     void writtenFormatsReadBack_data();
     void writtenFormatsReadBack();
     void appendAddsPages();
+    void failedSaveKeepsTheFile_data();
+    void failedSaveKeepsTheFile();
 };
 
 namespace {
@@ -122,6 +126,74 @@ void TestSaveAsFormats::appendAddsPages()
         QCOMPARE(doc->pageCount(), 3);
     }
     QVERIFY(home.prompter.records().isEmpty());
+}
+
+// A save that cannot be done (a full disk, a read-only file) says so naming the file and the
+// cause, leaves the window open and the file byte for byte as it was, and nothing beside it.
+void TestSaveAsFormats::failedSaveKeepsTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("OK, disk full") << "scan.tif" << false << true << "the disk is full";
+    QTest::newRow("append TIF, disk full") << "scan.tif" << true << true << "the disk is full";
+    QTest::newRow("append DCX, disk full") << "scan.dcx" << true << true << "the disk is full";
+    QTest::newRow("OK, read-only file") << "scan.tif" << false << false << "the file is read-only";
+    QTest::newRow("append, read-only file") << "scan.tif" << true << false << "the file is read-only";
+}
+
+void TestSaveAsFormats::failedSaveKeepsTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, append);
+    QFETCH(bool, diskFull);
+    QFETCH(QString, cause);
+    TestHome home;
+    const QString folder = home.path("scans");
+    QVERIFY(QDir().mkdir(folder));
+    std::unique_ptr<SmallDisk> disk;
+    if (diskFull) {
+        disk = std::make_unique<SmallDisk>(folder, 4 << 20);
+        if (!disk->skipReason().isEmpty())
+            QSKIP(qPrintable(disk->skipReason()));
+    }
+    const QString path = QDir(folder).filePath(name);
+    QString error;
+    QVERIFY2(SaveFile(samplePage(), path, SaveSettings{}, &error), qPrintable(error));
+    if (disk)
+        QVERIFY(disk->fill());
+    else
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    auto digest = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    };
+    const QByteArray before = digest();
+    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    home.state.LastImageDirectory = folder;
+    home.prompter.acceptOkBoxes();
+    // A page of noise, which no compression makes small enough to fit in what is left.
+    QImage noise(1200, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * 31 + y * 17) % 253, (x ^ y) % 255));
+    Saveasform save(home.state, nullptr);
+    save.setSaver([&](const QString &target, bool toEnd, QString *why) {
+        SaveSettings settings;
+        settings.AppendPage = toEnd ? 1 : 0;
+        return SaveFile(noise, target, settings, why);
+    });
+    save.show();
+    save.fileNameBox()->setText(name);
+    save.save(append);
+    QCOMPARE(home.prompter.records().size(), 1);
+    const QString told = home.prompter.texts().first();
+    QVERIFY2(told.contains(cause) && told.contains(path), qPrintable(told));
+    QVERIFY(save.isVisible());
+    QCOMPARE(digest(), before);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
 }
 
 QTEST_MAIN(TestSaveAsFormats)

@@ -10,6 +10,7 @@
 #include "imaging/ui/frmimage.h"
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/imagewindows.h"
+#include "indexing/entryrecordsource.h"
 #include "indexing/ui/editform.h"
 #include "support/testsupport.h"
 
@@ -25,7 +26,20 @@
 #include <QPushButton>
 #include <QTest>
 
+Q_DECLARE_METATYPE(PromptAnswer)
+
 namespace {
+
+QString appendLetterPage(const QString &path, QSize size)
+{
+    QImage page(size, QImage::Format_Mono);
+    page.fill(0);
+    SaveSettings s;
+    s.AppendPage = 1;
+    QString error;
+    SaveFile(page, path, s, &error);
+    return error;
+}
 
 // The real program's windows in a home of their own: a letters table, a scan in the inbox
 // shown in an image window, the entry window linked to it.
@@ -38,7 +52,10 @@ struct Fixture {
     ImageWindows *images = nullptr;
     Editform *form = nullptr;
 
-    explicit Fixture(int fileType, const QString &destFile = QString())
+    // The scan has sourcePages pages, 850, 810, 820, ... pixels wide; the table holds the image
+    // file, the sender and extraFields.
+    explicit Fixture(int fileType, const QString &destFile = QString(), int sourcePages = 1,
+                     const QList<FieldDef> &extraFields = {})
     {
         home.state.GraphicsFormats = graphicsFormatNames();
         home.prompter.acceptOkBoxes();
@@ -49,8 +66,12 @@ struct Fixture {
         source = home.path("inbox/scan0001.tif");
         if (const QString e = writeLetterPage(source); !e.isEmpty())
             qFatal("cannot write the scan: %s", qPrintable(e));
-        Database::CreateDatabase(dbPath, "Letters",
-                                 {{"Imagefile", FieldType::Text, 200, {}}, {"Sender", FieldType::Text, 40, {}}});
+        for (int p = 1; p < sourcePages; ++p)
+            if (const QString e = appendLetterPage(source, QSize(800 + 10 * p, 1100)); !e.isEmpty())
+                qFatal("cannot write the scan: %s", qPrintable(e));
+        QList<FieldDef> fields{{"Imagefile", FieldType::Text, 200, {}}, {"Sender", FieldType::Text, 40, {}}};
+        fields += extraFields;
+        Database::CreateDatabase(dbPath, "Letters", fields);
         home.writeIni(QStringLiteral("[Database]\nDatabase=%1\nTable=Letters\n[EditSetup]\nDestFile=%2\nFileType=%3\n")
                           .arg(dbPath, destFile.isNull() ? docs : destFile)
                           .arg(fileType)
@@ -100,6 +121,17 @@ struct Fixture {
         return rs->isEOF() ? QVariant() : rs->Value(name);
     }
 
+    // Adds a record as another session stored it.
+    void addRecord(const QString &imagefile, const QString &sender) const
+    {
+        auto db = Database::open(dbPath);
+        auto rs = db->openRecordset("Letters");
+        rs->AddNew();
+        rs->setValue("Imagefile", imagefile);
+        rs->setValue("Sender", sender);
+        rs->Update();
+    }
+
     void tickAutoDelete()
     {
         home.prompter.answer(PromptAnswer::Ok);
@@ -112,6 +144,17 @@ int pageCount(const QString &path)
     QString error;
     auto doc = ImageDocument::open(path, &error);
     return doc ? doc->pageCount() : -1;
+}
+
+// The widths of a file's pages, which tell the scan's pages apart.
+QList<int> pageWidths(const QString &path)
+{
+    QString error;
+    auto doc = ImageDocument::open(path, &error);
+    QList<int> widths;
+    for (int i = 0; doc && i < doc->pageCount(); ++i)
+        widths << doc->pageInfo(i).ImageWidth;
+    return widths;
 }
 
 } // namespace
@@ -134,6 +177,16 @@ private slots:
     void incrementImageFile_data();
     void incrementImageFile();
     void missingNameOrDirectoryStopsTheChain();
+    void multiPageScanIsFiledWhole_data();
+    void multiPageScanIsFiledWhole();
+    void invalidValueFilesNothing();
+    void failedStoreTakesTheCommitBack_data();
+    void failedStoreTakesTheCommitBack();
+    void appendAsksWhoseFileItIs();
+    void appendToTheShownRecordsOwnFile();
+    void incrProposesTheNextFreeName_data();
+    void incrProposesTheNextFreeName();
+    void nameMovesOnAfterACommit();
 };
 
 void TestCommitFrame::updateAndCommitStoresTheCommittedFile_data()
@@ -197,11 +250,15 @@ void TestCommitFrame::commitButtonsShowTheTarget()
     QCOMPARE(fx.form->imagefileEntry()->text(), target);
     QCOMPARE(fx.imageWindow()->windowTitle(), target);
     QCOMPARE(fx.rowCount(), 0); // the record is stored only by Update Record
-    // Commit New onto the file asks to append; Commit Append asks nothing for a file that is there.
+    // The name moved on; typed again, Commit New onto the file asks to append, and Commit
+    // Append asks nothing for a file that is there.
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LTR00008"));
+    fx.form->filenamebox()->setText("LTR00007");
     fx.home.prompter.answer(PromptAnswer::Ok);
     fx.button("Confirmbutton(0)")->click();
     QCOMPARE(fx.home.prompter.texts(), QStringList{"File already exists.  OK to append as a NEW PAGE?"});
     QCOMPARE(pageCount(target), 2);
+    fx.form->filenamebox()->setText("LTR00007");
     fx.button("Confirmbutton(1)")->click();
     QCOMPARE(pageCount(target), 3);
     QCOMPARE(fx.home.prompter.texts().size(), 1);
@@ -361,7 +418,8 @@ void TestCommitFrame::incrButton_data()
     QTest::newRow("serial") << "LTR00007" << "LTR00008" << 0;
     QTest::newRow("carry") << "LTR00099" << "LTR00100" << 0;
     QTest::newRow("no serial") << "LETTERS" << "LETTERS" << 1;
-    QTest::newRow("blanks") << "   " << "   " << 0;
+    QTest::newRow("eight become nine") << "ABCDE999" << "ABCDE1000" << 0;
+    QTest::newRow("blanks: the table's first serial") << "   " << "LET00001" << 0;
 }
 
 void TestCommitFrame::incrButton()
@@ -425,6 +483,239 @@ void TestCommitFrame::missingNameOrDirectoryStopsTheChain()
     fx.form->filenamebox()->setText("LTR00007");
     fx.button("Confirmbutton(0)")->click();
     QCOMPARE(fx.home.prompter.texts(), (QStringList{"Please enter file name.", "Please specify directory."}));
+}
+
+void TestCommitFrame::multiPageScanIsFiledWhole_data()
+{
+    QTest::addColumn<int>("fileType");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<PromptAnswer>("answer"); // to the question about the shown page, if one
+    QTest::addColumn<QList<int>>("widths");   // of the committed file's pages; empty: none
+    QTest::newRow("tif") << 0 << ".tif" << PromptAnswer::Ok << QList<int>{850, 810, 820};
+    QTest::newRow("dcx") << 3 << ".dcx" << PromptAnswer::Ok << QList<int>{850, 810, 820};
+    QTest::newRow("gif: only the shown page, agreed") << 10 << ".gif" << PromptAnswer::Ok << QList<int>{850};
+    QTest::newRow("gif: declined") << 10 << ".gif" << PromptAnswer::Cancel << QList<int>{};
+}
+
+void TestCommitFrame::multiPageScanIsFiledWhole()
+{
+    QFETCH(int, fileType);
+    QFETCH(QString, extension);
+    QFETCH(PromptAnswer, answer);
+    QFETCH(QList<int>, widths);
+    Fixture fx(fileType, QString(), 3);
+    const bool asks = extension == u".gif";
+    if (asks)
+        fx.home.prompter.answer(answer);
+    fx.form->filenamebox()->setText("LTR00007");
+    fx.form->entry(1)->setText("Smith");
+    QTest::keyClick(fx.form->entry(1), Qt::Key_F12, Qt::ControlModifier);
+
+    const QString target = fx.docs + "/LTR00007" + extension;
+    QCOMPARE(fx.home.prompter.texts(),
+             asks ? QStringList{"scan0001.tif has 3 pages, and a GIF file holds only one.  Only the page shown, page 1, "
+                                "will be filed.  OK to file that page alone?"}
+                  : QStringList{});
+    if (widths.isEmpty()) {
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(fx.rowCount(), 0);
+        QCOMPARE(fx.home.state.ChainAborted, 1);
+        QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("Smith"));
+        return;
+    }
+    QCOMPARE(pageWidths(target), widths);
+    QCOMPARE(fx.rowCount(), 1);
+    QCOMPARE(fx.stored("Imagefile").toString(), target);
+}
+
+void TestCommitFrame::invalidValueFilesNothing()
+{
+    Fixture fx(0, QString(), 1, {{"Amount", FieldType::Long, 0, {}}});
+    const QString caption = fx.imageWindow()->windowTitle();
+    fx.form->filenamebox()->setText("LTR00007");
+    fx.form->entry(1)->setText("Smith");
+    // Typed and the chain called from the entry itself, which it never left.
+    fx.form->entry(2)->setFocus();
+    QTest::keyClicks(fx.form->entry(2), "12a");
+    QTest::keyClick(fx.form->entry(2), Qt::Key_F12, Qt::ControlModifier);
+
+    QCOMPARE(fx.home.prompter.texts(), QStringList{"Incorrect format."});
+    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(QDir(fx.docs).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(fx.rowCount(), 0);
+    // The window is as it was: the scan's path in the entry, the image window unmarked, the
+    // typing kept, the name still the one to use.
+    QCOMPARE(fx.form->imagefileEntry()->text(), fx.source);
+    QCOMPARE(fx.imageWindow()->ImageMan1()->tag(), QString());
+    QCOMPARE(fx.imageWindow()->windowTitle(), caption);
+    QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("Smith"));
+    QCOMPARE(fx.form->entry(2)->text(), QStringLiteral("12a"));
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LTR00007"));
+
+    // Put right, the same command files and stores.
+    fx.home.prompter.clear();
+    fx.form->entry(2)->setText("12");
+    fx.form->menuAction("Update &AND Commit")->trigger();
+    QVERIFY(QFile::exists(fx.docs + "/LTR00007.tif"));
+    QCOMPARE(fx.rowCount(), 1);
+    QCOMPARE(fx.stored("Amount").toInt(), 12);
+    QCOMPARE(fx.home.prompter.texts(), QStringList{});
+}
+
+void TestCommitFrame::failedStoreTakesTheCommitBack_data()
+{
+    QTest::addColumn<bool>("append");
+    QTest::addColumn<bool>("autoDelete");
+    QTest::newRow("new file removed") << false << false;
+    QTest::newRow("new file removed, source kept despite Auto-Del") << false << true;
+    QTest::newRow("appended page cut off") << true << false;
+}
+
+void TestCommitFrame::failedStoreTakesTheCommitBack()
+{
+    QFETCH(bool, append);
+    QFETCH(bool, autoDelete);
+    // Senders are unique: a second record of Smith is refused by the table itself, which no
+    // check of the values can know before the store.
+    Fixture fx(0);
+    Database::open(fx.dbPath)->createIndex("Letters", "OneLetterEach", {"Sender"}, true);
+    fx.addRecord(fx.docs + "/OLD00001.tif", "Smith");
+    const QString target = fx.docs + "/LTR00007.tif";
+    if (append) {
+        QCOMPARE(writeLetterPage(target, QSize(400, 1100)), QString());
+        fx.home.prompter.answer(PromptAnswer::Ok); // File already exists.  OK to append as a NEW PAGE?
+    }
+    if (autoDelete)
+        fx.tickAutoDelete();
+    fx.home.prompter.clear();
+    const QString caption = fx.imageWindow()->windowTitle();
+    fx.form->filenamebox()->setText("LTR00007");
+    fx.form->entry(1)->setText("Smith");
+    fx.form->menuAction("Update &AND Commit")->trigger();
+
+    const QStringList texts = fx.home.prompter.texts();
+    QCOMPARE(texts.size(), append ? 3 : 2);
+    QVERIFY2(texts.at(texts.size() - 2).contains("UNIQUE", Qt::CaseInsensitive), qPrintable(texts.join(u'\n')));
+    QCOMPARE(texts.last(), append ? "The record was not stored, so the page added to " + target + " came off again."
+                                  : "The record was not stored, so " + target + " was removed again.");
+    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.rowCount(), 1);
+    if (append)
+        QCOMPARE(pageWidths(target), QList<int>{400});
+    else
+        QVERIFY(!QFile::exists(target));
+    QVERIFY(QFile::exists(fx.source));
+    // The window forgot the commit: a second try uses the same name and the scan again.
+    QCOMPARE(fx.form->imagefileEntry()->text(), fx.source);
+    QCOMPARE(fx.imageWindow()->ImageMan1()->tag(), QString());
+    QCOMPARE(fx.imageWindow()->windowTitle(), caption);
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LTR00007"));
+    QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("Smith"));
+}
+
+void TestCommitFrame::appendAsksWhoseFileItIs()
+{
+    Fixture fx(0);
+    const QString target = fx.docs + "/LTR00003.tif";
+    QCOMPARE(writeLetterPage(target, QSize(400, 1100)), QString());
+    fx.addRecord(target, "City Water Board");
+    const QString question = "LTR00003.tif belongs to the record of City Water Board. Append this page to it?";
+    fx.form->filenamebox()->setText("LTR00003");
+    fx.form->entry(1)->setText("Gas Works");
+
+    fx.home.prompter.answer(PromptAnswer::No);
+    fx.button("Confirmbutton(1)")->click();
+    QCOMPARE(fx.home.prompter.texts(), QStringList{question});
+    QCOMPARE(fx.home.prompter.records().first().buttons, PromptButtons::YesNo);
+    QCOMPARE(pageWidths(target), QList<int>{400});
+    QCOMPARE(fx.form->imagefileEntry()->text(), fx.source);
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LTR00003"));
+
+    fx.home.prompter.clear();
+    fx.home.prompter.answer(PromptAnswer::Yes);
+    fx.button("Confirmbutton(1)")->click();
+    QCOMPARE(fx.home.prompter.texts(), QStringList{question});
+    QCOMPARE(pageWidths(target), (QList<int>{400, 850}));
+    QCOMPARE(fx.form->imagefileEntry()->text(), target);
+
+    // Commit New onto it asks the Part's question and then this one.
+    fx.home.prompter.clear();
+    fx.form->filenamebox()->setText("LTR00003");
+    fx.home.prompter.answer(PromptAnswer::Ok);
+    fx.home.prompter.answer(PromptAnswer::No);
+    fx.button("Confirmbutton(0)")->click();
+    QCOMPARE(fx.home.prompter.texts(), (QStringList{"File already exists.  OK to append as a NEW PAGE?", question}));
+    QCOMPARE(pageCount(target), 2);
+}
+
+void TestCommitFrame::appendToTheShownRecordsOwnFile()
+{
+    Fixture fx(0);
+    const QString target = fx.docs + "/LTR00003.tif";
+    QCOMPARE(writeLetterPage(target, QSize(400, 1100)), QString());
+    fx.addRecord(target, "City Water Board");
+    // The window shows City Water Board's record itself.
+    fx.form->dataSource()->setRecordSource("Letters");
+    fx.form->dataSource()->refresh();
+    fx.form->lastRecord();
+    QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("City Water Board"));
+    fx.form->filenamebox()->setText("LTR00003");
+    fx.button("Confirmbutton(1)")->click();
+    QCOMPARE(fx.home.prompter.texts(), QStringList{});
+    QCOMPARE(pageWidths(target), (QList<int>{400, 850}));
+}
+
+void TestCommitFrame::incrProposesTheNextFreeName_data()
+{
+    QTest::addColumn<QStringList>("files"); // in the document directory
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("none yet: the table's letters") << QStringList{} << "LET00001";
+    QTest::newRow("after the names there") << QStringList{"LET00003.tif", "LET00001.tif", "LET00002.gif"} << "LET00004";
+    QTest::newRow("another series") << QStringList{"INV00003.tif", "readme.txt"} << "INV00004";
+}
+
+void TestCommitFrame::incrProposesTheNextFreeName()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, proposed);
+    Fixture fx(0);
+    for (const QString &name : files) {
+        QFile file(fx.docs + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(fx.form->filenamebox()->text(), QString());
+    fx.button("Nextnumberbox")->click();
+    QCOMPARE(fx.form->filenamebox()->text(), proposed);
+    QCOMPARE(fx.home.state.RememberedFileName, proposed);
+    QCOMPARE(fx.home.prompter.records().size(), 0);
+}
+
+void TestCommitFrame::nameMovesOnAfterACommit()
+{
+    // Scan after scan with Update+Commit+Next: each becomes a file of its own, no question asked.
+    Fixture fx(0);
+    const QString next = fx.home.path("inbox/scan0002.tif");
+    QCOMPARE(writeLetterPage(next, QSize(600, 800)), QString());
+    QCOMPARE(writeLetterPage(fx.docs + "/LET00002.tif", QSize(300, 300)), QString()); // filed earlier
+    fx.images->openNextImageFile = [&] { fx.images->LocateImageFile(next); };
+    fx.button("Nextnumberbox")->click();
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LET00003"));
+    fx.form->entry(1)->setText("Smith");
+    QTest::keyClick(fx.form->entry(1), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LET00004"));
+    fx.form->entry(1)->setText("Jones");
+    QTest::keyClick(fx.form->entry(1), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QCOMPARE(fx.home.prompter.texts(), QStringList{});
+    QCOMPARE(pageWidths(fx.docs + "/LET00003.tif"), QList<int>{850});
+    QCOMPARE(pageWidths(fx.docs + "/LET00004.tif"), QList<int>{600});
+    QCOMPARE(fx.rowCount(), 2);
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LET00005"));
+    // A Commit New the user makes by hand moves on past the names taken as well.
+    QCOMPARE(writeLetterPage(fx.docs + "/LET00006.tif"), QString());
+    fx.form->filenamebox()->setText("LET00005");
+    fx.button("Confirmbutton(0)")->click();
+    QCOMPARE(fx.form->filenamebox()->text(), QStringLiteral("LET00007"));
 }
 
 QTEST_MAIN(TestCommitFrame)

@@ -9,10 +9,12 @@
 #include "indexing/ui/editbuttonpictures.h"
 #include "indexing/ui/editform.h"
 #include "support/testsupport.h"
+#include "widgets/qtprompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -136,6 +138,20 @@ void focusAndWait(QWidget *w)
     QApplication::processEvents();
 }
 
+// The real cues on the real entries, with message boxes answered OK and their texts kept
+// (a real box would wait for a user).
+class CueingPrompter : public QtPrompter {
+public:
+    CueingPrompter() : QtPrompter(QStringLiteral("Papyrion")) {}
+    QStringList texts;
+
+    PromptAnswer message(const QString &text, PromptIcon, PromptButtons, const QString &) override
+    {
+        texts << text;
+        return PromptAnswer::Ok;
+    }
+};
+
 } // namespace
 
 class TestEditform : public QObject {
@@ -156,6 +172,8 @@ private slots:
     void updateRecordStoresAndKeepsRepeatValues();
     void typeMismatchIsReportedAndKeepsTyping();
     void longImagePathIsNotCut();
+    void typeMismatchShowsTheEntry_data();
+    void typeMismatchShowsTheEntry();
     void engineRefusalIsReportedAndKeepsTyping();
     void deleteCloneRestoreClear();
     void movesStoreTyping();
@@ -483,6 +501,59 @@ void TestEditform::typeMismatchIsReportedAndKeepsTyping()
     QVERIFY(f->updateRecord());
     QCOMPARE(fx.rowCount(), 1);
     QCOMPARE(fx.stored(0, "Name").toString(), QStringLiteral("Kept"));
+}
+
+void TestEditform::typeMismatchShowsTheEntry_data()
+{
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("bad"); // the entry holding a value its field refuses
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no such day") << 4 << 3 << "2026-02-30" << "a date such as 1997-03-04 or 3/4/97";
+    QTest::newRow("dotted month 13") << 4 << 3 << "03.13.2026" << "a date such as 1997-03-04 or 3/4/97";
+    QTest::newRow("letters in a number") << 4 << 2 << "12a" << "a whole number";
+    QTest::newRow("path longer than its field") << 4 << 0 << QString(130, u'p') << "text of at most 128 characters";
+    QTest::newRow("entry scrolled out of sight") << 20 << 18 << "x" << "a whole number";
+}
+
+// "Incorrect format." names no field, so the entry that holds the refused value takes the focus,
+// comes into sight and shows the cue that leaving it would have shown.
+void TestEditform::typeMismatchShowsTheEntry()
+{
+    QFETCH(int, fields);
+    QFETCH(int, bad);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    Fixture fx;
+    CueingPrompter prompter;
+    fx.home.state.prompter = &prompter;
+    fx.makeDb(standardFields(fields));
+    Editform *f = fx.open();
+    focusAndWait(f->entry(1));
+    f->entry(1)->setText("Kept");
+    // Put in without leaving the entry, as a paste and a click on the toolbar would.
+    f->entry(bad)->setMaxLength(int(text.size()));
+    f->entry(bad)->setText(text);
+    QVERIFY(!f->updateRecord());
+    QCOMPARE(prompter.texts, QStringList{"Incorrect format."});
+    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QApplication::processEvents();
+    QLineEdit *entry = f->entry(bad);
+    QCOMPARE(QApplication::focusWidget(), entry);
+    auto *cue = entry->findChild<QFrame *>(QStringLiteral("beepCue"));
+    QVERIFY(cue && cue->isVisible());
+    QCOMPARE(entry->toolTip(), QStringLiteral("Expected here: ") + expected);
+    // Wholly inside the part of the entry area that shows.
+    auto *viewport = f->findChild<QWidget *>(QStringLiteral("Picture2"));
+    QVERIFY(viewport);
+    const QRect shown(entry->mapTo(viewport, QPoint(0, 0)), entry->size());
+    QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("entry at %1,%2 in a viewport %3 high")
+                                                              .arg(shown.x()).arg(shown.y()).arg(viewport->height())));
+    // Nothing stored, nothing lost.
+    QCOMPARE(entry->text(), text);
+    QCOMPARE(f->entry(1)->text(), QStringLiteral("Kept"));
+    QCOMPARE(fx.rowCount(), 0);
 }
 
 void TestEditform::longImagePathIsNotCut()

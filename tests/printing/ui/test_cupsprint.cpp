@@ -91,13 +91,15 @@ QString TestCupsPrint::start(int port)
     if (!m_cupsd.waitForStarted(5000))
         return QStringLiteral("cupsd does not start: ") + m_cupsd.errorString();
     m_server = QStringLiteral("127.0.0.1:%1").arg(port);
-    // Ready once it answers; it gives up at once when the port is taken.
-    for (int i = 0; i < 50; ++i) {
+    // Ready once it answers; it gives up at once when the port is taken. lpstat -r exits 0 whether
+    // or not a scheduler answered, so only its words tell.
+    for (int i = 0; i < 100; ++i) {
         if (m_cupsd.state() != QProcess::Running)
             return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_cupsd.readAll()).trimmed();
         QProcess probe;
         probe.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_server, QStringLiteral("-r")});
-        if (probe.waitForFinished(5000) && probe.exitCode() == 0)
+        if (probe.waitForFinished(5000) && probe.exitCode() == 0 &&
+            probe.readAllStandardOutput().trimmed() == "scheduler is running")
             return {};
         QTest::qWait(100);
     }

@@ -210,7 +210,7 @@ private slots:
             seen = c;
             auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
             p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(pdf);
+            p->setOutputFileName(c.pdfPath);
             return p;
         };
         QPointer<FrmPrint> form = openWindow(home, &source, hooks);
@@ -221,9 +221,12 @@ private slots:
         child<QPushButton>(form, "bOK")->click();
         QCOMPARE(seen.binIndex, 3);
         QCOMPARE(seen.orientation, 2);
-        QCOMPARE(seen.pdfPath, pdf);
+        // The printer writes a temporary file, which takes the name chosen once the job is done.
+        QVERIFY(!seen.pdfPath.isEmpty());
+        QVERIFY(seen.pdfPath != pdf);
         QVERIFY(seen.printerName.isEmpty());
         QTRY_VERIFY(!form);
+        QCOMPARE(pdfcheck::pageCount(pdf), 1);
     }
 
     void printsToPdfAndCloses()
@@ -289,6 +292,56 @@ private slots:
         child<QPushButton>(form, "bOK")->click();
         QTRY_VERIFY(!form);
         QCOMPARE(pdfcheck::pageCount(pdf), 1);
+    }
+
+    // The user agreed to replace a PDF, but the job failed: the old PDF stays as it was, and
+    // nothing else is left beside it. A PDF name that leads to the image itself is refused.
+    void failedJobKeepsTheReplacedPdf_data()
+    {
+        QTest::addColumn<QString>("pdfName");
+        QTest::addColumn<QString>("failWith");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("page cannot be read") << "kept.pdf" << "No image to print."
+                                             << "Cannot print.  No image to print.";
+        QTest::newRow("the PDF is the image") << "letter.tif" << ""
+                                              << "Cannot print.  Cannot write @DIR@/letter.tif: it is the image being printed.";
+        QTest::newRow("the PDF is a link to the image") << "link.pdf" << ""
+                                                        << "Cannot print.  Cannot write @DIR@/link.pdf: it is the image being printed.";
+        QTest::newRow("read-only PDF") << "readonly.pdf" << ""
+                                       << "Cannot print.  Cannot write @DIR@/readonly.pdf: the file is read-only.";
+    }
+    void failedJobKeepsTheReplacedPdf()
+    {
+        QFETCH(QString, pdfName);
+        QFETCH(QString, failWith);
+        QFETCH(QString, message);
+        TestHome home;
+        home.prompter.acceptOkBoxes();
+        BlackPages source(1, QSize(40, 50));
+        source.failWith = failWith;
+        source.path = home.path("letter.tif");
+        const QByteArray image("II*\0 the image");
+        for (const char *name : {"letter.tif", "kept.pdf", "readonly.pdf"}) {
+            QFile f(home.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(qstrcmp(name, "letter.tif") == 0 ? image : QByteArray("%PDF-1.4 mine"));
+        }
+        QVERIFY(QFile::link(home.path("letter.tif"), home.path("link.pdf")));
+        QVERIFY(QFile::setPermissions(home.path("readonly.pdf"), QFileDevice::ReadOwner));
+        const QStringList before = QDir(home.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString pdf = home.path(pdfName);
+        QPointer<FrmPrint> form = openWindow(home, &source);
+        choosePdf(form);
+        home.prompter.answerInput(pdf);
+        home.prompter.answer(PromptAnswer::Yes);
+        child<QPushButton>(form, "bOK")->click();
+        QCOMPARE(home.prompter.texts().last(), message.replace(QStringLiteral("@DIR@"), home.dir.path()));
+        QVERIFY(form); // the window stays open for another try
+        QCOMPARE(pdfcheck::bytes(home.path("letter.tif")), image);
+        QCOMPARE(pdfcheck::bytes(home.path("kept.pdf")), QByteArray("%PDF-1.4 mine"));
+        QCOMPARE(pdfcheck::bytes(home.path("readonly.pdf")), QByteArray("%PDF-1.4 mine"));
+        QCOMPARE(QDir(home.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        delete form;
     }
 
     void cancelledFileNameKeepsTheWindow()

@@ -56,12 +56,15 @@ struct Fixture {
         dbPath = home.path(QStringLiteral("archive.db"));
         auto db = Database::CreateDatabase(dbPath, QStringLiteral("Letters"), fields);
         auto rs = db->openRecordset(QStringLiteral("Letters"));
+        // One transaction: thousands of rows stored one commit at a time cost seconds each test.
+        db->Execute(QStringLiteral("BEGIN"));
         for (const QVariantList &row : rows) {
             rs->AddNew();
             for (int i = 0; i < row.size(); ++i)
                 rs->setValue(fields[i].Name, row[i]);
             rs->Update();
         }
+        db->Execute(QStringLiteral("COMMIT"));
         home.state.DatabasePath = dbPath;
         home.state.TableName = QStringLiteral("Letters");
     }

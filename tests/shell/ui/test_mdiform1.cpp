@@ -1,11 +1,17 @@
 #include "common/appdirectory.h"
 #include "common/settings.h"
+#include "demo/demohome.h"
 #include "shell/ui/mdiform1.h"
+#include "shell/ui/startarea.h"
 #include "widgets/picturebutton.h"
 #include "widgets/windowswitcher.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -41,6 +47,11 @@ private slots:
     void techInfoAndSupport();
     void menusAndSwitching();
     void startAreaOffersTheWayForward();
+    void nextStepsButtonsDoWhatTheirKeysDo_data();
+    void nextStepsButtonsDoWhatTheirKeysDo();
+    void startAreaGivesWayToChildWindows();
+    void startAreaMakesTheDemoArchive();
+    void demoArchiveThatCannotBeMadeIsSaid();
 };
 
 void TestMdiForm1::startWindowChoice_data()
@@ -349,34 +360,171 @@ void TestMdiForm1::menusAndSwitching()
 
 void TestMdiForm1::startAreaOffersTheWayForward()
 {
-    {
-        TestHome home;
-        MDIForm1 master(home.state);
-        int selections = 0;
-        master.switcher().setShower(MainTarget::DatabaseSelection, [&] { ++selections; });
-        master.load(StartupEnvironment{});
-        QWidget *area = master.startArea();
-        QVERIFY(area);
-        QVERIFY(!area->isHidden());
-        auto *button = area->findChild<QPushButton *>(QStringLiteral("StartDatabaseSelection"));
-        QVERIFY(button);
-        button->click();
-        QCOMPARE(selections, 1);
-        // The start-up rules' own notice is still due; the area adds to it and asks nothing.
-        QVERIFY(home.state.NoDatabaseNotice);
-        QVERIFY(home.prompter.records().isEmpty());
-        home.state.DatabasePath = home.path(QStringLiteral("letters.db"));
-        home.state.TableName = QStringLiteral("Letters");
-        master.setMasterCaption();
-        QVERIFY(area->isHidden());
-    }
-    {
-        TestHome home;
-        home.writeIni("[Database]\nDatabase=/d/x.db\nTable=Letters\n");
-        MDIForm1 master(home.state);
-        master.load(StartupEnvironment{});
-        QVERIFY(!master.startArea());
-    }
+    TestHome home;
+    MDIForm1 master(home.state);
+    int selections = 0;
+    master.switcher().setShower(MainTarget::DatabaseSelection, [&] { ++selections; });
+    master.load(StartupEnvironment{});
+    StartArea *area = master.startArea();
+    QVERIFY(area);
+    QVERIFY(!area->isHidden());
+    QVERIFY(!area->findChild<QWidget *>(QStringLiteral("StartFirst"))->isHidden());
+    QVERIFY(area->findChild<QWidget *>(QStringLiteral("StartNext"))->isHidden());
+    auto *button = area->findChild<QPushButton *>(QStringLiteral("StartDatabaseSelection"));
+    QVERIFY(button);
+    button->click();
+    QCOMPARE(selections, 1);
+    // The start-up rules' own notice is still due; the area adds to it and asks nothing.
+    QVERIFY(home.state.NoDatabaseNotice);
+    QVERIFY(home.prompter.records().isEmpty());
+    // Without a way to make the demo archive in this run, none is offered.
+    QVERIFY(!area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo")));
+
+    // A database chosen: the area stays and offers the next steps.
+    home.state.DatabasePath = home.path(QStringLiteral("letters.db"));
+    home.state.TableName = QStringLiteral("Letters");
+    master.setMasterCaption();
+    QVERIFY(!area->isHidden());
+    QVERIFY(area->findChild<QWidget *>(QStringLiteral("StartFirst"))->isHidden());
+    QVERIFY(!area->findChild<QWidget *>(QStringLiteral("StartNext"))->isHidden());
+    QCOMPARE(area->findChild<QLabel *>(QStringLiteral("StartArchiveTitle"))->text(),
+             QStringLiteral("Table Letters of letters.db"));
+}
+
+void TestMdiForm1::nextStepsButtonsDoWhatTheirKeysDo_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("target");
+    QTest::newRow("search") << "StartQuery" << "Search Letters (F8)" << int(MainTarget::Query);
+    QTest::newRow("open the inbox") << "StartImaging" << "Open inbox (F12)" << int(MainTarget::ImagingFromMaster);
+    QTest::newRow("index") << "StartDataEdit" << "Data Edit and Indexing (F11)" << int(MainTarget::DataEdit);
+}
+
+void TestMdiForm1::nextStepsButtonsDoWhatTheirKeysDo()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(int, target);
+    TestHome home;
+    const QString inbox = home.path(QStringLiteral("archive/inbox"));
+    QVERIFY(QDir().mkpath(inbox));
+    home.writeIni(QStringLiteral("[Database]\nDatabase=%1\nTable=Letters\n[Windows]\nInitDir=%2\n")
+                      .arg(home.path(QStringLiteral("archive/letters.db")), inbox)
+                      .toUtf8());
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    StartArea *area = master.startArea();
+    QVERIFY(area && !area->isHidden());
+    auto *b = area->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    QCOMPARE(b->text(), caption);
+    // Nothing registered for the key yet: the button cannot be pressed rather than do nothing.
+    QVERIFY(!b->isEnabled());
+    QList<int> shown;
+    for (MainTarget t : {MainTarget::Query, MainTarget::ImagingFromMaster, MainTarget::DataEdit})
+        master.switcher().setShower(t, [&shown, t] { shown << int(t); });
+    QVERIFY(b->isEnabled());
+    b->click();
+    QCOMPARE(shown, QList<int>{target});
+    QVERIFY(home.prompter.records().isEmpty());
+}
+
+void TestMdiForm1::startAreaGivesWayToChildWindows()
+{
+    TestHome home;
+    home.writeIni("[Database]\nDatabase=/d/x.db\nTable=Letters\n");
+    MDIForm1 master(home.state);
+    master.load(StartupEnvironment{});
+    master.resize(1000, 700);
+    master.show();
+    StartArea *area = master.startArea();
+    QVERIFY(area && !area->isHidden());
+
+    auto *child = new QWidget;
+    QMdiSubWindow *sub = master.mdiArea()->addSubWindow(child);
+    sub->show();
+    QTRY_VERIFY(area->isHidden());
+    // Hidden (as Close Image hides an image window), the child leaves the area empty again.
+    sub->hide();
+    QTRY_VERIFY(!area->isHidden());
+    sub->show();
+    QTRY_VERIFY(area->isHidden());
+    delete sub;
+    QTRY_VERIFY(!area->isHidden());
+    QVERIFY(area->isVisible());
+}
+
+void TestMdiForm1::startAreaMakesTheDemoArchive()
+{
+    TestHome home;
+    MDIForm1 master(home.state);
+    master.setDemoMaker(
+        [&home](const QString &directory) {
+            const DemoHomeResult made = MakeDemoHome(home.state, directory);
+            return made.ok ? QString() : made.error;
+        },
+        DemoHomeDirectory(home.state));
+    master.load(StartupEnvironment{});
+    // The first start's notice comes on the first activation, as ever.
+    home.prompter.answer(PromptAnswer::Ok);
+    master.show();
+    master.activateWindow();
+    QTRY_COMPARE(home.prompter.records().size(), 1);
+    StartArea *area = master.startArea();
+    auto *make = area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo"));
+    QVERIFY(make && make->isEnabled());
+    make->click();
+    QVERIFY(area->makingDemo());
+    QVERIFY(!make->isEnabled());
+    QVERIFY(area->findChild<QLabel *>(QStringLiteral("StartDemoStatus"))->text().contains(home.path("demo")));
+    // The window goes on answering while the archive is made.
+    QTRY_VERIFY_WITH_TIMEOUT(!area->makingDemo(), 240000);
+
+    const QString database = home.path(QStringLiteral("demo/letters.db"));
+    QVERIFY(QFileInfo(database).size() > 0);
+    QCOMPARE(home.state.DatabasePath, database);
+    QCOMPARE(home.state.TableName, QStringLiteral("Letters"));
+    QCOMPARE(home.state.LastImageDirectory, home.path(QStringLiteral("demo/inbox")));
+    QCOMPARE(ReadSetting(home.state, "Database", "Database", QString(), PathSettingCapacity), database);
+    QVERIFY(master.windowTitle().endsWith(database));
+    QVERIFY(!home.state.NoDatabaseNotice);
+    QCOMPARE(home.prompter.records().size(), 1);
+    // The area now leads on from the archive.
+    QVERIFY(!area->isHidden());
+    QVERIFY(!area->findChild<QWidget *>(QStringLiteral("StartNext"))->isHidden());
+    QCOMPARE(area->findChild<QPushButton *>(QStringLiteral("StartQuery"))->text(), QStringLiteral("Search Letters (F8)"));
+    QCOMPARE(area->findChild<QPushButton *>(QStringLiteral("StartImaging"))->text(), QStringLiteral("Open inbox (F12)"));
+}
+
+void TestMdiForm1::demoArchiveThatCannotBeMadeIsSaid()
+{
+    TestHome home;
+    // A file where the archive's directory would go.
+    QFile blocker(home.path(QStringLiteral("demo")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    MDIForm1 master(home.state);
+    master.setDemoMaker(
+        [&home](const QString &directory) {
+            const DemoHomeResult made = MakeDemoHome(home.state, directory);
+            return made.ok ? QString() : made.error;
+        },
+        DemoHomeDirectory(home.state));
+    master.load(StartupEnvironment{});
+    StartArea *area = master.startArea();
+    home.prompter.answer(PromptAnswer::Ok);
+    area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!area->makingDemo(), 60000);
+    QCOMPARE(home.prompter.records().size(), 1);
+    QCOMPARE(home.prompter.records().first().icon, PromptIcon::Warning);
+    QVERIFY2(home.prompter.records().first().text.contains(home.path("demo")),
+             qPrintable(home.prompter.records().first().text));
+    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(home.readIni().isEmpty());
+    // The offer stands for another try.
+    QVERIFY(area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo"))->isEnabled());
+    QVERIFY(!area->findChild<QWidget *>(QStringLiteral("StartFirst"))->isHidden());
 }
 
 QTEST_MAIN(TestMdiForm1)
