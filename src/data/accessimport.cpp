@@ -854,6 +854,12 @@ QString CachedAccessImport(const QString &accessPath, const QString &cacheDirect
     for (const QString &old : QDir(folder).entryList({prefix + u'*'}, QDir::Files | QDir::Hidden))
         if (!QFile::remove(folder + u'/' + old))
             qCWarning(lcData) << "cannot remove the outdated copy" << old << "in" << folder;
+    // So do the temporary files of imports of it that were killed (a running one holds its own).
+    for (const QString &part : QDir(folder).entryList({u'.' + prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden))
+        if (!heldByAnImport(folder + u'/' + part)) {
+            QFile::remove(folder + u'/' + part);
+            QFile::remove(folder + u'/' + part + QStringLiteral("-journal"));
+        }
     AccessImportResult r = ImportAccessDatabase(accessPath, copy);
     // Another instance of the program may be making the same copy: its copy is as good, once it
     // is there.

@@ -50,7 +50,7 @@ bool sameFile(const QString &a, const QString &b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The directory must be there before its lock file can be, and the user is better told that.
+// A missing directory would only show as a lock that cannot be taken; the user is better told that.
 bool directoryMissing(AppState &state, const QString &target)
 {
     const QString dir = QFileInfo(target).absolutePath();
