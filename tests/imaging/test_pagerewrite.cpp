@@ -402,7 +402,7 @@ void TestPageRewrite::backupThatCannotBeMadeStops()
     const QByteArray asItWas = readBytes(file);
     QString why;
     QVERIFY(!RewritePages({file, {0}, 3, path(QStringLiteral("no-such-dir/saveimg.tif"))}, &why));
-    QVERIFY2(why.contains(QStringLiteral("The file was not changed")), qPrintable(why));
+    QVERIFY2(why.contains(QStringLiteral("the file was not changed"), Qt::CaseInsensitive), qPrintable(why));
     QCOMPARE(readBytes(file), asItWas);
     QCOMPARE(leftoversIn(m_dir.path(), QStringLiteral("nocopy.tif")), QStringList());
 }

@@ -68,7 +68,7 @@ void TestCommandLine::answersAndEnds_data()
                                                        << "printall: --printer needs the name of a printer.\n" + printallUsage;
     // After "--" a name is a file name, even "--help".
     QTest::newRow("printall -- --help is a file") << "printall" << QStringList{"--", "--help"} << 1 << ""
-                                                  << "printall: --help: ";
+                                                  << "printall: File not found: --help";
 }
 
 void TestCommandLine::answersAndEnds()

@@ -638,10 +638,14 @@ void TestFrmImage::closingBringsTheNextWindowForward()
     // The master's own menus, with F12 to open an image.
     QAction *imaging = im.master.action(QStringLiteral("mnuImaging"));
     QVERIFY(imaging);
-    bool onTheBar = false;
-    for (QMenu *m : menuBarOf())
-        onTheBar = onTheBar || m->actions().contains(imaging);
-    QVERIFY(onTheBar);
+    // The master takes its menus back on the area's news, which arrives queued.
+    auto onTheBar = [&] {
+        for (QMenu *m : menuBarOf())
+            if (m && m->actions().contains(imaging))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(onTheBar());
 }
 
 void TestFrmImage::fileMenuRules()

@@ -430,10 +430,11 @@ private slots:
         BlackPages source(1, QSize(794, 1123), 96, 96);
         const QString pdf = home.path("letter.pdf");
         FrmPrint::Hooks hooks;
-        hooks.makePrinter = [&](const printers::Choice &, QString *) {
+        hooks.makePrinter = [&](const printers::Choice &choice, QString *) {
             auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
             p->setOutputFormat(QPrinter::PdfFormat);
-            p->setOutputFileName(pdf);
+            // The window prints into a temporary file that takes the PDF's name once complete.
+            p->setOutputFileName(choice.pdfPath.isEmpty() ? pdf : choice.pdfPath);
             p->setPageSize(QPageSize(QPageSize::A4));
             p->setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
             return p;

@@ -99,6 +99,8 @@ private slots:
         printers->setCurrentIndex(printers->findText(FrmPrint::pdfEntryText()));
         const QString pdf = home.path("book.pdf");
         home.prompter.answerInput(pdf);
+        // The book's pages are larger than the paper at the view's scale: print them as set.
+        home.prompter.answer(PromptAnswer::No);
         form->findChild<QPushButton *>("bOK")->click();
         QTRY_VERIFY(!form);
         QCOMPARE(pdfcheck::pageCount(pdf), 2);
