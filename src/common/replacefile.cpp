@@ -18,11 +18,13 @@ namespace {
 
 QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
+constexpr int SuffixLength = 8;
+
 QString randomSuffix()
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString s;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < SuffixLength; ++i)
         s += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     return s;
 }
@@ -54,6 +56,19 @@ QString numberedName(const QString &path, int n)
 }
 
 } // namespace
+
+bool ReplaceFile::isTemporaryOf(const QString &entryName, const QString &targetName)
+{
+    const QString head = u'.' + targetName + u'.';
+    const QString tail = QStringLiteral(".tmp");
+    if (entryName.size() != head.size() + SuffixLength + tail.size() || !entryName.startsWith(head)
+        || !entryName.endsWith(tail))
+        return false;
+    for (const QChar c : QStringView(entryName).mid(head.size(), SuffixLength))
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    return true;
+}
 
 ReplaceFile::ReplaceFile(const QString &target, Existing existing)
     : m_given(target), m_existing(existing)

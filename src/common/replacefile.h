@@ -55,6 +55,10 @@ public:
     // Records a failure found by whoever wrote through temporaryPath(); commit() then refuses.
     void setError(const QString &error);
 
+    // Whether a folder entry is the hidden temporary file of a write to targetName in that
+    // folder: a writer killed between naming it and the rename leaves one behind.
+    static bool isTemporaryOf(const QString &entryName, const QString &targetName);
+
 private:
     bool fail(int err);
     bool putInPlace();

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/filelock.h"
+#include "common/replacefile.h"
 #include "common/filewriting.h"
 #include "demo/demoletters.h"
 #include "demo/letterpagepainter.h"
@@ -107,15 +108,19 @@ void removeStalePartials(const QString &folder, const QList<DemoLetter> &plan)
         FileLock::removeLeftoverLockFile(QDir(folder).filePath(l.fileName));
         FileLock::removeLeftoverLockFile(QDir(folder).filePath(DemoPartialPrefix + l.fileName));
     }
-    const QStringList present =
-        QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    // A letter being written lies under its partial name, and each page added to it is written
+    // into a temporary file beside it first; a kill leaves either.
+    const QStringList present = QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*'), u'.' + DemoPartialPrefix + u'*'},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : present)
-        for (const DemoLetter &l : plan)
-            if (name.startsWith(DemoPartialPrefix + l.fileName)) {
+        for (const DemoLetter &l : plan) {
+            const QString partial = DemoPartialPrefix + l.fileName;
+            if (name.startsWith(partial) || ReplaceFile::isTemporaryOf(name, partial)) {
                 qCInfo(lcDemo) << "removing an unfinished letter of an earlier run:" << name;
                 removePartial(QDir(folder).filePath(name));
                 break;
             }
+        }
 }
 
 // A letter file is whole when it opens and holds at least the letter's pages; one that a user

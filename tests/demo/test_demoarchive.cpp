@@ -383,6 +383,9 @@ void TestDemoArchive::leftoversOfKilledRunsAreCleared_data()
                        QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".lock")};
     QTest::newRow("writer's temporary file of an unfinished letter")
         << QStringList{QStringLiteral("documents/") + DemoPartialPrefix + letter + QStringLiteral(".aB3dE9")};
+    QTest::newRow("page writer's named temporary file beside an unfinished letter")
+        << QStringList{QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".8HGco3YY.tmp"),
+                       QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".x0x0x0x0.tmp")};
 }
 
 void TestDemoArchive::leftoversOfKilledRunsAreCleared()
