@@ -1,5 +1,6 @@
 #include "data/database.h"
 #include "data/sqldialect.h"
+#include "support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -24,6 +25,7 @@ private slots:
     void valuesAreStoredInTheirKind();
     void selectSetIsUpdatableAndSeesNewRows();
     void readOnlyDatabaseRefusesChanges();
+    void fullDiskLosesNoStoredRecord();
     void indexSeek_data();
     void indexSeek();
     void updateSurvivesKilledProcess_data();
@@ -232,6 +234,55 @@ void TestRecordsetEdit::readOnlyDatabaseRefusesChanges()
         QCOMPARE(e.kind(), DbError::Kind::NotUpdatable);
     }
     QVERIFY_THROWS_EXCEPTION(DbError, db->Execute(QStringLiteral("DELETE FROM [Letters]")));
+}
+
+// Records stored until the disk is full: the one that does not fit is refused with a message
+// naming the database and the cause, every record stored before it is still there after the
+// program ends, and once there is room again the refused one can be stored.
+void TestRecordsetEdit::fullDiskLosesNoStoredRecord()
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path(), 1 << 20);
+    if (!disk.skipReason().isEmpty())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString path = lettersDb(dir);
+    int stored = 0;
+    QString refusal;
+    {
+        auto db = Database::open(path);
+        auto rs = db->openRecordset(QStringLiteral("Letters"));
+        QVERIFY(disk.fill());
+        // Room for a few dozen records, so that some are stored before the disk is full.
+        QFile filler(dir.filePath(QStringLiteral("filler")));
+        QVERIFY(filler.resize(filler.size() - 48 * 1024));
+        for (int i = 1; i <= 100000 && refusal.isEmpty(); ++i) {
+            try {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("LetterNo"), i);
+                rs->setValue(QStringLiteral("Imagefile"), QStringLiteral("/archive/letters/%1.tif").arg(i, 60, 10, QLatin1Char('0')));
+                rs->Update();
+                stored = i;
+            } catch (const DbError &e) {
+                refusal = e.text();
+                try {
+                    rs->CancelUpdate();
+                } catch (const DbError &) {
+                }
+            }
+        }
+    }
+    QVERIFY2(!refusal.isEmpty(), "a full disk never refused a record");
+    qInfo("%d records stored, then: %s", stored, qPrintable(refusal));
+    QVERIFY2(refusal.contains(path) && refusal.contains(QStringLiteral("full")), qPrintable(refusal));
+
+    disk.makeRoom();
+    auto db = Database::open(path);
+    QCOMPARE(countRows(*db, QStringLiteral("Letters")), stored);
+    auto rs = db->openRecordset(QStringLiteral("Letters"));
+    rs->AddNew();
+    rs->setValue(QStringLiteral("LetterNo"), stored + 1);
+    rs->Update();
+    QCOMPARE(countRows(*db, QStringLiteral("Letters")), stored + 1);
 }
 
 void TestRecordsetEdit::indexSeek_data()

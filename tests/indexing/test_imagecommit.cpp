@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -232,6 +233,8 @@ private slots:
     void autoDeleteNeverLosesAPage();
     void failureKeepsEveryFile_data();
     void failureKeepsEveryFile();
+    void writeFaultKeepsEveryFile_data();
+    void writeFaultKeepsEveryFile();
     void missingInputs_data();
     void missingInputs();
     void pathsKeepTheirCase();
@@ -636,6 +639,104 @@ void TestImageCommit::failureKeepsEveryFile()
         const QStringList left = QDir(state.DocumentDirectory).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, targetBytes.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
     }
+}
+
+// The faults of the disk itself: a full disk and a file the user may not write. The committed
+// file is left byte for byte as it was, nothing is left beside it, the warning names the file
+// and the cause, and once the fault is gone the same commit succeeds.
+void TestImageCommit::writeFaultKeepsEveryFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<CommitMode>("mode");
+    QTest::addColumn<int>("targetPages"); // pages of an existing target, 0 for none
+    QTest::addColumn<bool>("fullDisk");   // else the target is read-only
+    QTest::addColumn<QString>("cause");
+    const QString full = QStringLiteral("the disk is full");
+    const QString readOnly = QStringLiteral("the file is read-only");
+    QTest::newRow("copy, disk full") << "COPY" << CommitMode::New << 0 << true << full;
+    QTest::newRow("tif new, disk full") << "tif" << CommitMode::New << 0 << true << full;
+    QTest::newRow("gif new, disk full") << "gif" << CommitMode::New << 0 << true << full;
+    QTest::newRow("tif append, disk full") << "tif" << CommitMode::Append << 2 << true << full;
+    QTest::newRow("dcx append, disk full") << "dcx" << CommitMode::Append << 2 << true << full;
+    QTest::newRow("tif append, read-only file") << "tif" << CommitMode::Append << 2 << false << readOnly;
+    QTest::newRow("dcx append, read-only file") << "dcx" << CommitMode::Append << 2 << false << readOnly;
+}
+
+void TestImageCommit::writeFaultKeepsEveryFile()
+{
+    QFETCH(QString, format);
+    QFETCH(CommitMode, mode);
+    QFETCH(int, targetPages);
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, cause);
+    AppState &state = m_home->state;
+    state.CommitFormat = format;
+    const QString folder = m_home->path(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(folder));
+    std::unique_ptr<SmallDisk> disk;
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>(folder, 2 << 20);
+        if (!disk->skipReason().isEmpty())
+            QSKIP(qPrintable(disk->skipReason()));
+    }
+    state.DocumentDirectory = folder;
+    // A source of noise, so that no compression makes the new page fit into what is left.
+    const QString src = QDir(m_scans).filePath(QStringLiteral("noise.tif"));
+    {
+        QImage noise(1200, 1200, QImage::Format_Mono);
+        noise.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.bytesPerLine(); ++x)
+                noise.scanLine(y)[x] = uchar(QRandomGenerator::global()->bounded(256));
+        QString error;
+        QVERIFY2(SaveFile(noise, src, SaveSettings{}, &error), qPrintable(error));
+    }
+    const QString ext = format == u"COPY" ? QStringLiteral(".tif") : u'.' + format;
+    const QString target = folder + QStringLiteral("/F0001") + ext;
+    for (int p = 0; p < targetPages; ++p) {
+        SaveSettings s;
+        s.AppendPage = p > 0 ? 1 : 0;
+        QString error;
+        QVERIFY2(SaveFile(seededPage(p + 1), target, s, &error), qPrintable(error));
+    }
+    const QByteArray targetBytes = targetPages > 0 ? readBytes(target) : QByteArray();
+    if (fullDisk)
+        QVERIFY(disk->fill());
+    else
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    m_home->prompter.acceptOkBoxes();
+    CommitRequest r;
+    r.mode = mode;
+    r.fileName = QStringLiteral("F0001");
+    r.sourcePath = src;
+    r.autoDelete = true;
+    const CommitResult res = CommitImage(state, r);
+
+    QCOMPARE(res.status, Status::Failed);
+    QVERIFY(!res.sourceDeleted);
+    QVERIFY(QFile::exists(src));
+    const ScriptedPrompter::Record &last = m_home->prompter.records().last();
+    QCOMPARE(last.icon, PromptIcon::Warning);
+    QVERIFY2(last.text.contains(cause), qPrintable(last.text));
+    QVERIFY2(last.text.contains(QStringLiteral("F0001")), qPrintable(last.text));
+    if (targetPages > 0)
+        QCOMPARE(readBytes(target), targetBytes);
+    else
+        QVERIFY(!QFile::exists(target));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeOne(QStringLiteral("filler")); // what fills the small disk
+    QCOMPARE(left, targetPages > 0 ? QStringList{QFileInfo(target).fileName()} : QStringList());
+
+    // With the fault gone, the same commit goes through.
+    if (fullDisk)
+        disk->makeRoom();
+    else
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    state.ChainAborted = 0;
+    const CommitResult again = CommitImage(state, r);
+    QVERIFY2(again.committed(), qPrintable(m_home->prompter.texts().join(u'\n')));
+    QCOMPARE(pageCount(target), targetPages + 1);
 }
 
 void TestImageCommit::missingInputs_data()
