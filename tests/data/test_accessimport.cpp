@@ -45,6 +45,7 @@ private slots:
     void readerBeyondLimitsIsEnded_data();
     void readerBeyondLimitsIsEnded();
     void missingSourceIsNamedSo();
+    void fullDiskLeavesNoPartialImport();
     void killedImportLeavesNothingForLong();
     void secondImportOfOneTargetIsToldWhy();
 
@@ -732,6 +733,30 @@ void TestAccessImport::missingSourceIsNamedSo()
     const ProcessResult cli = runPapyrion({QStringLiteral("--import-mdb"), source, dir.filePath(QStringLiteral("gone.db"))});
     QCOMPARE(cli.exitCode, 1);
     QVERIFY2(cli.err.contains("does not exist"), cli.err.constData());
+}
+
+// An import onto a full disk fails from the command line naming the target and the cause, and
+// leaves nothing in the target's folder; with room again the same import succeeds.
+void TestAccessImport::fullDiskLeavesNoPartialImport()
+{
+    QTemporaryDir dir;
+    const QString source = copyFixture(dir, QStringLiteral("testV1997.mdb"));
+    const QString folder = dir.filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(folder));
+    SmallDisk disk(folder, 1 << 20);
+    if (!disk.skipReason().isEmpty())
+        QSKIP(qPrintable(disk.skipReason()));
+    QVERIFY(disk.fill());
+    const QString target = QDir(folder).filePath(QStringLiteral("imported.db"));
+    const ProcessResult full = runPapyrion({QStringLiteral("--import-mdb"), source, target});
+    QCOMPARE(full.exitCode, 1);
+    QVERIFY2(full.err.contains("imported.db") && full.err.contains("full"), full.err.constData());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("filler")});
+
+    disk.makeRoom();
+    const ProcessResult ok = runPapyrion({QStringLiteral("--import-mdb"), source, target});
+    QVERIFY2(ok.exitCode == 0, ok.err.constData());
+    QVERIFY(Database::open(target, false, true)->hasTable(QStringLiteral("Table4")));
 }
 
 // The program killed while it imports leaves its temporary file; the next import of the same
