@@ -71,6 +71,20 @@ Openfile::Openfile(AppState &state, QWidget *parent)
     m_parts.centre(this);
 }
 
+void Openfile::showEvent(QShowEvent *event)
+{
+    // The entry the user was on stays chosen when it is still there.
+    const QString chosen = m_file1->selectedName();
+    m_dir1->refresh();
+    m_file1->refresh();
+    if (const int row = chosen.isEmpty() ? -1 : m_file1->indexOf(chosen); row >= 0) {
+        const QString typed = m_filebox->text();
+        m_file1->setCurrentRow(row);
+        m_filebox->setText(typed);
+    }
+    QDialog::showEvent(event);
+}
+
 void Openfile::showModal()
 {
     exec();

@@ -37,6 +37,10 @@ public slots:
     void cancelClicked();
     void typeChoice(int index);
 
+protected:
+    // The window is kept between uses: what the folders hold now is listed each time it shows.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void directoryChange(const QString &path);
 

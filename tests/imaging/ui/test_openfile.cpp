@@ -38,6 +38,7 @@ private slots:
     void firstOpenStartsAtProgramDriveRoot();
     void typedPatternFiltersAndStaysOpen();
     void okWithoutSelection();
+    void reopenedWindowListsNewFiles();
     void okHandsBackTypedName();
     void directoryChangeRemembersDirectory();
     void graphicsTypeMatchesJpg();
@@ -75,6 +76,29 @@ void TestOpenfile::typedPatternFiltersAndStaysOpen()
     QCOMPARE(names(open.fileList()), (QStringList{"a.pcx", "B.PCX"}));
     QVERIFY(open.isVisible());
     QVERIFY(home.prompter.records().isEmpty());
+}
+
+// Scans keep arriving while the program runs: the kept window lists the folder as it is now,
+// with the pattern the user typed last.
+void TestOpenfile::reopenedWindowListsNewFiles()
+{
+    TestHome home;
+    touch(home.path("a.tif"));
+    touch(home.path("b.pcx"));
+    home.state.LastImageDirectory = home.dir.path();
+    QWidget owner;
+    Openfile &open = Openfile::instance(home.state, &owner);
+    open.show();
+    open.fileBox()->setText("*.tif");
+    open.okClicked();
+    QCOMPARE(names(open.fileList()), QStringList{"a.tif"});
+    open.cancelClicked();
+    touch(home.path("c.tif"));
+    QFile::remove(home.path("a.tif"));
+    QVERIFY(QDir(home.dir.path()).mkdir("new folder"));
+    open.show();
+    QCOMPARE(names(open.fileList()), QStringList{"c.tif"});
+    QVERIFY(open.dirList()->entries().contains(QDir::cleanPath(home.path("new folder"))));
 }
 
 void TestOpenfile::okWithoutSelection()
