@@ -89,8 +89,10 @@ void InstallToolbarCommands(MDIForm1 &master, ImageWindows &images)
         a->setEnabled(true);
     };
     on("tbrImaging", [&master, &images] { showImagingWindow(master, images); });
+    // With the last image window closed the button still opens a file: the load shows the
+    // window again (a cancelled Open window leaves it closed).
     on("tbrOpenNewImage", [&images] {
-        if (shownImageWindow(images))
+        if (images.ActiveImageWindow())
             images.OpenImageFile();
     });
     on("tbrZoomIn", [&master, &images] {

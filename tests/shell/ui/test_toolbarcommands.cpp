@@ -304,7 +304,8 @@ void TestToolbarCommands::zoomInButton()
 void TestToolbarCommands::imageButtonsWithoutImageWindow()
 {
     // The zoom buttons are there before any image window, and stay after the last one closed:
-    // they then do nothing at all.
+    // they then do nothing at all. Open New Image still opens a file, in the window it shows
+    // again.
     Toolbar tb;
     for (int i : {14, 15, 16}) {
         QVERIFY(tb.button(i)->isVisibleTo(&tb.master));
@@ -316,11 +317,20 @@ void TestToolbarCommands::imageButtonsWithoutImageWindow()
     QVERIFY(w);
     w->frame()->close();
     QVERIFY(tb.button(4)->isVisibleTo(&tb.master));
-    for (int i : {4, 14, 15, 16})
+    for (int i : {14, 15, 16})
         tb.click(i);
-    QCOMPARE(tb.openWindowRuns, 0);
     QCOMPARE(tb.home.state.PendingImageAction, QString());
     QVERIFY(w->frame()->isHidden());
+    // The Open window cancelled: nothing opens.
+    tb.chosenInOpenWindow.clear();
+    tb.click(4);
+    QCOMPARE(tb.openWindowRuns, 1);
+    QVERIFY(tb.images->openWindows().isEmpty());
+    tb.chosenInOpenWindow = tb.home.path("chosen.tif");
+    tb.click(4);
+    QCOMPARE(tb.openWindowRuns, 2);
+    QVERIFY(tb.active() && !tb.active()->frame()->isHidden());
+    QCOMPARE(tb.shownPath(), tb.home.path("chosen.tif"));
     QVERIFY(tb.home.prompter.records().isEmpty());
 }
 
