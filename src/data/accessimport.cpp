@@ -569,12 +569,19 @@ QStringList temporaryFilesOf(const QFileInfo &target)
 }
 
 // Whether a running import holds the file; one that no process holds was left by a killed import.
+// A child that a killed import had just forked (its reader) shares the lock until it starts its
+// program, a moment later; only a lock that stays for a while is a running import's.
 bool heldByAnImport(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    bool held = true;
+    for (int attempt = 0; held && attempt < 20; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(50);
+        held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    }
     ::close(fd);
     return held;
 }
