@@ -84,6 +84,9 @@ FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
     });
 
     buildMenus();
+    // The page keys (Ctrl+N, F3, ...) follow the page shown, not only the View menu's last opening.
+    connect(m_view, &ImageView::pageShown, this, &FrmImage::updatePageEntries);
+    connect(m_view, &ImageView::imagePathLoaded, this, &FrmImage::updatePageEntries);
     connectViewOperations();
     connectEditOperations();
     resize(640, 480);
@@ -329,6 +332,12 @@ void FrmImage::viewMenuOpening()
         QAction *a = m_actions[QLatin1String(n)];
         a->setEnabled(raster);
     }
+    updatePageEntries();
+    m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
+}
+
+void FrmImage::updatePageEntries()
+{
     const int count = m_view->PageCount();
     const int page = m_view->CurrentPage();
     const bool multi = count >= 2;
@@ -337,7 +346,6 @@ void FrmImage::viewMenuOpening()
     m_actions[QStringLiteral("mnuLastPage")]->setEnabled(multi && page + 1 != count);
     m_actions[QStringLiteral("mnuNextPage")]->setEnabled(multi && page + 1 != count);
     m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && m_windows.hasCommand(QStringLiteral("mnuSelectPage")));
-    m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
 }
 
 void FrmImage::showPageAfterMove()
@@ -348,6 +356,7 @@ void FrmImage::showPageAfterMove()
     m_view->Display();
     QCoreApplication::processEvents();
     setWindowTitle(CaptionAfterPageMove(windowTitle(), m_state.PageStatusText));
+    updatePageEntries();
 }
 
 void FrmImage::movePage(int page)

@@ -47,6 +47,8 @@ public:
     void fileMenuOpening();
     // View menu check marks and page entries, run whenever the View menu opens.
     void viewMenuOpening();
+    // Enables the View menu's page entries for the page shown, so that their keys work too.
+    void updatePageEntries();
 
     // Page moves of the View menu, the keyboard and the toolbar end with these steps.
     void showPageAfterMove();

@@ -84,8 +84,8 @@ private slots:
     void priorSerialFile();
     void rotatedPageMovesFromTheFile_data();
     void rotatedPageMovesFromTheFile();
-    void pageEntriesWhenTheViewMenuOpens_data();
-    void pageEntriesWhenTheViewMenuOpens();
+    void pageEntriesFollowThePageShown_data();
+    void pageEntriesFollowThePageShown();
     void selectPageAsks_data();
     void selectPageAsks();
     void selectPageFromTheList();
@@ -266,7 +266,7 @@ void TestBrowsingWindow::rotatedPageMovesFromTheFile()
     QCOMPARE(b.active()->windowTitle(), path + QStringLiteral(" Page %1 of 5").arg(second + 1));
 }
 
-void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens_data()
+void TestBrowsingWindow::pageEntriesFollowThePageShown_data()
 {
     QTest::addColumn<int>("pages");
     QTest::addColumn<int>("page");
@@ -278,7 +278,7 @@ void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens_data()
     QTest::newRow("last of five") << 5 << 4 << QStringList{"mnuPrevPage", "mnuFirstPage", "mnuSelectPage"};
 }
 
-void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens()
+void TestBrowsingWindow::pageEntriesFollowThePageShown()
 {
     QFETCH(int, pages);
     QFETCH(int, page);
@@ -288,14 +288,18 @@ void TestBrowsingWindow::pageEntriesWhenTheViewMenuOpens()
     b.active()->movePage(page);
     FrmImage *w = b.active();
     const QStringList entries{"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"};
-    for (const QString &n : entries)
-        QVERIFY2(!w->action(n)->isEnabled(), qPrintable(n)); // disabled until the menu opens
+    auto enabledNow = [&] {
+        QStringList seen;
+        for (const QString &n : entries)
+            if (w->action(n)->isEnabled())
+                seen << n;
+        return seen;
+    };
+    // The entries follow the page shown, so their keys work before the menu was ever opened;
+    // opening it finds them the same.
+    QCOMPARE(enabledNow(), enabled);
     w->viewMenuOpening();
-    QStringList seen;
-    for (const QString &n : entries)
-        if (w->action(n)->isEnabled())
-            seen << n;
-    QCOMPARE(seen, enabled);
+    QCOMPARE(enabledNow(), enabled);
 }
 
 void TestBrowsingWindow::selectPageAsks_data()
@@ -319,9 +323,7 @@ void TestBrowsingWindow::selectPageAsks()
     b.active()->movePage(2);
     FrmImage *w = b.active();
     QAction *select = w->action(QStringLiteral("mnuSelectPage"));
-    QVERIFY(!select->isEnabled()); // until the View menu opens
-    w->viewMenuOpening();
-    QVERIFY(select->isEnabled());
+    QVERIFY(select->isEnabled()); // F3 works before the View menu was opened
     QCOMPARE(select->shortcut(), QKeySequence(Qt::Key_F3));
     b.home.prompter.answerInput(answer);
     select->trigger();

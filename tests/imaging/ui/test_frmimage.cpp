@@ -275,14 +275,14 @@ void TestFrmImage::pageMoves()
     QTest::keyClick(w->ImageMan1(), Qt::Key_PageDown);
     QCOMPARE(im.view()->CurrentPage(), 1);
     QCOMPARE(w->windowTitle(), path + " Page 2 of 5");
-    w->viewMenuOpening(); // the page entries start disabled until the menu opens
+    // The page entries follow the page shown, so their keys work before the View menu opened.
+    QVERIFY(w->action(QStringLiteral("mnuLastPage"))->isEnabled());
     w->action(QStringLiteral("mnuLastPage"))->trigger();
     QCOMPARE(w->windowTitle(), path + " Page 5 of 5");
     // Past the last page the page stays; the steps still run.
     QTest::keyClick(w->ImageMan1(), Qt::Key_PageDown);
     QCOMPARE(im.view()->CurrentPage(), 4);
     QCOMPARE(w->windowTitle(), path + " Page 5 of 5");
-    w->viewMenuOpening();
     QVERIFY(!w->action(QStringLiteral("mnuNextPage"))->isEnabled());
     QVERIFY(w->action(QStringLiteral("mnuPrevPage"))->isEnabled());
     // A rotation mark sends the next page move back to the file first.
@@ -301,7 +301,6 @@ void TestFrmImage::pageMoves()
     QTest::keyClick(w->ImageMan1(), Qt::Key_PageDown);
     QTest::keyClick(w->ImageMan1(), Qt::Key_PageUp);
     QCOMPARE(browsed, (QStringList{"next", "prior"}));
-    w->viewMenuOpening();
     for (const char *n : {"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
         QVERIFY2(!w->action(QLatin1String(n))->isEnabled(), n);
 }
