@@ -1,4 +1,4 @@
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-namespace vb {
+namespace numbertext {
 
-double val(const QString &text)
+double leadingNumber(const QString &text)
 {
     std::string s;
     s.reserve(text.size());
@@ -73,4 +73,4 @@ int clampInt16(long long value)
     return static_cast<int>(value);
 }
 
-} // namespace vb
+} // namespace numbertext

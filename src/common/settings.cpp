@@ -3,7 +3,7 @@
 #include "common/appstate.h"
 #include "common/inifile.h"
 #include "common/log.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
                     const QString &defaultValue, int capacity)
@@ -17,13 +17,13 @@ QString ReadSetting(const AppState &state, const QString &section, const QString
 double ReadNumberSetting(const AppState &state, const QString &section, const QString &key,
                          const QString &defaultValue, int capacity)
 {
-    return vb::val(ReadSetting(state, section, key, defaultValue, capacity));
+    return numbertext::leadingNumber(ReadSetting(state, section, key, defaultValue, capacity));
 }
 
 int ReadIntSetting(const AppState &state, const QString &section, const QString &key,
                    const QString &defaultValue, int capacity)
 {
-    return vb::clampInt16(vb::roundHalfEven(ReadNumberSetting(state, section, key, defaultValue, capacity)));
+    return numbertext::clampInt16(numbertext::roundHalfEven(ReadNumberSetting(state, section, key, defaultValue, capacity)));
 }
 
 bool WriteSetting(const AppState &state, const QString &section, const QString &key,
@@ -42,7 +42,7 @@ int deriveImageWindowSize(double settingValue, double screenTwips, double margin
     double size = settingValue;
     if (settingValue > 2 && settingValue <= 100)
         size = screenTwips * settingValue / 100.0 - margin;
-    return vb::clampInt16(vb::roundHalfEven(size));
+    return numbertext::clampInt16(numbertext::roundHalfEven(size));
 }
 
 std::array<std::optional<double>, 10> parseMagnificationList(const QString &text)
@@ -60,10 +60,10 @@ std::array<std::optional<double>, 10> parseMagnificationList(const QString &text
     while (!rest.isEmpty() && next < mags.size()) {
         int comma = rest.indexOf(u',');
         if (comma >= 0) {
-            mags[next++] = vb::val(rest.left(comma));
+            mags[next++] = numbertext::leadingNumber(rest.left(comma));
             rest = rest.mid(comma + 1);
         } else {
-            double v = vb::val(rest);
+            double v = numbertext::leadingNumber(rest);
             if (v != 0)
                 mags[next++] = v;
             break;

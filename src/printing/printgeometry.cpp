@@ -1,6 +1,6 @@
 #include "printing/printgeometry.h"
 
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace {
 // is refused rather than wrapped onto another place of the paper.
 std::optional<int> offsetTwips(const QString &text, int unit)
 {
-    const double v = vb::roundHalfEven(vb::val(text) * unit);
+    const double v = numbertext::roundHalfEven(numbertext::leadingNumber(text) * unit);
     if (v > std::numeric_limits<qint16>::max() || v < std::numeric_limits<qint16>::min())
         return std::nullopt;
     return int(v);

@@ -1,6 +1,6 @@
 #include "printing/printrules.h"
 
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 #include <cmath>
 
@@ -89,13 +89,13 @@ PageLists pageLists(int pageCount, int currentPage, bool printAllOption)
 
 static int pageNumberOf(const QString &text)
 {
-    const double v = vb::val(text);
+    const double v = numbertext::leadingNumber(text);
     // Far beyond any file: clamped before it can overflow.
     if (v > 1e9)
         return 1000000000;
     if (v < -1e9)
         return -1000000000;
-    return static_cast<int>(vb::roundHalfEven(v)) - 1;
+    return static_cast<int>(numbertext::roundHalfEven(v)) - 1;
 }
 
 PageRange pageRange(const QString &fromText, const QString &toText, int pageCount)

@@ -2,7 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/settings.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void WriteSetupFields(AppState &state, const SetupFields &f)
     const QString P = QStringLiteral("Print");
     WriteSetting(state, P, QStringLiteral("LeftOffset"), f.leftOffset.trimmed());
     WriteSetting(state, P, QStringLiteral("TopOffset"), f.topOffset.trimmed());
-    state.PrintLeftOffset = vb::val(f.leftOffset.trimmed());
-    state.PrintTopOffset = vb::val(f.topOffset.trimmed());
+    state.PrintLeftOffset = numbertext::leadingNumber(f.leftOffset.trimmed());
+    state.PrintTopOffset = numbertext::leadingNumber(f.topOffset.trimmed());
 
     const QString D = QStringLiteral("Database");
     WriteSetting(state, D, QStringLiteral("Substitution"), f.substituteDrive.trimmed());

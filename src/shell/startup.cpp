@@ -2,7 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/settings.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
     QFile probe(state.AppDirectory + QStringLiteral("database.exe"));
     out.databaseProgramPresent = probe.open(QIODevice::ReadOnly);
 
-    state.CurrentMagnification = vb::clampInt16(vb::roundHalfEven(state.DefaultMagnification));
+    state.CurrentMagnification = numbertext::clampInt16(numbertext::roundHalfEven(state.DefaultMagnification));
     if (state.CurrentMagnification == 0)
         state.CurrentMagnification = 48;
 

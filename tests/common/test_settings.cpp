@@ -1,6 +1,6 @@
 #include "common/inifile.h"
 #include "common/settings.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -84,8 +84,8 @@ void TestSettings::numericParse()
     QFETCH(QString, text);
     QFETCH(double, number);
     QFETCH(int, integer);
-    QCOMPARE(vb::val(text), number);
-    QCOMPARE(vb::roundHalfEven(vb::val(text)), integer);
+    QCOMPARE(numbertext::leadingNumber(text), number);
+    QCOMPARE(numbertext::roundHalfEven(numbertext::leadingNumber(text)), integer);
 }
 
 void TestSettings::magnificationList_data()

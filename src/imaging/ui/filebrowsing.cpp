@@ -52,7 +52,7 @@ FileBrowsing *FileBrowsing::install(ImageWindows &images)
 
 Openfile &FileBrowsing::openWindow() const
 {
-    return Openfile::instance(m_images.state(), m_images.master().frameWidget());
+    return Openfile::findOrCreate(m_images.state(), m_images.master().frameWidget());
 }
 
 void FileBrowsing::OpenNextImageFile()

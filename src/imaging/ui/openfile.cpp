@@ -17,7 +17,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-Openfile &Openfile::instance(AppState &state, QWidget *owner)
+Openfile &Openfile::findOrCreate(AppState &state, QWidget *owner)
 {
     if (auto *existing = owner->findChild<Openfile *>(QStringLiteral("Openfile"), Qt::FindDirectChildrenOnly))
         return *existing;

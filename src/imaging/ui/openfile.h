@@ -19,7 +19,7 @@ class Openfile : public QDialog {
     Q_OBJECT
 public:
     // The one Open window of the run, made hidden on first use as a child of owner.
-    static Openfile &instance(AppState &state, QWidget *owner);
+    static Openfile &findOrCreate(AppState &state, QWidget *owner);
 
     Openfile(AppState &state, QWidget *parent);
 

@@ -2,7 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/prompter.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 #include "printing/log.h"
 #include "printing/pdfoutput.h"
 #include "printing/printrules.h"

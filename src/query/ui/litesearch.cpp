@@ -7,7 +7,7 @@
 #include "common/prompter.h"
 #include "common/settings.h"
 #include "common/twips.h"
-#include "common/vbtext.h"
+#include "common/numbertext.h"
 #include "data/database.h"
 #include "query/log.h"
 #include "query/queryimage.h"
@@ -305,7 +305,7 @@ void Litesearch::applyDefaults()
     }
     QString list = ReadSetting(m_state, ReadSection, QStringLiteral("List"), QString(), 99).trimmed();
     auto pick = [this](const QString &text) {
-        const int pos = int(vb::val(text)) - 1;
+        const int pos = int(numbertext::leadingNumber(text)) - 1;
         if (pos >= 0 && pos < m_selectbox->count())
             m_selectbox->item(pos)->setSelected(true);
     };

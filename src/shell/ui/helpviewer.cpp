@@ -73,7 +73,7 @@ HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window)
     m_browser->setFocus();
 }
 
-HelpViewer *HelpViewer::instance()
+HelpViewer *HelpViewer::openViewer()
 {
     return g_viewer;
 }

@@ -24,7 +24,8 @@ public:
     // The same at the topic of the nearest window around `focus` that the file has a topic for,
     // beside that window.
     static HelpViewer *showTopicFor(const QString &helpFile, const QWidget *focus);
-    static HelpViewer *instance();
+    // The help window made by an earlier call, or none; it is never made here.
+    static HelpViewer *openViewer();
 
     QString helpFile() const { return m_file; }
     QString topic() const { return m_topic; }

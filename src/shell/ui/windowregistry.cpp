@@ -103,7 +103,7 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
     state.LastImageFile = v->ImagePath();
     // Browsing to the next or prior file of the directory starts from the image now shown, not
     // from a file chosen in the Open window before.
-    Openfile::instance(state, &master).fileList()->clearSelection();
+    Openfile::findOrCreate(state, &master).fileList()->clearSelection();
 }
 
 // Registers the Query window, the stepping commands of the image windows and the master
@@ -234,7 +234,7 @@ void RegisterMainWindows(MDIForm1 &master)
     // End of the image commit hooks.
     master.switcher().setShower(MainTarget::DataEdit, [&master, editHooks] { Editform::showIn(master, editHooks); });
 
-    images->runOpenWindow = [&master] { Openfile::instance(master.state(), &master).showModal(); };
+    images->runOpenWindow = [&master] { Openfile::findOrCreate(master.state(), &master).showModal(); };
     master.switcher().setShower(MainTarget::DefaultImage, [images] { images->ShowDefaultImageWindow(); });
     master.switcher().setShower(MainTarget::ImagingFromMaster, [images] { images->ImagingFromMaster(); });
 

@@ -50,14 +50,14 @@ void TestOpenfile::firstOpenStartsAtProgramDriveRoot()
 {
     TestHome home;
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     const QString root = driveOf(home.state.AppDirectory, mountedDrives());
     QCOMPARE(open.dirList()->path(), root);
     QCOMPARE(home.state.LastImageDirectory, root);
     QCOMPARE(open.typeBox()->currentText(), QStringLiteral("All Files(*.*)"));
     QCOMPARE(open.fileBox()->text(), QStringLiteral("*.*"));
     // One window per run: asking again gives the same one.
-    QCOMPARE(&Openfile::instance(home.state, &owner), &open);
+    QCOMPARE(&Openfile::findOrCreate(home.state, &owner), &open);
 }
 
 void TestOpenfile::typedPatternFiltersAndStaysOpen()
@@ -68,7 +68,7 @@ void TestOpenfile::typedPatternFiltersAndStaysOpen()
     touch(home.path("c.tif"));
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
     QCOMPARE(names(open.fileList()), (QStringList{"a.pcx", "B.PCX", "c.tif"}));
     open.fileBox()->setText("*.pcx");
@@ -87,7 +87,7 @@ void TestOpenfile::reopenedWindowListsNewFiles()
     touch(home.path("b.pcx"));
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
     open.fileBox()->setText("*.tif");
     open.okClicked();
@@ -106,7 +106,7 @@ void TestOpenfile::okWithoutSelection()
     TestHome home;
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
     open.fileBox()->setText("report");
     home.prompter.answer(PromptAnswer::Ok);
@@ -123,7 +123,7 @@ void TestOpenfile::okHandsBackTypedName()
     touch(home.path("scan2.tif"));
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
     open.fileList()->setCurrentRow(open.fileList()->indexOf("scan1.tif"));
     QCOMPARE(open.fileBox()->text(), QStringLiteral("scan1.tif"));
@@ -146,7 +146,7 @@ void TestOpenfile::directoryChangeRemembersDirectory()
     touch(home.path("inbox/x.tif"));
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     // A plain click shows the directory but does not move the stored one.
     DirListBox *dirs = open.dirList();
     QVERIFY(dirs->clickEntry(home.path("inbox")));
@@ -164,7 +164,7 @@ void TestOpenfile::graphicsTypeMatchesJpg()
     touch(home.path("notes.txt"));
     home.state.LastImageDirectory = home.dir.path();
     QWidget owner;
-    Openfile &open = Openfile::instance(home.state, &owner);
+    Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.typeBox()->setCurrentIndex(0);
     open.typeChoice(0);
     QCOMPARE(names(open.fileList()), QStringList{"photo.JPG"});

@@ -421,7 +421,7 @@ void TestLitesearch::showImageLoadsRowFileWithCellCaption()
     fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
     fx.searchSender(w, QStringLiteral("Smi"));
-    FileListBox *browsing = Openfile::instance(fx.home.state, &fx.master).fileList();
+    FileListBox *browsing = Openfile::findOrCreate(fx.home.state, &fx.master).fileList();
     browsing->setPath(fx.home.dir.path());
     browsing->setCurrentRow(browsing->indexOf(QStringLiteral("c.tif")));
     QCOMPARE(browsing->selectedName(), QStringLiteral("c.tif"));

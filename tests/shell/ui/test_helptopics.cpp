@@ -118,7 +118,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
         QVERIFY2(a && a->isEnabled(), command);
         a->trigger();
     }
-    Openfile::instance(home.state, &master).show();
+    Openfile::findOrCreate(home.state, &master).show();
     master.showSetup();
     master.showSupport();
     HelpViewer::showTopic(home.state.HelpFilePath, QString());
@@ -134,7 +134,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
         while (!inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty())
             inner = inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first();
         QTest::keyClick(inner, Qt::Key_F1);
-        HelpViewer *help = HelpViewer::instance();
+        HelpViewer *help = HelpViewer::openViewer();
         QVERIFY(help && help->isVisible());
         QCOMPARE(help->topic(), name);
         asked << name;
@@ -144,7 +144,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
                                  "Openfile", "Saveasform", "ArrangePages", "diskform", "frmPrint", "SetupForm",
                                  "Support", "HelpViewer"};
     QCOMPARE(asked, expected);
-    HelpViewer::instance()->close();
+    HelpViewer::openViewer()->close();
 }
 
 void TestHelpTopics::tutorialIsThere()

@@ -22,7 +22,7 @@ const QString manual = QStringLiteral(PAPYRION_SOURCE_DIR "/help/papyrion.html")
 // How often the text stands in the manual as the reader sees it, in any case.
 int placesOf(const QString &text)
 {
-    HelpViewer *help = HelpViewer::instance();
+    HelpViewer *help = HelpViewer::openViewer();
     return int(help->browser()->toPlainText().count(text, Qt::CaseInsensitive));
 }
 
@@ -50,7 +50,7 @@ private slots:
 
 void TestHelpViewer::cleanup()
 {
-    if (HelpViewer *help = HelpViewer::instance()) {
+    if (HelpViewer *help = HelpViewer::openViewer()) {
         help->searchBox()->clear();
         help->close();
     }
@@ -194,7 +194,7 @@ void TestHelpViewer::helpKeyOpensBesideTheChildWindow()
     sub->show();
     entry->setFocus();
     QTest::keyClick(entry, Qt::Key_F1);
-    HelpViewer *help = HelpViewer::instance();
+    HelpViewer *help = HelpViewer::openViewer();
     QVERIFY(help && help->isVisible());
     QCOMPARE(help->topic(), QStringLiteral("Editform"));
     QVERIFY(!help->frameGeometry().intersects(globalFrame(sub)));

@@ -167,7 +167,7 @@ void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse()
     entry->setFocus();
     QTRY_VERIFY(entry->hasFocus());
     QTest::keyClick(entry, Qt::Key_F1);
-    HelpViewer *help = HelpViewer::instance();
+    HelpViewer *help = HelpViewer::openViewer();
     QVERIFY(help && help->isVisible());
     QCOMPARE(help->helpFile(), home.state.HelpFilePath);
     QCOMPARE(help->topic(), topic);
@@ -182,7 +182,7 @@ void TestSetupForm::missingHelpFileIsSaidInTheHelpWindow()
     home.state.HelpFilePath = home.path(QStringLiteral("papyrion.hlp"));
     MDIForm1 master(home.state);
     master.showHelp(QStringLiteral("Editform"));
-    HelpViewer *help = HelpViewer::instance();
+    HelpViewer *help = HelpViewer::openViewer();
     QVERIFY(help);
     QVERIFY2(help->browser()->toPlainText().contains(home.state.HelpFilePath), qPrintable(help->browser()->toPlainText()));
     QVERIFY(home.prompter.records().isEmpty());
