@@ -16,9 +16,8 @@ export PAPYRION_CMAKE_ARGS="-DPAPYRION_SANITIZE=ON"
 reports="$root/$PAPYRION_BUILD_DIR/sanitizer-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-# Leaks are reported for our code; the suppressions name only libraries we do not build.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:log_path=$reports/asan:log_exe_name=1"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+# Leaks count as faults like any other report.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan:log_exe_name=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1"
 
 status=0
