@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: installs what is missing, then configures and builds in build/.
+# PAPYRION_BUILD_DIR, PAPYRION_BUILD_TYPE and PAPYRION_CMAKE_ARGS choose another build (see
+# scripts/sanitize.sh); they take effect when that build directory is configured first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,7 @@ PACKAGES=(
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm gsfonts
   libvips-tools
   cups-daemon cups-client desktop-file-utils
+  ccache
 )
 
 missing=()
@@ -28,6 +31,10 @@ fi
 
 BUILD_DIR="${PAPYRION_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # shellcheck disable=SC2086  # the extra arguments are words on purpose
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${PAPYRION_BUILD_TYPE:-RelWithDebInfo}" \
+    ${launcher[@]+"${launcher[@]}"} ${PAPYRION_CMAKE_ARGS:-} >&2
 fi
 cmake --build "$BUILD_DIR" -j"$(nproc)" >&2

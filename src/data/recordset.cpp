@@ -21,18 +21,27 @@ int g_sliceMs = 25;
 // A read started from inside the pump runs whole: pumping again from there would nest
 // without end, and the outer read is waiting anyway.
 bool g_pumping = false;
+// The record set whose seek is pumping. The pump may read the same database through other
+// record sets, but moving this one would pull the cursor out from under the seek.
+const Recordset *g_seeking = nullptr;
 
-void Pump()
+void Pump(const Recordset *seeking)
 {
     g_pumping = true;
+    g_seeking = seeking;
     try {
         g_pump();
     } catch (...) {
         g_pumping = false;
+        g_seeking = nullptr;
         throw;
     }
     g_pumping = false;
+    g_seeking = nullptr;
 }
+
+#define RECORDSET_ASSERT_NOT_SEEKING() \
+    Q_ASSERT_X(g_seeking != this, "Recordset", "the event pump moved the record set whose seek it serves")
 
 struct SliceClock {
     QElapsedTimer elapsed;
@@ -243,6 +252,7 @@ void Recordset::resetCursor()
 
 bool Recordset::stepCursor()
 {
+    Q_ASSERT(m_cursor);
     const int rc = sqlite3_step(m_cursor);
     if (rc == SQLITE_ROW)
         return true;
@@ -273,6 +283,7 @@ void Recordset::bindRange(sqlite3_stmt *st, qint64 from, qint64 end)
 
 bool Recordset::seekKeyed(bool ascending, qint64 from, qint64 end)
 {
+    Q_ASSERT(m_keyset && m_asc && m_desc);
     sqlite3_stmt *st = ascending ? m_asc : m_desc;
     resetCursor();
     bindRange(st, from, end);
@@ -290,6 +301,7 @@ Recordset::Step Recordset::stepSliced()
 {
     if (!g_pump || g_pumping)
         return stepCursor() ? Step::Row : Step::Done;
+    Q_ASSERT(m_cursor);
     SliceClock clock;
     clock.limitMs = g_sliceMs;
     clock.elapsed.start();
@@ -356,7 +368,7 @@ Recordset::Step Recordset::seekInSlices(bool ascending, qint64 from, qint64 end)
     Step out = Step::Done;
     try {
         while (ascending ? lo <= stop : lo >= stop) {
-            Pump();
+            Pump(this);
             const qint64 hi = sliceEnd(lo, span);
             resetCursor();
             bindRange(st, lo, hi);
@@ -411,6 +423,7 @@ bool Recordset::stepKeyed(bool ascending)
 
 void Recordset::MoveFirst()
 {
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     m_noMatch = false;
     if (m_keyset) {
@@ -427,6 +440,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     if (!m_keyset)
         materialize();
@@ -435,6 +449,7 @@ void Recordset::MoveLast()
 
 void Recordset::MoveNext()
 {
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     if (m_state == State::AfterLast || m_state == State::Empty)
         throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
@@ -464,6 +479,7 @@ void Recordset::MoveNext()
 
 void Recordset::MovePrevious()
 {
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     if (m_state == State::BeforeFirst || m_state == State::Empty)
         throw DbError(DbError::Kind::NoCurrentRecord, QStringLiteral("No current record."));
@@ -496,6 +512,8 @@ void Recordset::materialize()
     sqlite3_finalize(m_stream);
     m_stream = nullptr;
     initKeyset(QStringLiteral("temp"), name, QStringLiteral("temp.") + name, QStringLiteral("*"), QString());
+    // Only a streamed set is copied, and the copy stays as read-only as the stream was.
+    Q_ASSERT(!m_updatable);
     m_key = m_streamIndex + 1;
     m_haveKey = true;
     if (m_state == State::OnRow)
@@ -540,6 +558,8 @@ QVariant Recordset::Value(int i) const
             return {};
     }
     requireCurrent();
+    // A current row is always one the cursor stands on.
+    Q_ASSERT(m_cursor);
     return ColumnValue(m_cursor, i + m_valueOffset);
 }
 
@@ -596,6 +616,11 @@ void Recordset::Update()
 {
     if (m_editMode == EditMode::None)
         throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    RECORDSET_ASSERT_NOT_SEEKING();
+    // AddNew and Edit let only an updatable set into an edit, and only keyed sets are
+    // updatable: the row key below names the edited row.
+    Q_ASSERT(m_updatable && m_keyset);
+    Q_ASSERT(m_editMode != EditMode::Editing || m_haveKey);
     // Every value is checked before anything is written, so a refused value stores nothing.
     QList<int> order = m_buffer.keys();
     std::sort(order.begin(), order.end());
@@ -675,8 +700,10 @@ void Recordset::Update()
 void Recordset::Delete()
 {
     requireUpdatable();
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     requireCurrent();
+    Q_ASSERT(m_keyset && m_haveKey);
     const qint64 key = m_key;
     resetCursor();
     sqlite3_stmt *st = prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(m_table, m_rowKey));
@@ -737,6 +764,7 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
     if (comparison.trimmed() != QLatin1String("="))
         throw DbError(DbError::Kind::InvalidOperation,
                       QStringLiteral("Seek supports the comparison \"=\" only, not \"%1\".").arg(comparison));
+    RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     const QString col = QuoteIdentifier(m_indexColumns.first());
     sqlite3_stmt *st = prepare(QStringLiteral("SELECT %4 FROM %1 WHERE %2 = ?1 COLLATE %3 ORDER BY %4 LIMIT 1")
@@ -755,6 +783,7 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
 sqlite3_value *Recordset::currentValue(int i) const
 {
     requireCurrent();
+    Q_ASSERT(m_cursor);
     // One column look-up, then the value's own accessors: the connection is confined to this
     // thread, which is all that reading an unprotected value needs.
     return sqlite3_column_value(m_cursor, i + m_valueOffset);

@@ -2,6 +2,25 @@
 
 #include "imaging/log.h"
 
+#include <numeric>
+
+namespace {
+// The bytes the entries hold, summed afresh: what m_used must always equal.
+template <class Entries>
+qint64 HeldBytes(const Entries &lru)
+{
+    return std::accumulate(lru.begin(), lru.end(), qint64(0),
+                           [](qint64 sum, const auto &e) { return sum + e.bytes; });
+}
+} // namespace
+
+// Checked with the mutex held, after every change of the entries or the budget.
+#define PAGECACHE_ASSERT_ACCOUNTS()                                                               \
+    do {                                                                                          \
+        Q_ASSERT(qsizetype(m_lru.size()) == m_index.size());                                      \
+        Q_ASSERT(m_used == HeldBytes(m_lru));                                                     \
+    } while (false)
+
 PageCache &PageCache::instance()
 {
     static PageCache cache;
@@ -38,6 +57,7 @@ void PageCache::insert(quint64 documentId, int page, const QImage &image)
         m_lru.erase(it.value());
         m_index.erase(it);
     }
+    PAGECACHE_ASSERT_ACCOUNTS();
     // A page bigger than the whole budget is not kept: the caller holds it while it is shown.
     if (bytes > m_budget) {
         qCInfo(lcImaging) << "page" << page + 1 << "of document" << documentId << "is" << bytes
@@ -62,6 +82,7 @@ void PageCache::removeDocument(quint64 documentId)
             ++it;
         }
     }
+    PAGECACHE_ASSERT_ACCOUNTS();
 }
 
 void PageCache::clear()
@@ -105,4 +126,5 @@ void PageCache::evictLocked()
         m_index.remove(last.key);
         m_lru.pop_back();
     }
+    PAGECACHE_ASSERT_ACCOUNTS();
 }

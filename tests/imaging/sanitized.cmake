@@ -1,6 +1,6 @@
 # The engine's own parsers built once more with AddressSanitizer and UBSan, in every build, and
-# fuzzed for a bounded time (label "asan"). The rest of the malformed-file table runs under the
-# sanitizers in a build configured with -DPAPYRION_ASAN=ON: ctest -L asan.
+# fuzzed for a bounded time (label "asan"). The whole suite runs under the sanitizers in a build
+# configured with -DPAPYRION_SANITIZE=ON (scripts/sanitize.sh); ctest -L asan there runs these.
 set(PAPYRION_FUZZ_SOURCES
   ${CMAKE_SOURCE_DIR}/tests/imaging/fuzz_parsers.cpp
   ${CMAKE_SOURCE_DIR}/src/imaging/tiffdirectorywalk.cpp

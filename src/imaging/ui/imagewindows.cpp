@@ -91,6 +91,9 @@ FrmImage *ImageWindows::createWindow()
 
 FrmImage *ImageWindows::windowOfSlot(int slot)
 {
+    // Only a slot just handed out by AllocateImageSlot: slot 0 is never a window's.
+    Q_ASSERT(slot >= 1 && slot < m_state.ImageWindowSlots.size());
+    Q_ASSERT(m_state.ImageSlotState.value(slot, -1) == 0);
     QPointer<QObject> &ref = m_state.ImageWindowSlots[slot];
     auto *w = qobject_cast<FrmImage *>(ref.data());
     if (!w) {
