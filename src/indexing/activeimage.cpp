@@ -6,8 +6,8 @@ ActiveImageProvider activeImageFromState(const AppState &state)
 {
     return [&state] {
         ActiveImageInfo info;
-        info.hasWindow = !state.CurrentImageFile.isEmpty();
-        info.fileName = state.CurrentImageFile;
+        info.hasWindow = !state.imaging.CurrentImageFile.isEmpty();
+        info.fileName = state.imaging.CurrentImageFile;
         return info;
     };
 }

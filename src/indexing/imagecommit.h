@@ -18,7 +18,7 @@
 //     if (res.committed()) { imagefileEntry->setText(res.target); view->setTag(res.target);
 //                            imageWindow->setWindowTitle(res.target); }
 //
-// Every message and question goes through state.prompter; failures set state.ChainAborted.
+// Every message and question goes through state.prompter; failures set state.indexing.ChainAborted.
 
 #include "common/filelock.h"
 

@@ -104,8 +104,8 @@ bool appendFromHere(const QString &dir, const QString &name, const QString &form
     AppState state;
     QuietPrompter prompter;
     state.prompter = &prompter;
-    state.DocumentDirectory = dir;
-    state.CommitFormat = format;
+    state.indexing.DocumentDirectory = dir;
+    state.indexing.CommitFormat = format;
     CommitRequest r;
     r.mode = CommitMode::Append;
     r.fileName = name;
@@ -266,7 +266,7 @@ void TestImageCommit::init()
     root.mkpath(QStringLiteral("scans"));
     m_docs = m_home->path(QStringLiteral("docs"));
     m_scans = m_home->path(QStringLiteral("scans"));
-    m_home->state.DocumentDirectory = m_docs;
+    m_home->state.indexing.DocumentDirectory = m_docs;
 }
 
 QString TestImageCommit::source(const QString &name, int seed, int pages)
@@ -321,8 +321,8 @@ void TestImageCommit::targetOnDisk()
     QFETCH(int, expectedFormat);
     QFETCH(QStringList, expectedBoxes);
     AppState &state = m_home->state;
-    state.DocumentDirectory = m_docs + directorySuffix;
-    state.CommitFormat = format;
+    state.indexing.DocumentDirectory = m_docs + directorySuffix;
+    state.indexing.CommitFormat = format;
     m_home->prompter.acceptOkBoxes();
     const QString src = source(sourceName, 3);
 
@@ -340,7 +340,7 @@ void TestImageCommit::targetOnDisk()
     if (format == u"COPY")
         QCOMPARE(readBytes(expected), readBytes(src));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, 0);
     // Nothing but the target is left in the directory: no temporary or lock files.
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList{expectedName});
 }
@@ -422,7 +422,7 @@ void TestImageCommit::existingTarget()
     QFETCH(Status, status);
     QFETCH(int, pagesAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 7);
     const QString ext = format == u"COPY" || format == u"TIFF" ? QStringLiteral(".tif") : u'.' + format;
     const QString target = m_docs + QStringLiteral("/A0001") + ext;
@@ -446,7 +446,7 @@ void TestImageCommit::existingTarget()
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), expectedBoxes);
     QCOMPARE(m_home->prompter.pendingAnswers(), 0);
-    QCOMPARE(state.ChainAborted, status == Status::Committed ? 0 : 1);
+    QCOMPARE(state.indexing.ChainAborted, status == Status::Committed ? 0 : 1);
     if (pagesAfter < 0) {
         QCOMPARE(readBytes(target), before);
     } else if (pagesAfter == 0) {
@@ -477,7 +477,7 @@ void TestImageCommit::autoDeleteMovesTheSource()
     QFETCH(QString, format);
     QFETCH(QString, sourceName);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     m_home->prompter.acceptOkBoxes();
     const QString src = source(sourceName, 5);
     const QByteArray sourceBytes = readBytes(src);
@@ -494,7 +494,7 @@ void TestImageCommit::autoDeleteMovesTheSource()
     QVERIFY(samePixels(pageOf(res.target, 0), seededPage(5)));
     if (format == u"COPY")
         QCOMPARE(readBytes(res.target), sourceBytes);
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, 0);
 }
 
 void TestImageCommit::autoDeleteNeverLosesAPage_data()
@@ -521,10 +521,10 @@ void TestImageCommit::autoDeleteNeverLosesAPage()
     QFETCH(int, pagesAfter);
     QFETCH(QString, warning);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("B0001.tif"), 9, sourcePages);
     if (ontoItself)
-        state.DocumentDirectory = m_scans;
+        state.indexing.DocumentDirectory = m_scans;
     for (PromptAnswer a : answers)
         m_home->prompter.answer(a);
     if (!warning.isEmpty())
@@ -587,12 +587,12 @@ void TestImageCommit::failureKeepsEveryFile()
     QFETCH(bool, targetLocked);
     QFETCH(QString, reason);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
-    state.DocumentDirectory = m_home->path(directory);
+    state.indexing.CommitFormat = format;
+    state.indexing.DocumentDirectory = m_home->path(directory);
     const QString src = sourceMissing ? m_home->path(QStringLiteral("source.tif")) : source(QStringLiteral("page.tif"), 2);
     const QByteArray sourceBytes = readBytes(src);
     const QString ext = format == u"COPY" ? QStringLiteral(".tif") : u'.' + format;
-    const QString target = state.DocumentDirectory + QStringLiteral("/F0001") + ext;
+    const QString target = state.indexing.DocumentDirectory + QStringLiteral("/F0001") + ext;
     if (!targetBytes.isEmpty())
         QVERIFY(writeBytes(target, targetBytes));
 
@@ -622,7 +622,7 @@ void TestImageCommit::failureKeepsEveryFile()
 
     QCOMPARE(res.status, Status::Failed);
     QVERIFY(!res.sourceDeleted);
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, 1);
     const ScriptedPrompter::Record &last = m_home->prompter.records().last();
     QCOMPARE(last.icon, PromptIcon::Warning);
     QVERIFY2(last.text.contains(reason), qPrintable(last.text));
@@ -632,8 +632,8 @@ void TestImageCommit::failureKeepsEveryFile()
         QVERIFY(!QFile::exists(target));
     else
         QCOMPARE(readBytes(target), targetBytes);
-    if (QFileInfo(state.DocumentDirectory).isDir()) {
-        const QStringList left = QDir(state.DocumentDirectory).entryList(QDir::Files | QDir::Hidden);
+    if (QFileInfo(state.indexing.DocumentDirectory).isDir()) {
+        const QStringList left = QDir(state.indexing.DocumentDirectory).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, targetBytes.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
     }
 }
@@ -660,8 +660,8 @@ void TestImageCommit::missingInputs()
     QFETCH(Status, status);
     QFETCH(QString, message);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
-    state.DocumentDirectory = directory.isEmpty() ? QStringLiteral("  ") : m_home->path(directory);
+    state.indexing.CommitFormat = QStringLiteral("tif");
+    state.indexing.DocumentDirectory = directory.isEmpty() ? QStringLiteral("  ") : m_home->path(directory);
     m_home->prompter.acceptOkBoxes();
     CommitRequest r;
     r.fileName = fileName;
@@ -669,7 +669,7 @@ void TestImageCommit::missingInputs()
     const CommitResult res = CommitImage(state, r);
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), QStringList{"exclamation | OK | " + message});
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, 1);
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -679,8 +679,8 @@ void TestImageCommit::pathsKeepTheirCase()
     // file operation uses it as typed.
     AppState &state = m_home->state;
     QDir(m_home->dir.path()).mkpath(QStringLiteral("Docs"));
-    state.DocumentDirectory = m_home->path(QStringLiteral("Docs"));
-    state.CommitFormat = QStringLiteral("COPY");
+    state.indexing.DocumentDirectory = m_home->path(QStringLiteral("Docs"));
+    state.indexing.CommitFormat = QStringLiteral("COPY");
     const QString src = source(QStringLiteral("Page.Tif"), 4);
     const QString target = m_home->path(QStringLiteral("Docs/Ab01.Tif"));
     QVERIFY(writeBytes(target, "older"));
@@ -698,7 +698,7 @@ void TestImageCommit::pathsKeepTheirCase()
     QCOMPARE(readBytes(target), readBytes(src));
     QCOMPARE(readBytes(m_home->path(QStringLiteral("Docs/AB01.TIF"))), QByteArray("other file"));
 
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.answer(PromptAnswer::Ok);
     r.fileName = QStringLiteral("Cd02");
     const CommitResult converted = CommitImage(state, r);
@@ -712,7 +712,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     // Another writer creates the target between the commit's look at it and its lock: the
     // commit must not replace what it never asked about.
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("gif");
+    state.indexing.CommitFormat = QStringLiteral("gif");
     const QString src = source(QStringLiteral("page.tif"), 6);
     const QString target = m_docs + QStringLiteral("/W0001.gif");
     QSemaphore held;
@@ -734,7 +734,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     QCOMPARE(res.status, Status::Failed);
     QCOMPARE(readBytes(target), QByteArray("written by the other one"));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, 1);
     QCOMPARE(m_home->prompter.records().size(), 1);
     QVERIFY2(m_home->prompter.texts().first().contains(QStringLiteral("was changed by another program")),
              qPrintable(m_home->prompter.texts().first()));
@@ -795,10 +795,10 @@ void TestImageCommit::chains()
     QFETCH(QString, message);
     QFETCH(bool, filed);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
-    state.ChainAborted = 1; // left over from an earlier chain
+    state.indexing.CommitFormat = QStringLiteral("tif");
+    state.indexing.ChainAborted = 1; // left over from an earlier chain
     if (saveFails)
-        state.DocumentDirectory = m_home->path(QStringLiteral("nowhere"));
+        state.indexing.DocumentDirectory = m_home->path(QStringLiteral("nowhere"));
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"));
 
@@ -826,7 +826,7 @@ void TestImageCommit::chains()
         ran << "update";
         sourceAtUpdate = QFile::exists(src);
         if (updateFails)
-            state.ChainAborted = 1;
+            state.indexing.ChainAborted = 1;
     };
     chain.commitUndone = [&](const CommitResult &c) {
         ran << "undone";
@@ -835,7 +835,7 @@ void TestImageCommit::chains()
     chain.openNextImage = [&] {
         ran << "next";
         if (nextFails)
-            state.ChainAborted = 1;
+            state.indexing.ChainAborted = 1;
     };
     chain.showEntryWindow = [&] { ran << "show"; };
     chain.processEvents = [&] { ran << "events"; };
@@ -845,7 +845,7 @@ void TestImageCommit::chains()
         UpdateAndCommit(state, fileNameBox, dirbox, chain);
 
     QCOMPARE(ran, steps);
-    QCOMPARE(state.ChainAborted, checkFails || saveFails || updateFails || nextFails ? 1 : 0);
+    QCOMPARE(state.indexing.ChainAborted, checkFails || saveFails || updateFails || nextFails ? 1 : 0);
     const QStringList texts = m_home->prompter.texts();
     if (message.isEmpty()) {
         QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
@@ -991,7 +991,7 @@ void TestImageCommit::multiPageSource()
     QFETCH(QStringList, expectedBoxes);
     QFETCH(QList<int>, seedsAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 11, 3);
     const QString ext = format == u"TIFF" ? QStringLiteral(".tif") : u'.' + format;
     const QString target = m_docs + QStringLiteral("/A0001") + ext;
@@ -1018,7 +1018,7 @@ void TestImageCommit::multiPageSource()
     if (seedsAfter.isEmpty()) {
         QCOMPARE(res.status, Status::Declined);
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(state.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, 1);
     } else {
         QCOMPARE(res.status, Status::Committed);
         QCOMPARE(pageSeeds(target), seedsAfter);
@@ -1080,7 +1080,7 @@ void TestImageCommit::appendToAnotherRecordsFile()
     QFETCH(QStringList, expectedBoxes);
     QFETCH(int, pagesAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
     const QString target = m_docs + QStringLiteral("/A0001.tif");
     if (targetExists) {
@@ -1107,7 +1107,7 @@ void TestImageCommit::appendToAnotherRecordsFile()
     QCOMPARE(askedAbout, targetExists ? QStringList{target} : QStringList{});
     if (pagesAfter < 0) {
         QCOMPARE(res.status, Status::Declined);
-        QCOMPARE(state.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, 1);
         QCOMPARE(readBytes(target), before);
     } else {
         QCOMPARE(res.status, Status::Committed);
@@ -1155,7 +1155,7 @@ void TestImageCommit::undoTakesTheCommitBack()
     QFETCH(QString, message);
     QFETCH(QList<int>, seedsAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
     const QString target = m_docs + QStringLiteral("/A0001") + (format == u"COPY" ? QStringLiteral(".tif") : u'.' + format);
     if (targetExists) {
@@ -1195,7 +1195,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
     // Another writer added a page after the commit: neither the new file nor the pages behind
     // the commit's may be taken away then.
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"), 11);
     CommitRequest r;
@@ -1224,7 +1224,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
 void TestImageCommit::deferredAutoDelete()
 {
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"), 11, 2);
     CommitRequest r;
@@ -1239,7 +1239,7 @@ void TestImageCommit::deferredAutoDelete()
     CompleteAutoDelete(state, res);
     QVERIFY(res.sourceDeleted);
     QVERIFY(!QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, 0);
     // Once only.
     CompleteAutoDelete(state, res);
     QVERIFY(m_home->prompter.texts().isEmpty());
