@@ -1,13 +1,13 @@
 #include "indexing/activeimage.h"
 
-#include "common/appstate.h"
+#include "common/imagingstate.h"
 
-ActiveImageProvider activeImageFromState(const AppState &state)
+ActiveImageProvider activeImageFromState(const ImagingState &state)
 {
     return [&state] {
         ActiveImageInfo info;
-        info.hasWindow = !state.imaging.CurrentImageFile.isEmpty();
-        info.fileName = state.imaging.CurrentImageFile;
+        info.hasWindow = !state.CurrentImageFile.isEmpty();
+        info.fileName = state.CurrentImageFile;
         return info;
     };
 }

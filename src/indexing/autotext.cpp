@@ -81,8 +81,8 @@ std::optional<QString> AutoTextTable::expansion(const QString &code)
 
 AutoTextTable *OpenAutoText(AppState &state)
 {
-    if (auto open = std::static_pointer_cast<AutoTextTable>(state.indexing.AutoTextDatabase))
-        return open.get();
+    if (AutoTextTable *open = state.indexing.AutoTextDatabase.get())
+        return open;
     const QString path = AutoTextDatabasePath(state.program.AppDirectory);
     try {
         auto table = std::make_shared<AutoTextTable>(path);

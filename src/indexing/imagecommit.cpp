@@ -62,7 +62,7 @@ bool directoryMissing(AppState &state, const QString &target)
 
 CommitResult stopped(AppState &state, Status status)
 {
-    state.indexing.ChainAborted = 1;
+    state.indexing.ChainAborted = true;
     CommitResult result;
     result.status = status;
     return result;
@@ -134,7 +134,7 @@ void deleteSource(AppState &state, const QString &source, const QString &target,
     QFile file(source);
     if (!file.remove()) {
         state.prompter->warning(QStringLiteral("Cannot delete %1: %2").arg(source, file.errorString()));
-        state.indexing.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
         return;
     }
     DocumentCache::instance().invalidate(source);
@@ -401,7 +401,7 @@ void CompleteAutoDelete(AppState &state, CommitResult &result)
                                     .arg(result.pageIndex + 1));
     } else {
         state.prompter->warning(QStringLiteral("%1 was not deleted: %2").arg(result.source, result.sourceError));
-        state.indexing.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
     }
 }
 
@@ -465,7 +465,7 @@ namespace {
 
 bool chainCanStart(AppState &state, const QString &fileNameBox, const QString &dirboxText)
 {
-    state.indexing.ChainAborted = 0;
+    state.indexing.ChainAborted = false;
     if (fileNameBox.trimmed().isEmpty() || dirboxText.isEmpty()) {
         state.prompter->warning(QStringLiteral("Filename is missing"));
         return false;
@@ -488,15 +488,15 @@ namespace {
 bool commitAndStore(AppState &state, const CommitChainSteps &steps)
 {
     if (steps.checkRecord && !steps.checkRecord()) {
-        state.indexing.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
         return false;
     }
     const CommitResult commit = steps.commitNew ? steps.commitNew() : CommitResult{};
     run(steps.processEvents);
-    if (state.indexing.ChainAborted != 0)
+    if (state.indexing.ChainAborted)
         return false;
     run(steps.updateRecord);
-    if (state.indexing.ChainAborted != 0) {
+    if (state.indexing.ChainAborted) {
         if (commit.committed()) {
             UndoCommit(state, commit);
             if (steps.commitUndone)
@@ -506,7 +506,7 @@ bool commitAndStore(AppState &state, const CommitChainSteps &steps)
     }
     CommitResult stored = commit;
     CompleteAutoDelete(state, stored);
-    return state.indexing.ChainAborted == 0;
+    return !state.indexing.ChainAborted;
 }
 
 } // namespace
@@ -527,10 +527,10 @@ void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString
     if (!commitAndStore(state, steps))
         return;
     run(steps.processEvents);
-    if (state.indexing.ChainAborted != 0)
+    if (state.indexing.ChainAborted)
         return;
     run(steps.openNextImage);
     run(steps.processEvents);
-    if (state.indexing.ChainAborted == 0)
+    if (!state.indexing.ChainAborted)
         run(steps.showEntryWindow);
 }

@@ -16,8 +16,7 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
     state.program.ScreenColorBits = env.screenColorBits;
 
     state.imaging.ImageWindowSlots = QVector<QPointer<QObject>>(2);
-    state.imaging.ImageSlotState = QVector<int>(2, 0);
-    state.imaging.ImageSlotState[1] = -1;
+    state.imaging.ImageSlotState = {SlotState::InUse, SlotState::Free};
 
     state.program.GraphicsFormats = graphicsFormatNames();
 

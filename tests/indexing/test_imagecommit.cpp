@@ -340,7 +340,7 @@ void TestImageCommit::targetOnDisk()
     if (format == u"COPY")
         QCOMPARE(readBytes(expected), readBytes(src));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.indexing.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
     // Nothing but the target is left in the directory: no temporary or lock files.
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList{expectedName});
 }
@@ -446,7 +446,7 @@ void TestImageCommit::existingTarget()
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), expectedBoxes);
     QCOMPARE(m_home->prompter.pendingAnswers(), 0);
-    QCOMPARE(state.indexing.ChainAborted, status == Status::Committed ? 0 : 1);
+    QCOMPARE(state.indexing.ChainAborted, status != Status::Committed);
     if (pagesAfter < 0) {
         QCOMPARE(readBytes(target), before);
     } else if (pagesAfter == 0) {
@@ -494,7 +494,7 @@ void TestImageCommit::autoDeleteMovesTheSource()
     QVERIFY(samePixels(pageOf(res.target, 0), seededPage(5)));
     if (format == u"COPY")
         QCOMPARE(readBytes(res.target), sourceBytes);
-    QCOMPARE(state.indexing.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
 }
 
 void TestImageCommit::autoDeleteNeverLosesAPage_data()
@@ -622,7 +622,7 @@ void TestImageCommit::failureKeepsEveryFile()
 
     QCOMPARE(res.status, Status::Failed);
     QVERIFY(!res.sourceDeleted);
-    QCOMPARE(state.indexing.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     const ScriptedPrompter::Record &last = m_home->prompter.records().last();
     QCOMPARE(last.icon, PromptIcon::Warning);
     QVERIFY2(last.text.contains(reason), qPrintable(last.text));
@@ -669,7 +669,7 @@ void TestImageCommit::missingInputs()
     const CommitResult res = CommitImage(state, r);
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), QStringList{"exclamation | OK | " + message});
-    QCOMPARE(state.indexing.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -734,7 +734,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     QCOMPARE(res.status, Status::Failed);
     QCOMPARE(readBytes(target), QByteArray("written by the other one"));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.indexing.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     QCOMPARE(m_home->prompter.records().size(), 1);
     QVERIFY2(m_home->prompter.texts().first().contains(QStringLiteral("was changed by another program")),
              qPrintable(m_home->prompter.texts().first()));
@@ -796,7 +796,7 @@ void TestImageCommit::chains()
     QFETCH(bool, filed);
     AppState &state = m_home->state;
     state.indexing.CommitFormat = QStringLiteral("tif");
-    state.indexing.ChainAborted = 1; // left over from an earlier chain
+    state.indexing.ChainAborted = true; // left over from an earlier chain
     if (saveFails)
         state.indexing.DocumentDirectory = m_home->path(QStringLiteral("nowhere"));
     m_home->prompter.acceptOkBoxes();
@@ -826,7 +826,7 @@ void TestImageCommit::chains()
         ran << "update";
         sourceAtUpdate = QFile::exists(src);
         if (updateFails)
-            state.indexing.ChainAborted = 1;
+            state.indexing.ChainAborted = true;
     };
     chain.commitUndone = [&](const CommitResult &c) {
         ran << "undone";
@@ -835,7 +835,7 @@ void TestImageCommit::chains()
     chain.openNextImage = [&] {
         ran << "next";
         if (nextFails)
-            state.indexing.ChainAborted = 1;
+            state.indexing.ChainAborted = true;
     };
     chain.showEntryWindow = [&] { ran << "show"; };
     chain.processEvents = [&] { ran << "events"; };
@@ -845,7 +845,7 @@ void TestImageCommit::chains()
         UpdateAndCommit(state, fileNameBox, dirbox, chain);
 
     QCOMPARE(ran, steps);
-    QCOMPARE(state.indexing.ChainAborted, checkFails || saveFails || updateFails || nextFails ? 1 : 0);
+    QCOMPARE(state.indexing.ChainAborted, checkFails || saveFails || updateFails || nextFails);
     const QStringList texts = m_home->prompter.texts();
     if (message.isEmpty()) {
         QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
@@ -1018,7 +1018,7 @@ void TestImageCommit::multiPageSource()
     if (seedsAfter.isEmpty()) {
         QCOMPARE(res.status, Status::Declined);
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(state.indexing.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, true);
     } else {
         QCOMPARE(res.status, Status::Committed);
         QCOMPARE(pageSeeds(target), seedsAfter);
@@ -1107,7 +1107,7 @@ void TestImageCommit::appendToAnotherRecordsFile()
     QCOMPARE(askedAbout, targetExists ? QStringList{target} : QStringList{});
     if (pagesAfter < 0) {
         QCOMPARE(res.status, Status::Declined);
-        QCOMPARE(state.indexing.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, true);
         QCOMPARE(readBytes(target), before);
     } else {
         QCOMPARE(res.status, Status::Committed);
@@ -1239,7 +1239,7 @@ void TestImageCommit::deferredAutoDelete()
     CompleteAutoDelete(state, res);
     QVERIFY(res.sourceDeleted);
     QVERIFY(!QFile::exists(src));
-    QCOMPARE(state.indexing.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
     // Once only.
     CompleteAutoDelete(state, res);
     QVERIFY(m_home->prompter.texts().isEmpty());

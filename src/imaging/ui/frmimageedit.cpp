@@ -59,14 +59,14 @@ void FrmImage::armCopy()
     updateEditEntries();
     if (!m_actions[QStringLiteral("mnuCopy")]->isEnabled())
         return;
-    m_state.imaging.PendingImageAction = QStringLiteral("copy");
+    m_state.imaging.PendingImageAction = ImageAction::Copy;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
 }
 
 void FrmImage::armBlankout()
 {
-    m_state.imaging.PendingImageAction = QStringLiteral("blankout");
+    m_state.imaging.PendingImageAction = ImageAction::Blankout;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
 }

@@ -92,14 +92,14 @@ void FrmImage::toggleMagnifier()
 {
     QAction *zoom = m_actions[QStringLiteral("mnuZoom")];
     if (m_overlay->isVisible() || m_view->SelectionEnabled()) {
-        m_state.imaging.PendingImageAction.clear();
+        m_state.imaging.PendingImageAction = ImageAction::None;
         m_view->setSelectionEnabled(false);
         m_view->setViewPointer(0);
         m_overlay->hide();
         zoom->setChecked(false);
         return;
     }
-    m_state.imaging.PendingImageAction = QStringLiteral("zoom");
+    m_state.imaging.PendingImageAction = ImageAction::Zoom;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
     zoom->setChecked(true);
@@ -112,17 +112,17 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
     auto fail = [this](const QString &error) {
         m_state.prompter->warning(error + QStringLiteral(" (Select Sub)"));
         // The view is given back so that it does not keep the hourglass and the armed band.
-        m_state.imaging.PendingImageAction.clear();
+        m_state.imaging.PendingImageAction = ImageAction::None;
         m_view->setSelectionEnabled(false);
         m_view->setViewPointer(0);
     };
     m_view->setViewPointer(11);
     m_view->setRegion(left, top, right, bottom);
     m_state.imaging.LastSelection = {float(left), float(top), float(right), float(bottom)};
-    if (m_state.imaging.PendingImageAction == QLatin1String("copy")) {
+    if (m_state.imaging.PendingImageAction == ImageAction::Copy) {
         if (!m_view->CopyRegion())
             return fail(m_view->ErrString());
-    } else if (m_state.imaging.PendingImageAction == QLatin1String("zoom")) {
+    } else if (m_state.imaging.PendingImageAction == ImageAction::Zoom) {
         m_overlay->setGeometry(int(m_view->width() * 0.05), int(m_view->height() * 0.05),
                                int(m_view->width() * 0.9), int(m_view->height() * 0.9));
         QCoreApplication::processEvents();
@@ -146,7 +146,7 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
         m_view->Display();
         return;
     }
-    m_state.imaging.PendingImageAction.clear();
+    m_state.imaging.PendingImageAction = ImageAction::None;
     m_view->setSelectionEnabled(false);
     m_view->setViewPointer(0);
 }

@@ -75,7 +75,7 @@ QList<FrmImage *> ImageWindows::openWindows() const
 
 int ImageWindows::AllocateImageSlot()
 {
-    return ::AllocateImageSlot(m_state);
+    return ::AllocateImageSlot(m_state.imaging);
 }
 
 FrmImage *ImageWindows::createWindow()
@@ -484,7 +484,7 @@ void ImageWindows::activate(FrmImage *window)
 
 void ImageWindows::closed(FrmImage *window)
 {
-    FreeImageSlot(m_state, window->slot());
+    FreeImageSlot(m_state.imaging, window->slot());
     // A closed window is only hidden, and the MDI area keeps a hidden child active, with its
     // menus and keys on the menu bar acting on a window nobody sees. As when a child window
     // closes for good, the child in front takes over, or none is active when none is left.

@@ -63,7 +63,7 @@ void setBase(QWidget *w, const QColor &c)
 } // namespace
 
 Editform::Editform(MainFrame &master, QWidget *parent)
-    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state()))
+    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state().imaging))
 {
     setObjectName(QStringLiteral("Editform"));
     setProperty("tag", QStringLiteral("Edit"));
@@ -82,7 +82,7 @@ Editform::Editform(MainFrame &master, QWidget *parent)
 Editform::~Editform()
 {
     // The next activation after a reload must always look the image's records up again.
-    m_state.indexing.LastActivatedImage = QStringLiteral("xxxyyyzzz");
+    m_state.indexing.LastActivatedImage.reset();
 }
 
 void Editform::buildToolbar()
@@ -469,9 +469,9 @@ void Editform::applyCommitSettings()
     }
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
                                           QStringLiteral("99"), 5);
-    if (type != 99)
-        m_state.indexing.CommitFormatIndex = type;
-    int index = int(m_state.indexing.CommitFormatIndex);
+    if (type != 99) // 99: no format remembered
+        m_state.indexing.CommitFormatIndex = int(type);
+    int index = m_state.indexing.CommitFormatIndex.value_or(0);
     if (index < 0 || index >= m_state.program.GraphicsFormats.size())
         index = 0;
     if (index < m_state.program.GraphicsFormats.size())
@@ -734,9 +734,13 @@ void Editform::activate()
         sub->showNormal();
     m_picture1->update();
     const ActiveImageInfo image = m_activeImage();
-    const QString f = image.hasWindow ? image.fileName : m_state.indexing.LastActivatedImage;
-    if (f == m_state.indexing.LastActivatedImage) {
-        if (m_state.indexing.LastActivatedImage.isEmpty())
+    const std::optional<QString> &last = m_state.indexing.LastActivatedImage;
+    // Without an image window there is nothing new to look up, even after an unload.
+    if (!image.hasWindow && !last)
+        return;
+    const QString f = image.hasWindow ? image.fileName : *last;
+    if (last == f) {
+        if (f.isEmpty())
             focusFirstEntry();
         return;
     }
@@ -808,7 +812,7 @@ bool Editform::storePendingEdits()
 
 void Editform::reportStoreFailure(const DbError &e)
 {
-    m_state.indexing.ChainAborted = 1;
+    m_state.indexing.ChainAborted = true;
     if (e.isTypeMismatch()) {
         m_state.prompter->warning(QStringLiteral("Incorrect format."));
         // The message names no field: the entry that holds the refused value takes the focus
@@ -881,16 +885,16 @@ bool Editform::updateRecord()
 
 void Editform::updateAndNext()
 {
-    m_state.indexing.ChainAborted = 0;
+    m_state.indexing.ChainAborted = false;
     updateRecord();
     QApplication::processEvents();
-    if (m_state.indexing.ChainAborted == 1)
+    if (m_state.indexing.ChainAborted)
         return;
     if (!m_openNextImageFile)
         return;
     m_openNextImageFile();
     QApplication::processEvents();
-    if (m_state.indexing.ChainAborted == 0)
+    if (!m_state.indexing.ChainAborted)
         showIn(m_master);
 }
 

@@ -106,9 +106,9 @@ Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
         m_formatlist->addItem(m_state.program.GraphicsFormats.at(i));
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
                                           QStringLiteral("99"), 5);
-    if (type != 99)
-        m_state.indexing.CommitFormatIndex = type;
-    const int index = int(m_state.indexing.CommitFormatIndex);
+    if (type != 99) // 99: no format remembered
+        m_state.indexing.CommitFormatIndex = int(type);
+    const int index = m_state.indexing.CommitFormatIndex.value_or(0);
     m_formatlist->setCurrentIndex(index >= 0 && index < m_formatlist->count() ? index : 0);
     const QString dirbox = m_editform.dirbox()->text();
     m_directorybox->setText(dirbox.isEmpty() ? QString() : withSeparator(dirbox));

@@ -54,7 +54,7 @@ void toggleZoomSelection(AppState &state, FrmImage *w)
 {
     ImageView *view = w->ImageMan1();
     auto disarm = [&] {
-        state.imaging.PendingImageAction.clear();
+        state.imaging.PendingImageAction = ImageAction::None;
         view->setSelectionEnabled(false);
         view->setViewPointer(0);
     };
@@ -70,7 +70,7 @@ void toggleZoomSelection(AppState &state, FrmImage *w)
     // A drawing has no pixels to magnify.
     if (view->ImageKind() == 1)
         return;
-    state.imaging.PendingImageAction = QStringLiteral("zoom");
+    state.imaging.PendingImageAction = ImageAction::Zoom;
     view->setSelectionEnabled(true);
     view->setViewPointer(2);
 }

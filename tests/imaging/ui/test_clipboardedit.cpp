@@ -88,7 +88,7 @@ void TestClipboardEdit::copySelection()
     QAction *copy = im.action("mnuCopy");
     QCOMPARE(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     copy->trigger();
-    QCOMPARE(s.imaging.PendingImageAction, QStringLiteral("copy"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Copy);
     QVERIFY(im.armed());
 
     // 3 x 4 pixels is a click: nothing copied, nothing stored, still armed.
@@ -97,7 +97,7 @@ void TestClipboardEdit::copySelection()
     QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
     QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{1, 2, 3, 4}));
     QVERIFY(im.armed());
-    QCOMPARE(s.imaging.PendingImageAction, QStringLiteral("copy"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Copy);
 
     // 100 x 50: the page's pixels of that rectangle go to the clipboard and the selection ends.
     im.band(QPoint(100, 100), QPoint(200, 150));
@@ -106,7 +106,7 @@ void TestClipboardEdit::copySelection()
     const QImage expected = im.view()->shownImage().copy(QRect(QPoint(100, 100), QPoint(200, 150)));
     QCOMPARE(copied.size(), expected.size());
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-    QVERIFY(s.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!im.view()->SelectionEnabled());
     QCOMPARE(im.view()->ViewPointer(), 0);
     QCOMPARE(im.view()->viewport()->cursor().shape(), Qt::ArrowCursor);
@@ -129,7 +129,7 @@ void TestClipboardEdit::copyDisabledOnDrawing()
     QTRY_VERIFY(!copy->isEnabled());
     im.active()->armCopy();
     QVERIFY(!im.view()->SelectionEnabled());
-    QVERIFY(im.home.state.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(im.home.state.imaging.PendingImageAction, ImageAction::None);
     // Paste stays open on a drawing: it replaces what is shown.
     QVERIFY(im.action("mnuPaste")->isEnabled());
 }
@@ -192,10 +192,10 @@ void TestClipboardEdit::blankout()
     im.active()->activateWindow();
     im.view()->setFocus();
     blank->trigger();
-    QCOMPARE(s.imaging.PendingImageAction, QStringLiteral("blankout"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Blankout);
     QVERIFY(im.armed());
     im.band(QPoint(10, 10), QPoint(300, 200));
-    QVERIFY(s.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!im.view()->SelectionEnabled());
     QCOMPARE(im.view()->ViewPointer(), 0);
     QCOMPARE(im.view()->shownImage(), page);

@@ -174,10 +174,10 @@ void TestFrmImage::closedSlotIsReused()
         windows << im.active();
     }
     QCOMPARE(windows[1]->tag(), QStringLiteral("2"));
-    QCOMPARE(im.home.state.imaging.ImageSlotState, (QVector<int>{0, 0, 0, 0}));
+    QCOMPARE(im.home.state.imaging.ImageSlotState, (QVector<SlotState>{SlotState::InUse, SlotState::InUse, SlotState::InUse, SlotState::InUse}));
     im.load(im.tiff("b.tif"));
     windows[1]->frame()->close();
-    QCOMPARE(im.home.state.imaging.ImageSlotState[2], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[2], SlotState::Free);
     QCOMPARE(im.images->openWindows().size(), 2);
     im.images->OpenNewImageWindow();
     QCOMPARE(im.active(), windows[1]);
@@ -201,8 +201,8 @@ void TestFrmImage::defaultWindowHasItsOwnSlot()
     QCOMPARE(def->tag(), QStringLiteral("2"));
     // Closing the default window frees its own slot, never slot 1.
     def->frame()->close();
-    QCOMPARE(im.home.state.imaging.ImageSlotState[1], 0);
-    QCOMPARE(im.home.state.imaging.ImageSlotState[2], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[1], SlotState::InUse);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[2], SlotState::Free);
     im.images->OpenNewImageWindow();
     QVERIFY(im.active() != first);
     QCOMPARE(im.active()->tag(), QStringLiteral("2"));
@@ -543,7 +543,7 @@ void TestFrmImage::clearScreen()
     QCOMPARE(im.images->openWindows().first(), im.active());
     QCOMPARE(im.active()->tag(), QStringLiteral("1"));
     QVERIFY(im.view()->ImagePath().isEmpty());
-    QCOMPARE(im.home.state.imaging.ImageSlotState.mid(1), (QVector<int>{0, -1, -1, -1}));
+    QCOMPARE(im.home.state.imaging.ImageSlotState.mid(1), (QVector<SlotState>{SlotState::InUse, SlotState::Free, SlotState::Free, SlotState::Free}));
 }
 
 // Close Image leaves the closed window the active image window while no other image window
@@ -603,7 +603,7 @@ void TestFrmImage::closedWindowComesBackForTheNextFile()
     QCOMPARE(im.home.state.imaging.CurrentImageFile, second);
     QCOMPARE(im.master.mdiArea()->activeSubWindow(), shown->frame());
     // The slot the window holds is in use again.
-    QCOMPARE(im.home.state.imaging.ImageSlotState.value(shown->slot()), 0);
+    QCOMPARE(im.home.state.imaging.ImageSlotState.value(shown->slot()), SlotState::InUse);
     QVERIFY(!entry || !entry->isHidden());
 }
 
@@ -1056,7 +1056,7 @@ void TestFrmImage::switchingKeys()
     QVERIFY(!w->frame()->isHidden());
     w->action("mnuCloseImage")->trigger();
     QVERIFY(w->frame()->isHidden());
-    QCOMPARE(im.home.state.imaging.ImageSlotState[1], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[1], SlotState::Free);
 }
 
 // A file whose outlines take long does not hold the window: the load returns with the view

@@ -200,7 +200,7 @@ void TestViewCommands::magnifierSelection()
     ImageView *v = im.view();
     QAction *zoom = im.action("mnuZoom");
     zoom->trigger();
-    QCOMPARE(s.imaging.PendingImageAction, QStringLiteral("zoom"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Zoom);
     QVERIFY(v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 2);
     QVERIFY(zoom->isChecked());
@@ -209,7 +209,7 @@ void TestViewCommands::magnifierSelection()
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
     QVERIFY(v->SelectionEnabled());
     QVERIFY(im.overlay()->isHidden());
-    QCOMPARE(s.imaging.PendingImageAction, QStringLiteral("zoom"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Zoom);
 
     // Five pixels wide is enough when the band is tall.
     im.active()->selectionFinished(300, 400, 305, 700);
@@ -229,14 +229,14 @@ void TestViewCommands::magnifierSelection()
     zoom->trigger();
     QVERIFY(im.overlay()->isHidden());
     QVERIFY(!zoom->isChecked());
-    QVERIFY(s.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
 
     // Armed and given up without a selection.
     zoom->trigger();
     zoom->trigger();
     QVERIFY(!v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 0);
-    QVERIFY(s.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(im.overlay()->isHidden());
 
     // A selection with nothing pending only gives the view back.
@@ -245,12 +245,12 @@ void TestViewCommands::magnifierSelection()
     QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{0, 0, 100, 100}));
 
     // A copy selection puts the rectangle on the clipboard and gives the view back.
-    s.imaging.PendingImageAction = QStringLiteral("copy");
+    s.imaging.PendingImageAction = ImageAction::Copy;
     v->setSelectionEnabled(true);
     v->setViewPointer(2);
     im.active()->selectionFinished(10, 10, 59, 29);
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(50, 20));
-    QVERIFY(s.imaging.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 0);
     QVERIFY(im.overlay()->isHidden());

@@ -332,7 +332,7 @@ void TestEditform::activationKeepsEditsForSameImage()
     fx.home.state.imaging.CurrentImageFile = "/scans/page0002.tif";
     f->activate();
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Jones"));
-    QCOMPARE(fx.home.state.indexing.LastActivatedImage, QStringLiteral("/scans/page0002.tif"));
+    QCOMPARE(fx.home.state.indexing.LastActivatedImage, std::optional<QString>(QStringLiteral("/scans/page0002.tif")));
     QCOMPARE(QApplication::focusWidget(), f->entry(0));
 }
 
@@ -462,7 +462,7 @@ void TestEditform::updateRecordStoresAndKeepsRepeatValues()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(f->entry(i)->text(), QString());
     QCOMPARE(QApplication::focusWidget(), f->entry(0));
-    QCOMPARE(fx.home.state.indexing.ChainAborted, 0);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, false);
     // The confirm button does the same.
     f->entry(1)->setText("Second");
     f->thebutton(1)->click();
@@ -491,7 +491,7 @@ void TestEditform::typeMismatchIsReportedAndKeepsTyping()
     QVERIFY(!f->updateRecord());
     QCOMPARE(fx.home.prompter.texts(), QStringList{"Incorrect format."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
-    QCOMPARE(fx.home.state.indexing.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(f->entry(0)->text(), QStringLiteral("/s/a.tif"));
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Kept"));
     QCOMPARE(f->entry(2)->text(), QStringLiteral("12a"));
@@ -537,7 +537,7 @@ void TestEditform::typeMismatchShowsTheEntry()
     f->entry(bad)->setText(text);
     QVERIFY(!f->updateRecord());
     QCOMPARE(prompter.texts, QStringList{"Incorrect format."});
-    QCOMPARE(fx.home.state.indexing.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QApplication::processEvents();
     QLineEdit *entry = f->entry(bad);
     QCOMPARE(QApplication::focusWidget(), entry);
@@ -598,7 +598,7 @@ void TestEditform::engineRefusalIsReportedAndKeepsTyping()
     QVERIFY(!f->updateRecord());
     QCOMPARE(fx.home.prompter.texts(), QStringList{engineText});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
-    QCOMPARE(fx.home.state.indexing.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Typed"));
     QCOMPARE(fx.rowCount(), 1);
     QVERIFY(f->dataSource()->isAdding());
@@ -988,12 +988,12 @@ void TestEditform::exitAndUnload()
     fx.home.state.indexing.LastActivatedImage = "/s/a.tif";
     fx.master.mdiArea()->closeAllSubWindows();
     QApplication::processEvents();
-    QTRY_COMPARE(fx.home.state.indexing.LastActivatedImage, QStringLiteral("xxxyyyzzz"));
+    QTRY_VERIFY(!fx.home.state.indexing.LastActivatedImage.has_value());
     QVERIFY(fx.master.mdiArea()->subWindowList().isEmpty());
     fx.home.state.imaging.CurrentImageFile = "/s/a.tif";
     Editform *g = fx.open();
     QVERIFY(g);
-    QCOMPARE(fx.home.state.indexing.LastActivatedImage, QStringLiteral("/s/a.tif"));
+    QCOMPARE(fx.home.state.indexing.LastActivatedImage, std::optional<QString>(QStringLiteral("/s/a.tif")));
     QCOMPARE(g->entry(0)->text(), QStringLiteral("/s/a.tif"));
 }
 

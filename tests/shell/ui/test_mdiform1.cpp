@@ -123,7 +123,7 @@ void TestMdiForm1::startupState()
     QCOMPARE(s.program.GraphicsFormats[13], QStringLiteral("COPY"));
     QCOMPARE(s.program.GraphicsFormats[14], QStringLiteral("TIFF"));
     QCOMPARE(s.imaging.ImageSlotState.size(), 2);
-    QCOMPARE(s.imaging.ImageSlotState[1], -1);
+    QCOMPARE(s.imaging.ImageSlotState[1], SlotState::Free);
     QCOMPARE(s.database.DatabasePath, QStringLiteral("/data/letters.db"));
     QCOMPARE(master.windowTitle(), QStringLiteral("Tabulion Documents 5.2   /data/letters.db"));
     QCOMPARE(master.findChild<QLabel *>("Diskdrivebox")->text(), QStringLiteral("E:"));

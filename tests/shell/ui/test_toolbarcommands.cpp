@@ -263,7 +263,7 @@ void TestToolbarCommands::zoomInButton()
         QCOMPARE(view->ViewPointer(), 2);
     } else if (before == "copy") {
         // What the copy command leaves while it waits for its rectangle.
-        s.imaging.PendingImageAction = QStringLiteral("copy");
+        s.imaging.PendingImageAction = ImageAction::Copy;
         view->setSelectionEnabled(true);
         view->setViewPointer(2);
     } else if (before == "overlay") {
@@ -286,7 +286,7 @@ void TestToolbarCommands::zoomInButton()
     }
     const bool checkMark = menuZoom->isChecked();
     tb.click(14);
-    QCOMPARE(s.imaging.PendingImageAction, armed ? QStringLiteral("zoom") : QString());
+    QCOMPARE(s.imaging.PendingImageAction, armed ? ImageAction::Zoom : ImageAction::None);
     QCOMPARE(view->SelectionEnabled(), armed);
     QCOMPARE(view->ViewPointer(), armed ? 2 : 0);
     QVERIFY(!w->ImageMan2()->isVisible());
@@ -295,7 +295,7 @@ void TestToolbarCommands::zoomInButton()
     if (armed) {
         // Clicked again, the button takes the selection back.
         tb.click(14);
-        QCOMPARE(s.imaging.PendingImageAction, QString());
+        QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
         QCOMPARE(view->ViewPointer(), 0);
         QVERIFY(!view->SelectionEnabled());
     }
@@ -310,7 +310,7 @@ void TestToolbarCommands::imageButtonsWithoutImageWindow()
         QVERIFY(tb.button(i)->isVisibleTo(&tb.master));
         tb.click(i);
     }
-    QCOMPARE(tb.home.state.imaging.PendingImageAction, QString());
+    QCOMPARE(tb.home.state.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(tb.images->openWindows().isEmpty());
     FrmImage *w = tb.openImage("a.tif");
     QVERIFY(w);
@@ -319,7 +319,7 @@ void TestToolbarCommands::imageButtonsWithoutImageWindow()
     for (int i : {4, 14, 15, 16})
         tb.click(i);
     QCOMPARE(tb.openWindowRuns, 0);
-    QCOMPARE(tb.home.state.imaging.PendingImageAction, QString());
+    QCOMPARE(tb.home.state.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(w->frame()->isHidden());
     QVERIFY(tb.home.prompter.records().isEmpty());
 }
