@@ -68,8 +68,8 @@ int main(int argc, char **argv)
         AppState state;
         YesPrompter prompter;
         state.prompter = &prompter;
-        state.DocumentDirectory = work;
-        state.CommitFormat = QStringLiteral("tif");
+        state.indexing.DocumentDirectory = work;
+        state.indexing.CommitFormat = QStringLiteral("tif");
         CommitRequest r;
         r.mode = CommitMode::Append;
         r.fileName = QStringLiteral("BENCH");

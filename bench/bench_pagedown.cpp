@@ -118,16 +118,16 @@ int main(int argc, char **argv)
     QuietPrompter prompter;
     AppState state;
     state.prompter = &prompter;
-    state.AppDirectory = dir + u'/';
-    state.ImageWindowWidth = 12000; // twips: a window of about 800 x 660 pixels at 96 dpi
-    state.ImageWindowHeight = 9900;
+    state.program.AppDirectory = dir + u'/';
+    state.preferences.ImageWindowWidth = 12000; // twips: a window of about 800 x 660 pixels at 96 dpi
+    state.preferences.ImageWindowHeight = 9900;
     MDIForm1 master(state);
     auto *images = new ImageWindows(state, master, &master);
     master.followImageWindows(*images);
     master.resize(1280, 1000);
     master.show();
     images->OpenNewImageWindow();
-    state.ImageFileToOpen = file;
+    state.imaging.ImageFileToOpen = file;
     images->LoadImageIntoWindow();
     FrmImage *w = images->ActiveImageWindow();
     ImageView *v = w->ImageMan1();
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     }
     std::printf("file: %s, %d pages of %d x %d, %lld bytes; view %d x %d at %d%%, scaling method %d\n\n",
                 qPrintable(file), Pages, v->ImageWidth(), v->ImageHeight(), QFileInfo(file).size(),
-                v->viewport()->width(), v->viewport()->height(), state.CurrentMagnification, state.ScaleMethod);
+                v->viewport()->width(), v->viewport()->height(), state.imaging.CurrentMagnification, state.preferences.ScaleMethod);
 
     bool ok = true;
     // One press of Page Down from `from`, timed until the new page is painted.

@@ -14,12 +14,12 @@
 void SetProgramPaths(AppState &state, const QString &executableDirectory,
                      const QString &executableBaseName, const QString &homeOverride)
 {
-    state.AppDirectory = appDirectoryFor(executableDirectory,
+    state.program.AppDirectory = appDirectoryFor(executableDirectory,
                                          homeOverride.isEmpty() ? installedHomeFor(executableDirectory, executableBaseName)
                                                                 : homeOverride);
-    state.ExecutableBaseName = executableBaseName;
-    state.IniFilePath = state.AppDirectory + executableBaseName + QStringLiteral(".ini");
-    state.HelpFilePath = helpFileFor(state.AppDirectory, executableDirectory, executableBaseName);
+    state.program.ExecutableBaseName = executableBaseName;
+    state.program.IniFilePath = state.program.AppDirectory + executableBaseName + QStringLiteral(".ini");
+    state.program.HelpFilePath = helpFileFor(state.program.AppDirectory, executableDirectory, executableBaseName);
 }
 
 QString installedHomeFor(const QString &executableDirectory, const QString &executableBaseName)

@@ -8,7 +8,7 @@
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
                     const QString &defaultValue, int capacity)
 {
-    QString v = IniFile(state.IniFilePath).read(section, key, defaultValue, capacity).trimmed();
+    QString v = IniFile(state.program.IniFilePath).read(section, key, defaultValue, capacity).trimmed();
     if (v.endsWith(QChar(0)))
         v.chop(1);
     return v;
@@ -31,9 +31,9 @@ bool WriteSetting(const AppState &state, const QString &section, const QString &
 {
     // The program goes on without the write (a read-only program directory, a full disk), so
     // the failure is only logged.
-    if (IniFile(state.IniFilePath).write(section, key, value))
+    if (IniFile(state.program.IniFilePath).write(section, key, value))
         return true;
-    qCWarning(lcCommon) << "could not write setting" << section << key << "to" << state.IniFilePath;
+    qCWarning(lcCommon) << "could not write setting" << section << key << "to" << state.program.IniFilePath;
     return false;
 }
 
@@ -75,32 +75,32 @@ std::array<std::optional<double>, 10> parseMagnificationList(const QString &text
 void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips)
 {
     const QString W = QStringLiteral("Windows");
-    s.StartupWidthPercent = ReadNumberSetting(s, W, QStringLiteral("Width"), QStringLiteral("75"), 5);
-    s.StartupHeightPercent = ReadNumberSetting(s, W, QStringLiteral("Height"), QStringLiteral("90"), 5);
-    s.StartupWindowState = ReadIntSetting(s, W, QStringLiteral("State"), QStringLiteral("2"), 5);
-    s.DefaultMagnification = ReadNumberSetting(s, W, QStringLiteral("Magnification"), QStringLiteral("48"), 5);
-    s.StartupWindow = ReadIntSetting(s, W, QStringLiteral("Startup"), QString(), 20);
-    s.MagnificationListText = ReadSetting(s, W, QStringLiteral("MagnificationList"),
+    s.preferences.StartupWidthPercent = ReadNumberSetting(s, W, QStringLiteral("Width"), QStringLiteral("75"), 5);
+    s.preferences.StartupHeightPercent = ReadNumberSetting(s, W, QStringLiteral("Height"), QStringLiteral("90"), 5);
+    s.preferences.StartupWindowState = ReadIntSetting(s, W, QStringLiteral("State"), QStringLiteral("2"), 5);
+    s.preferences.DefaultMagnification = ReadNumberSetting(s, W, QStringLiteral("Magnification"), QStringLiteral("48"), 5);
+    s.preferences.StartupWindow = ReadIntSetting(s, W, QStringLiteral("Startup"), QString(), 20);
+    s.preferences.MagnificationListText = ReadSetting(s, W, QStringLiteral("MagnificationList"),
                                           QStringLiteral("32,48,96,150,200,300"), 100);
-    s.SetupOptions = ReadSetting(s, W, QStringLiteral("Options"), QString(), 100).toLower();
-    s.ScaleMethod = ReadIntSetting(s, W, QStringLiteral("ScaleMethod"), QStringLiteral("3"), 5);
-    s.NewFrameMethod = ReadIntSetting(s, W, QStringLiteral("NewFrameMethod"), QStringLiteral("0"), 5);
-    s.LastImageDirectory = ReadSetting(s, W, QStringLiteral("InitDir"), QString(), PathSettingCapacity);
+    s.preferences.SetupOptions = ReadSetting(s, W, QStringLiteral("Options"), QString(), 100).toLower();
+    s.preferences.ScaleMethod = ReadIntSetting(s, W, QStringLiteral("ScaleMethod"), QStringLiteral("3"), 5);
+    s.preferences.NewFrameMethod = ReadIntSetting(s, W, QStringLiteral("NewFrameMethod"), QStringLiteral("0"), 5);
+    s.preferences.LastImageDirectory = ReadSetting(s, W, QStringLiteral("InitDir"), QString(), PathSettingCapacity);
 
     const QString P = QStringLiteral("Print");
-    s.PrintLeftOffset = ReadNumberSetting(s, P, QStringLiteral("LeftOffset"), QStringLiteral("0"), 5);
-    s.PrintTopOffset = ReadNumberSetting(s, P, QStringLiteral("TopOffset"), QStringLiteral("0"), 5);
-    s.PrintScale = ReadNumberSetting(s, P, QStringLiteral("Scale"), QStringLiteral("0"), 5);
+    s.preferences.PrintLeftOffset = ReadNumberSetting(s, P, QStringLiteral("LeftOffset"), QStringLiteral("0"), 5);
+    s.preferences.PrintTopOffset = ReadNumberSetting(s, P, QStringLiteral("TopOffset"), QStringLiteral("0"), 5);
+    s.preferences.PrintScale = ReadNumberSetting(s, P, QStringLiteral("Scale"), QStringLiteral("0"), 5);
 
     const QString D = QStringLiteral("Database");
-    s.SubstituteDrive = ReadSetting(s, D, QStringLiteral("Substitution"), QString(), PathSettingCapacity);
-    s.SubstituteDriveSetting = s.SubstituteDrive;
-    s.FixedPath = ReadSetting(s, D, QStringLiteral("FixedPath"), QString(), PathSettingCapacity);
-    s.ScannerDevice = ReadSetting(s, QStringLiteral("Scanner"), QStringLiteral("Device"), QString(), 100);
+    s.preferences.SubstituteDrive = ReadSetting(s, D, QStringLiteral("Substitution"), QString(), PathSettingCapacity);
+    s.preferences.SubstituteDriveSetting = s.preferences.SubstituteDrive;
+    s.preferences.FixedPath = ReadSetting(s, D, QStringLiteral("FixedPath"), QString(), PathSettingCapacity);
+    s.preferences.ScannerDevice = ReadSetting(s, QStringLiteral("Scanner"), QStringLiteral("Device"), QString(), 100);
 
-    s.ImageWindowWidth = deriveImageWindowSize(s.StartupWidthPercent, screenWidthTwips, 60);
-    s.ImageWindowHeight = deriveImageWindowSize(s.StartupHeightPercent, screenHeightTwips, 1020);
-    s.MagnificationList = parseMagnificationList(s.MagnificationListText);
+    s.preferences.ImageWindowWidth = deriveImageWindowSize(s.preferences.StartupWidthPercent, screenWidthTwips, 60);
+    s.preferences.ImageWindowHeight = deriveImageWindowSize(s.preferences.StartupHeightPercent, screenHeightTwips, 1020);
+    s.preferences.MagnificationList = parseMagnificationList(s.preferences.MagnificationListText);
 }
 
 QStringList graphicsFormatNames()
@@ -114,7 +114,7 @@ QStringList graphicsFormatNames()
 
 void ExitWithSettingsSave(AppState &state)
 {
-    if (!state.LastImageDirectory.isEmpty())
-        WriteSetting(state, QStringLiteral("Windows"), QStringLiteral("InitDir"), state.LastImageDirectory);
+    if (!state.preferences.LastImageDirectory.isEmpty())
+        WriteSetting(state, QStringLiteral("Windows"), QStringLiteral("InitDir"), state.preferences.LastImageDirectory);
     state.exitProcess(0);
 }

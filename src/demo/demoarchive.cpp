@@ -421,7 +421,7 @@ bool WriteDemoSettings(const AppState &state, const DemoArchivePaths &paths, QSt
     }
     for (const SettingKey &k : demoSettingKeys(paths)) {
         if (!WriteSetting(state, QString::fromLatin1(k.section), QString::fromLatin1(k.key), k.value)) {
-            *error = QStringLiteral("Cannot write the settings file %1.").arg(state.IniFilePath);
+            *error = QStringLiteral("Cannot write the settings file %1.").arg(state.program.IniFilePath);
             return false;
         }
     }

@@ -60,9 +60,9 @@ int RunDemoCommandLine(const QStringList &args, const AppState &state)
     }
     if (writeSettings) {
         print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.")
-                          .arg(state.IniFilePath, home.paths.database, DemoTableName));
+                          .arg(state.program.IniFilePath, home.paths.database, DemoTableName));
         if (home.autoTextWritten)
-            print(stdout, QStringLiteral("AutoText codes for F2 in %1AUTOTEXT.MDB.").arg(state.AppDirectory));
+            print(stdout, QStringLiteral("AutoText codes for F2 in %1AUTOTEXT.MDB.").arg(state.program.AppDirectory));
     }
     return 0;
 }

@@ -19,7 +19,7 @@ DemoHomeResult MakeDemoHome(const AppState &state, const QString &directory)
     }
     if (!WriteDemoSettings(state, r.paths, &r.error))
         return r;
-    if (!WriteDemoAutoText(state.AppDirectory, &r.autoTextWritten, &r.error))
+    if (!WriteDemoAutoText(state.program.AppDirectory, &r.autoTextWritten, &r.error))
         return r;
     r.ok = true;
     return r;
@@ -27,5 +27,5 @@ DemoHomeResult MakeDemoHome(const AppState &state, const QString &directory)
 
 QString DemoHomeDirectory(const AppState &state)
 {
-    return QDir::toNativeSeparators(QDir(state.AppDirectory).filePath(QStringLiteral("demo")));
+    return QDir::toNativeSeparators(QDir(state.program.AppDirectory).filePath(QStringLiteral("demo")));
 }

@@ -1,8 +1,8 @@
 #include "indexing/activeimage.h"
 
-#include "common/appstate.h"
+#include "common/imagingstate.h"
 
-ActiveImageProvider activeImageFromState(const AppState &state)
+ActiveImageProvider activeImageFromState(const ImagingState &state)
 {
     return [&state] {
         ActiveImageInfo info;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-struct AppState;
+struct ImagingState;
 
 // What the entry window needs to know of the image in the active image window.
 struct ActiveImageInfo {
@@ -17,4 +17,4 @@ using ActiveImageProvider = std::function<ActiveImageInfo()>;
 
 // The shared state's view of it, for as long as nothing better is plugged in: an image counts
 // as shown while CurrentImageFile is set, and its tag is empty.
-ActiveImageProvider activeImageFromState(const AppState &state);
+ActiveImageProvider activeImageFromState(const ImagingState &state);

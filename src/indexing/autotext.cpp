@@ -81,12 +81,12 @@ std::optional<QString> AutoTextTable::expansion(const QString &code)
 
 AutoTextTable *OpenAutoText(AppState &state)
 {
-    if (auto open = std::static_pointer_cast<AutoTextTable>(state.AutoTextDatabase))
-        return open.get();
-    const QString path = AutoTextDatabasePath(state.AppDirectory);
+    if (AutoTextTable *open = state.indexing.AutoTextDatabase.get())
+        return open;
+    const QString path = AutoTextDatabasePath(state.program.AppDirectory);
     try {
         auto table = std::make_shared<AutoTextTable>(path);
-        state.AutoTextDatabase = table;
+        state.indexing.AutoTextDatabase = table;
         return table.get();
     } catch (const DbError &e) {
         // The message names the file only; why it failed is for the log.

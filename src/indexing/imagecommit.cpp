@@ -62,7 +62,7 @@ bool directoryMissing(AppState &state, const QString &target)
 
 CommitResult stopped(AppState &state, Status status)
 {
-    state.ChainAborted = 1;
+    state.indexing.ChainAborted = true;
     CommitResult result;
     result.status = status;
     return result;
@@ -134,7 +134,7 @@ void deleteSource(AppState &state, const QString &source, const QString &target,
     QFile file(source);
     if (!file.remove()) {
         state.prompter->warning(QStringLiteral("Cannot delete %1: %2").arg(source, file.errorString()));
-        state.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
         return;
     }
     DocumentCache::instance().invalidate(source);
@@ -240,7 +240,7 @@ bool appendAgreed(Prompter &prompter, const CommitRequest &request, const QStrin
 CommitResult commitConversion(AppState &state, const CommitRequest &request)
 {
     const QString &source = request.sourcePath;
-    const QString format = state.CommitFormat.toUpper();
+    const QString format = state.indexing.CommitFormat.toUpper();
     const bool tiffUnderSourceName = format == u"TIFF";
     const QString target = CommitTarget(state, request.fileName, source);
     const QString saveOptions = tiffUnderSourceName ? TiffOption : QString();
@@ -364,14 +364,14 @@ CommitResult CommitImage(AppState &state, const CommitRequest &request)
         state.prompter->warning(QStringLiteral("Please enter file name."));
         return stopped(state, Status::NeedFileName);
     }
-    if (state.DocumentDirectory.trimmed().isEmpty()) {
+    if (state.indexing.DocumentDirectory.trimmed().isEmpty()) {
         state.prompter->warning(QStringLiteral("Please specify directory."));
         return stopped(state, Status::NeedDirectory);
     }
     if (request.sourcePath.isEmpty())
         return failed(state, QStringLiteral("There is no image to commit: no image window is open."));
 
-    if (state.CommitFormat == u"COPY")
+    if (state.indexing.CommitFormat == u"COPY")
         return commitCopy(state, request, CommitTarget(state, request.fileName, request.sourcePath));
     return commitConversion(state, request);
 }
@@ -379,9 +379,9 @@ CommitResult CommitImage(AppState &state, const CommitRequest &request)
 QString CommitTarget(const AppState &state, const QString &fileName, const QString &sourcePath)
 {
     // A copy, and a TIFF written under the source's name, keep the source's extension.
-    const bool sourceExtension = state.CommitFormat == u"COPY" || state.CommitFormat.toUpper() == u"TIFF";
-    return CommitTargetPath(state.DocumentDirectory, fileName,
-                            sourceExtension ? SourceExtension(sourcePath) : u'.' + state.CommitFormat);
+    const bool sourceExtension = state.indexing.CommitFormat == u"COPY" || state.indexing.CommitFormat.toUpper() == u"TIFF";
+    return CommitTargetPath(state.indexing.DocumentDirectory, fileName,
+                            sourceExtension ? SourceExtension(sourcePath) : u'.' + state.indexing.CommitFormat);
 }
 
 void CompleteAutoDelete(AppState &state, CommitResult &result)
@@ -401,7 +401,7 @@ void CompleteAutoDelete(AppState &state, CommitResult &result)
                                     .arg(result.pageIndex + 1));
     } else {
         state.prompter->warning(QStringLiteral("%1 was not deleted: %2").arg(result.source, result.sourceError));
-        state.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
     }
 }
 
@@ -465,7 +465,7 @@ namespace {
 
 bool chainCanStart(AppState &state, const QString &fileNameBox, const QString &dirboxText)
 {
-    state.ChainAborted = 0;
+    state.indexing.ChainAborted = false;
     if (fileNameBox.trimmed().isEmpty() || dirboxText.isEmpty()) {
         state.prompter->warning(QStringLiteral("Filename is missing"));
         return false;
@@ -488,15 +488,15 @@ namespace {
 bool commitAndStore(AppState &state, const CommitChainSteps &steps)
 {
     if (steps.checkRecord && !steps.checkRecord()) {
-        state.ChainAborted = 1;
+        state.indexing.ChainAborted = true;
         return false;
     }
     const CommitResult commit = steps.commitNew ? steps.commitNew() : CommitResult{};
     run(steps.processEvents);
-    if (state.ChainAborted != 0)
+    if (state.indexing.ChainAborted)
         return false;
     run(steps.updateRecord);
-    if (state.ChainAborted != 0) {
+    if (state.indexing.ChainAborted) {
         if (commit.committed()) {
             UndoCommit(state, commit);
             if (steps.commitUndone)
@@ -506,7 +506,7 @@ bool commitAndStore(AppState &state, const CommitChainSteps &steps)
     }
     CommitResult stored = commit;
     CompleteAutoDelete(state, stored);
-    return state.ChainAborted == 0;
+    return !state.indexing.ChainAborted;
 }
 
 } // namespace
@@ -527,10 +527,10 @@ void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString
     if (!commitAndStore(state, steps))
         return;
     run(steps.processEvents);
-    if (state.ChainAborted != 0)
+    if (state.indexing.ChainAborted)
         return;
     run(steps.openNextImage);
     run(steps.processEvents);
-    if (state.ChainAborted == 0)
+    if (!state.indexing.ChainAborted)
         run(steps.showEntryWindow);
 }

@@ -18,7 +18,7 @@
 //     if (res.committed()) { imagefileEntry->setText(res.target); view->setTag(res.target);
 //                            imageWindow->setWindowTitle(res.target); }
 //
-// Every message and question goes through state.prompter; failures set state.ChainAborted.
+// Every message and question goes through state.prompter; failures set state.indexing.ChainAborted.
 
 #include "common/filelock.h"
 
@@ -95,7 +95,7 @@ struct CommitResult {
     bool committed() const { return status == Status::Committed; }
 };
 
-// Commit New or Commit Append. On every outcome but Committed, ChainAborted becomes 1 (the
+// Commit New or Commit Append. On every outcome but Committed, ChainAborted is set (the
 // chained commands then stop before storing the record); it also becomes 1 when the commit
 // succeeded but Auto-Del could not delete the source.
 //
@@ -126,7 +126,7 @@ QString SourceExtension(const QString &sourcePath);
 
 // Auto-Del of a commit whose request deferred it; nothing when it was not asked for. A source
 // that is the committed file, or of which not every page was filed, is kept (the latter with a
-// word to the user). ChainAborted becomes 1 when the source cannot be deleted.
+// word to the user). ChainAborted is set when the source cannot be deleted.
 void CompleteAutoDelete(AppState &state, CommitResult &result);
 
 // Takes a commit back because its record could not be stored, and tells the user what became
@@ -166,6 +166,6 @@ void UpdateAndCommit(AppState &state, const QString &fileNameBox, const QString 
                      const CommitChainSteps &steps);
 
 // Update+Commit+Next: as Update AND Commit, then the next image file and the entry window again,
-// each step only while ChainAborted stays 0.
+// each step only while ChainAborted stays clear.
 void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString &dirboxText,
                       const CommitChainSteps &steps);

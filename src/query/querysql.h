@@ -6,8 +6,8 @@
 // either the statement or where the search ended.
 //
 //   QuerySearch s;
-//   s.tableName = state.TableName;
-//   s.fields = db->tableDef(state.TableName).Fields;        // QueryFieldInfo, Imagefile included
+//   s.tableName = state.database.TableName;
+//   s.fields = db->tableDef(state.database.TableName).Fields;        // QueryFieldInfo, Imagefile included
 //   s.displayList = {"LetterNo", "Sender", "Received"};      // Selectbox entries
 //   s.displayChosen = {false, true, true};
 //   s.criteria[0] = {1, int(QueryOperator::StartsWith), "Smi"};

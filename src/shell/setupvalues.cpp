@@ -16,17 +16,17 @@ QString shortest(double value)
 SetupFields ReadSetupFields(const AppState &state)
 {
     SetupFields f;
-    f.width = shortest(state.StartupWidthPercent);
-    f.height = shortest(state.StartupHeightPercent);
-    f.state = QString::number(state.StartupWindowState);
-    f.scale = shortest(state.DefaultMagnification);
-    f.startup = state.StartupWindow;
-    f.magnificationList = state.MagnificationListText;
-    f.leftOffset = shortest(state.PrintLeftOffset);
-    f.topOffset = shortest(state.PrintTopOffset);
-    f.options = state.SetupOptions;
-    f.substituteDrive = state.SubstituteDriveSetting;
-    f.fixedPath = state.FixedPath;
+    f.width = shortest(state.preferences.StartupWidthPercent);
+    f.height = shortest(state.preferences.StartupHeightPercent);
+    f.state = QString::number(state.preferences.StartupWindowState);
+    f.scale = shortest(state.preferences.DefaultMagnification);
+    f.startup = state.preferences.StartupWindow;
+    f.magnificationList = state.preferences.MagnificationListText;
+    f.leftOffset = shortest(state.preferences.PrintLeftOffset);
+    f.topOffset = shortest(state.preferences.PrintTopOffset);
+    f.options = state.preferences.SetupOptions;
+    f.substituteDrive = state.preferences.SubstituteDriveSetting;
+    f.fixedPath = state.preferences.FixedPath;
     return f;
 }
 
@@ -40,13 +40,13 @@ void WriteSetupFields(AppState &state, const SetupFields &f)
     WriteSetting(state, W, QStringLiteral("Startup"), QString::number(f.startup));
     WriteSetting(state, W, QStringLiteral("MagnificationList"), f.magnificationList);
     WriteSetting(state, W, QStringLiteral("Options"), f.options.trimmed());
-    state.SetupOptions = f.options.trimmed().toLower();
+    state.preferences.SetupOptions = f.options.trimmed().toLower();
 
     const QString P = QStringLiteral("Print");
     WriteSetting(state, P, QStringLiteral("LeftOffset"), f.leftOffset.trimmed());
     WriteSetting(state, P, QStringLiteral("TopOffset"), f.topOffset.trimmed());
-    state.PrintLeftOffset = numbertext::leadingNumber(f.leftOffset.trimmed());
-    state.PrintTopOffset = numbertext::leadingNumber(f.topOffset.trimmed());
+    state.preferences.PrintLeftOffset = numbertext::leadingNumber(f.leftOffset.trimmed());
+    state.preferences.PrintTopOffset = numbertext::leadingNumber(f.topOffset.trimmed());
 
     const QString D = QStringLiteral("Database");
     WriteSetting(state, D, QStringLiteral("Substitution"), f.substituteDrive.trimmed());

@@ -10,46 +10,45 @@
 StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
 {
     StartupOutcome out;
-    state.ApplicationTitle = QStringLiteral("Tabulion Documents 5.2");
-    state.VersionDate = QStringLiteral(" (2-Aug-97)");
-    state.CommitFormat = QStringLiteral("TIF");
-    state.ScreenColorBits = env.screenColorBits;
+    state.program.ApplicationTitle = QStringLiteral("Tabulion Documents 5.2");
+    state.program.VersionDate = QStringLiteral(" (2-Aug-97)");
+    state.indexing.CommitFormat = QStringLiteral("TIF");
+    state.program.ScreenColorBits = env.screenColorBits;
 
-    state.ImageWindowSlots = QVector<QPointer<QObject>>(2);
-    state.ImageSlotState = QVector<int>(2, 0);
-    state.ImageSlotState[1] = -1;
+    state.imaging.ImageWindowSlots = QVector<QPointer<QObject>>(2);
+    state.imaging.ImageSlotState = {SlotState::InUse, SlotState::Free};
 
-    state.GraphicsFormats = graphicsFormatNames();
+    state.program.GraphicsFormats = graphicsFormatNames();
 
     LoadSettings(state, env.screenWidthTwips, env.screenHeightTwips);
     ReadDatabaseChoice(state);
 
-    out.showSubstituteDrive = !state.SubstituteDrive.isEmpty();
+    out.showSubstituteDrive = !state.preferences.SubstituteDrive.isEmpty();
 
-    QFile probe(state.AppDirectory + QStringLiteral("database.exe"));
+    QFile probe(state.program.AppDirectory + QStringLiteral("database.exe"));
     out.databaseProgramPresent = probe.open(QIODevice::ReadOnly);
 
-    state.CurrentMagnification = numbertext::clampInt16(numbertext::roundHalfEven(state.DefaultMagnification));
-    if (state.CurrentMagnification == 0)
-        state.CurrentMagnification = 48;
+    state.imaging.CurrentMagnification = numbertext::clampInt16(numbertext::roundHalfEven(state.preferences.DefaultMagnification));
+    if (state.imaging.CurrentMagnification == 0)
+        state.imaging.CurrentMagnification = 48;
 
-    if (!state.DatabasePath.isEmpty() && !state.TableName.isEmpty()) {
-        switch (state.StartupWindow) {
+    if (!state.database.DatabasePath.isEmpty() && !state.database.TableName.isEmpty()) {
+        switch (state.preferences.StartupWindow) {
         case 1: out.startWindow = StartWindow::DefaultImage; break;
         case 2: out.startWindow = StartWindow::Query; break;
         case 3: out.startWindow = StartWindow::DataEdit; break;
         default: break;
         }
     } else {
-        state.NoDatabaseNotice = true;
+        state.program.NoDatabaseNotice = true;
     }
     return out;
 }
 
 void ReadDatabaseChoice(AppState &state)
 {
-    state.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), PathSettingCapacity);
-    state.TableName = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30);
+    state.database.DatabasePath = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), PathSettingCapacity);
+    state.database.TableName = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30);
 }
 
 ToolbarLayout layoutToolbar(int buttonCount, int buttonWidth, int buttonHeight)
@@ -68,7 +67,7 @@ ToolbarLayout layoutToolbar(int buttonCount, int buttonWidth, int buttonHeight)
 
 QString masterCaption(const AppState &state)
 {
-    return state.ApplicationTitle + QStringLiteral("   ") + state.DatabasePath;
+    return state.program.ApplicationTitle + QStringLiteral("   ") + state.database.DatabasePath;
 }
 
 QStringList imageFileArguments(const QStringList &args, const QString &workingDirectory)

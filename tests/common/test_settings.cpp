@@ -148,19 +148,19 @@ void TestSettings::loadSettingsDefaults()
     TestHome home; // no settings file at all
     LoadSettings(home.state, 15360, 11520);
     const AppState &s = home.state;
-    QCOMPARE(s.StartupWidthPercent, 75.0);
-    QCOMPARE(s.StartupHeightPercent, 90.0);
-    QCOMPARE(s.StartupWindowState, 2);
-    QCOMPARE(s.DefaultMagnification, 48.0);
-    QCOMPARE(s.StartupWindow, 0);
-    QCOMPARE(s.MagnificationListText, QStringLiteral("32,48,96,150,200,300"));
-    QCOMPARE(s.ScaleMethod, 3);
-    QCOMPARE(s.NewFrameMethod, 0);
-    QVERIFY(s.LastImageDirectory.isEmpty());
-    QCOMPARE(s.ImageWindowWidth, 15360 * 75 / 100 - 60);
-    QCOMPARE(s.ImageWindowHeight, 9348);
-    QCOMPARE(*s.MagnificationList[5], 300.0);
-    QVERIFY(!s.MagnificationList[6].has_value());
+    QCOMPARE(s.preferences.StartupWidthPercent, 75.0);
+    QCOMPARE(s.preferences.StartupHeightPercent, 90.0);
+    QCOMPARE(s.preferences.StartupWindowState, 2);
+    QCOMPARE(s.preferences.DefaultMagnification, 48.0);
+    QCOMPARE(s.preferences.StartupWindow, 0);
+    QCOMPARE(s.preferences.MagnificationListText, QStringLiteral("32,48,96,150,200,300"));
+    QCOMPARE(s.preferences.ScaleMethod, 3);
+    QCOMPARE(s.preferences.NewFrameMethod, 0);
+    QVERIFY(s.preferences.LastImageDirectory.isEmpty());
+    QCOMPARE(s.preferences.ImageWindowWidth, 15360 * 75 / 100 - 60);
+    QCOMPARE(s.preferences.ImageWindowHeight, 9348);
+    QCOMPARE(*s.preferences.MagnificationList[5], 300.0);
+    QVERIFY(!s.preferences.MagnificationList[6].has_value());
 }
 
 void TestSettings::loadSettingsFromFile()
@@ -173,25 +173,25 @@ void TestSettings::loadSettingsFromFile()
                   "[Database]\nSubstitution=E:\nFixedPath=/archive/\n[Scanner]\nDevice=flatbed\n");
     LoadSettings(home.state, 15360, 11520);
     const AppState &s = home.state;
-    QCOMPARE(s.ImageWindowWidth, 12228);
-    QCOMPARE(s.ImageWindowHeight, 2);
-    QCOMPARE(s.StartupWindowState, 1);
-    QCOMPARE(s.DefaultMagnification, 0.0);
-    QCOMPARE(s.StartupWindow, 3);
-    QCOMPARE(*s.MagnificationList[1], 100.0);
-    QVERIFY(!s.MagnificationList[2].has_value());
-    QCOMPARE(s.SetupOptions, QStringLiteral("fit nosave"));
-    QVERIFY(s.hasOption(QStringLiteral("fit")));
-    QCOMPARE(s.ScaleMethod, 2);
-    QCOMPARE(s.NewFrameMethod, 1);
-    QCOMPARE(s.LastImageDirectory, QStringLiteral("/data/inbox"));
-    QCOMPARE(s.PrintLeftOffset, 1.5);
-    QCOMPARE(s.PrintTopOffset, 0.0);
-    QCOMPARE(s.PrintScale, 1200.0);
-    QCOMPARE(s.SubstituteDrive, QStringLiteral("E:"));
-    QCOMPARE(s.SubstituteDriveSetting, QStringLiteral("E:"));
-    QCOMPARE(s.FixedPath, QStringLiteral("/archive/"));
-    QCOMPARE(s.ScannerDevice, QStringLiteral("flatbed"));
+    QCOMPARE(s.preferences.ImageWindowWidth, 12228);
+    QCOMPARE(s.preferences.ImageWindowHeight, 2);
+    QCOMPARE(s.preferences.StartupWindowState, 1);
+    QCOMPARE(s.preferences.DefaultMagnification, 0.0);
+    QCOMPARE(s.preferences.StartupWindow, 3);
+    QCOMPARE(*s.preferences.MagnificationList[1], 100.0);
+    QVERIFY(!s.preferences.MagnificationList[2].has_value());
+    QCOMPARE(s.preferences.SetupOptions, QStringLiteral("fit nosave"));
+    QVERIFY(s.preferences.hasOption(QStringLiteral("fit")));
+    QCOMPARE(s.preferences.ScaleMethod, 2);
+    QCOMPARE(s.preferences.NewFrameMethod, 1);
+    QCOMPARE(s.preferences.LastImageDirectory, QStringLiteral("/data/inbox"));
+    QCOMPARE(s.preferences.PrintLeftOffset, 1.5);
+    QCOMPARE(s.preferences.PrintTopOffset, 0.0);
+    QCOMPARE(s.preferences.PrintScale, 1200.0);
+    QCOMPARE(s.preferences.SubstituteDrive, QStringLiteral("E:"));
+    QCOMPARE(s.preferences.SubstituteDriveSetting, QStringLiteral("E:"));
+    QCOMPARE(s.preferences.FixedPath, QStringLiteral("/archive/"));
+    QCOMPARE(s.preferences.ScannerDevice, QStringLiteral("flatbed"));
 }
 
 void TestSettings::writeKeepsOtherLines()
@@ -217,10 +217,10 @@ void TestSettings::longPathsSurviveLoadAndExit()
     home.writeIni(QStringLiteral("[Windows]\nInitDir=%1\nWidth=123456\n[Database]\nFixedPath=%1\nSubstitution=%1\n")
                       .arg(deep).toUtf8());
     LoadSettings(home.state, 19200, 14400);
-    QCOMPARE(home.state.LastImageDirectory, deep);
-    QCOMPARE(home.state.FixedPath, deep);
-    QCOMPARE(home.state.SubstituteDrive, deep);
-    QCOMPARE(home.state.StartupWidthPercent, 1234.0); // other keys keep their capacity
+    QCOMPARE(home.state.preferences.LastImageDirectory, deep);
+    QCOMPARE(home.state.preferences.FixedPath, deep);
+    QCOMPARE(home.state.preferences.SubstituteDrive, deep);
+    QCOMPARE(home.state.preferences.StartupWidthPercent, 1234.0); // other keys keep their capacity
     ExitWithSettingsSave(home.state);
     QVERIFY(home.readIni().contains(("InitDir=" + deep).toUtf8()));
 }
@@ -247,7 +247,7 @@ void TestSettings::readOnlyFileIsLeftAlone()
 {
     TestHome home;
     home.writeIni("[Windows]\nInitDir=/old\n");
-    QVERIFY(QFile::setPermissions(home.state.IniFilePath, QFile::ReadOwner | QFile::ReadUser));
+    QVERIFY(QFile::setPermissions(home.state.program.IniFilePath, QFile::ReadOwner | QFile::ReadUser));
     QVERIFY(!WriteSetting(home.state, QStringLiteral("Windows"), QStringLiteral("InitDir"), QStringLiteral("/new")));
     QCOMPARE(home.readIni(), QByteArray("[Windows]\nInitDir=/old\n"));
 }
@@ -270,15 +270,15 @@ void TestSettings::unusableFilesGiveDefaults()
             junk.append(char((i * 7919) & 0xff));
         home.writeIni(junk);
     } else if (kind == 1) {
-        QVERIFY(QDir().mkpath(home.state.IniFilePath));
+        QVERIFY(QDir().mkpath(home.state.program.IniFilePath));
     } else {
-        QFile f(home.state.IniFilePath);
+        QFile f(home.state.program.IniFilePath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         QVERIFY(f.resize(IniFile::maxFileSize + 10));
     }
     LoadSettings(home.state, 15360, 11520);
-    QCOMPARE(home.state.StartupWidthPercent, 75.0);
-    QCOMPARE(home.state.MagnificationListText, QStringLiteral("32,48,96,150,200,300"));
+    QCOMPARE(home.state.preferences.StartupWidthPercent, 75.0);
+    QCOMPARE(home.state.preferences.MagnificationListText, QStringLiteral("32,48,96,150,200,300"));
     if (kind != 0) {
         // A file that is not a settings file is never replaced by one.
         QVERIFY(!WriteSetting(home.state, QStringLiteral("Windows"), QStringLiteral("InitDir"), QStringLiteral("/x")));

@@ -464,7 +464,7 @@ void TestDemoArchive::simultaneousRunsNeverReportAHalfArchive()
 void TestDemoArchive::commandLineWroteSettings()
 {
     TestHome home;
-    home.state.IniFilePath = QDir(m_home).filePath(QStringLiteral("papyrion.ini"));
+    home.state.program.IniFilePath = QDir(m_home).filePath(QStringLiteral("papyrion.ini"));
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), 100),
              m_paths.database);
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30),

@@ -21,7 +21,7 @@ void TestDemoAutoText::everyCodeExpands()
     TestHome home;
     bool written = false;
     QString error;
-    QVERIFY2(WriteDemoAutoText(home.state.AppDirectory, &written, &error), qPrintable(error));
+    QVERIFY2(WriteDemoAutoText(home.state.program.AppDirectory, &written, &error), qPrintable(error));
     QVERIFY(written);
     QVERIFY(DemoAutoTextCodeCount >= 12);
     for (int i = 0; i < DemoAutoTextCodeCount; ++i) {
@@ -33,14 +33,14 @@ void TestDemoAutoText::everyCodeExpands()
     }
     QCOMPARE(home.prompter.records().size(), 0);
     // Nothing of the making is left beside it.
-    QCOMPARE(QDir(home.state.AppDirectory).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("part")),
+    QCOMPARE(QDir(home.state.program.AppDirectory).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("part")),
              QStringList());
 }
 
 void TestDemoAutoText::existingDatabaseIsKept()
 {
     TestHome home;
-    const QString path = AutoTextDatabasePath(home.state.AppDirectory);
+    const QString path = AutoTextDatabasePath(home.state.program.AppDirectory);
     {
         auto db = Database::CreateDatabase(path, QStringLiteral("AUTOTEXT"),
                                            {{QStringLiteral("K"), FieldType::Text, 12}, {QStringLiteral("V"), FieldType::Memo, 0}});
@@ -49,7 +49,7 @@ void TestDemoAutoText::existingDatabaseIsKept()
     }
     bool written = true;
     QString error;
-    QVERIFY(WriteDemoAutoText(home.state.AppDirectory, &written, &error));
+    QVERIFY(WriteDemoAutoText(home.state.program.AppDirectory, &written, &error));
     QVERIFY(!written);
     QCOMPARE(LookupAutoText(home.state, QStringLiteral("mr"), 2).replacement, QStringLiteral("Mr."));
     home.prompter.acceptOkBoxes();

@@ -35,31 +35,31 @@ private slots:
 void TestImageWindowRules::slotAllocation()
 {
     AppState s;
-    QCOMPARE(s.ImageSlotState, (QVector<int>{0, -1}));
+    QCOMPARE(s.imaging.ImageSlotState, (QVector<SlotState>{SlotState::InUse, SlotState::Free}));
     // The first allocation takes the free slot 1 without growing the table.
-    QCOMPARE(AllocateImageSlot(s), 1);
-    QCOMPARE(s.ImageSlotState.size(), 2);
-    QCOMPARE(s.ImageWindowSlots.size(), 2);
+    QCOMPARE(AllocateImageSlot(s.imaging), 1);
+    QCOMPARE(s.imaging.ImageSlotState.size(), 2);
+    QCOMPARE(s.imaging.ImageWindowSlots.size(), 2);
     // With slot 1 in use the table grows by one in-use slot.
-    QCOMPARE(AllocateImageSlot(s), 2);
-    QCOMPARE(s.ImageSlotState, (QVector<int>{0, 0, 0}));
-    QCOMPARE(s.ImageWindowSlots.size(), 3);
-    QCOMPARE(AllocateImageSlot(s), 3);
+    QCOMPARE(AllocateImageSlot(s.imaging), 2);
+    QCOMPARE(s.imaging.ImageSlotState, (QVector<SlotState>{SlotState::InUse, SlotState::InUse, SlotState::InUse}));
+    QCOMPARE(s.imaging.ImageWindowSlots.size(), 3);
+    QCOMPARE(AllocateImageSlot(s.imaging), 3);
     // A freed slot in the middle is the next one handed out; the table keeps its size.
-    FreeImageSlot(s, 2);
-    QCOMPARE(s.ImageSlotState[2], -1);
-    QCOMPARE(AllocateImageSlot(s), 2);
-    QCOMPARE(s.ImageSlotState.size(), 4);
+    FreeImageSlot(s.imaging, 2);
+    QCOMPARE(s.imaging.ImageSlotState[2], SlotState::Free);
+    QCOMPARE(AllocateImageSlot(s.imaging), 2);
+    QCOMPARE(s.imaging.ImageSlotState.size(), 4);
     // Numbers outside the table change nothing.
-    FreeImageSlot(s, 0);
-    FreeImageSlot(s, 9);
-    QCOMPARE(s.ImageSlotState, (QVector<int>{0, 0, 0, 0}));
+    FreeImageSlot(s.imaging, 0);
+    FreeImageSlot(s.imaging, 9);
+    QCOMPARE(s.imaging.ImageSlotState, (QVector<SlotState>{SlotState::InUse, SlotState::InUse, SlotState::InUse, SlotState::InUse}));
     // A state that never ran start-up still hands out slot 1.
     AppState empty;
-    empty.ImageSlotState.clear();
-    empty.ImageWindowSlots.clear();
-    QCOMPARE(AllocateImageSlot(empty), 1);
-    QCOMPARE(empty.ImageWindowSlots.size(), empty.ImageSlotState.size());
+    empty.imaging.ImageSlotState.clear();
+    empty.imaging.ImageWindowSlots.clear();
+    QCOMPARE(AllocateImageSlot(empty.imaging), 1);
+    QCOMPARE(empty.imaging.ImageWindowSlots.size(), empty.imaging.ImageSlotState.size());
 }
 
 void TestImageWindowRules::pageStatus_data()

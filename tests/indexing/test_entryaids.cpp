@@ -118,7 +118,7 @@ void TestEntryAids::lookupAutoText()
     QFETCH(int, caretAfter);
     QFETCH(int, beeps);
     TestHome home;
-    writeAutoText(AutoTextDatabasePath(home.state.AppDirectory), officeCodes);
+    writeAutoText(AutoTextDatabasePath(home.state.program.AppDirectory), officeCodes);
     const AutoTextResult r = LookupAutoText(home.state, text, caret);
     QString result = text;
     int resultCaret = caret;
@@ -137,7 +137,7 @@ void TestEntryAids::missingAutoTextDatabaseEveryTime()
     TestHome home;
     // The program directory keeps its small letters when the file is opened; only the message
     // shows the path upper-cased.
-    const QString path = AutoTextDatabasePath(home.state.AppDirectory);
+    const QString path = AutoTextDatabasePath(home.state.program.AppDirectory);
     QVERIFY(path != path.toUpper());
     home.prompter.acceptOkBoxes();
     for (int i = 0; i < 2; ++i)
@@ -156,7 +156,7 @@ void TestEntryAids::missingAutoTextDatabaseEveryTime()
 void TestEntryAids::autoTextDatabaseStaysOpen()
 {
     TestHome home;
-    const QString path = AutoTextDatabasePath(home.state.AppDirectory);
+    const QString path = AutoTextDatabasePath(home.state.program.AppDirectory);
     writeAutoText(path, officeCodes);
     QCOMPARE(LookupAutoText(home.state, QStringLiteral("mr"), 2).replacement, QStringLiteral("mister"));
     // Shared: another program adds a code meanwhile, and the next lookup finds it.
@@ -172,7 +172,7 @@ void TestEntryAids::autoTextWithoutIndex()
 {
     // A table without index1 cannot be used: the same message as a missing file.
     TestHome home;
-    const QString path = AutoTextDatabasePath(home.state.AppDirectory);
+    const QString path = AutoTextDatabasePath(home.state.program.AppDirectory);
     writeAutoText(path, officeCodes, false);
     home.prompter.acceptOkBoxes();
     QCOMPARE(LookupAutoText(home.state, QStringLiteral("mr"), 2).outcome, AutoTextResult::Outcome::NoDatabase);

@@ -105,8 +105,8 @@ bool appendFromHere(const QString &dir, const QString &name, const QString &form
     AppState state;
     QuietPrompter prompter;
     state.prompter = &prompter;
-    state.DocumentDirectory = dir;
-    state.CommitFormat = format;
+    state.indexing.DocumentDirectory = dir;
+    state.indexing.CommitFormat = format;
     CommitRequest r;
     r.mode = CommitMode::Append;
     r.fileName = name;
@@ -269,7 +269,7 @@ void TestImageCommit::init()
     root.mkpath(QStringLiteral("scans"));
     m_docs = m_home->path(QStringLiteral("docs"));
     m_scans = m_home->path(QStringLiteral("scans"));
-    m_home->state.DocumentDirectory = m_docs;
+    m_home->state.indexing.DocumentDirectory = m_docs;
 }
 
 QString TestImageCommit::source(const QString &name, int seed, int pages)
@@ -324,8 +324,8 @@ void TestImageCommit::targetOnDisk()
     QFETCH(int, expectedFormat);
     QFETCH(QStringList, expectedBoxes);
     AppState &state = m_home->state;
-    state.DocumentDirectory = m_docs + directorySuffix;
-    state.CommitFormat = format;
+    state.indexing.DocumentDirectory = m_docs + directorySuffix;
+    state.indexing.CommitFormat = format;
     m_home->prompter.acceptOkBoxes();
     const QString src = source(sourceName, 3);
 
@@ -343,7 +343,7 @@ void TestImageCommit::targetOnDisk()
     if (format == u"COPY")
         QCOMPARE(readBytes(expected), readBytes(src));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
     // Nothing but the target is left in the directory: no temporary or lock files.
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList{expectedName});
 }
@@ -425,7 +425,7 @@ void TestImageCommit::existingTarget()
     QFETCH(Status, status);
     QFETCH(int, pagesAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 7);
     const QString ext = format == u"COPY" || format == u"TIFF" ? QStringLiteral(".tif") : u'.' + format;
     const QString target = m_docs + QStringLiteral("/A0001") + ext;
@@ -449,7 +449,7 @@ void TestImageCommit::existingTarget()
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), expectedBoxes);
     QCOMPARE(m_home->prompter.pendingAnswers(), 0);
-    QCOMPARE(state.ChainAborted, status == Status::Committed ? 0 : 1);
+    QCOMPARE(state.indexing.ChainAborted, status != Status::Committed);
     if (pagesAfter < 0) {
         QCOMPARE(readBytes(target), before);
     } else if (pagesAfter == 0) {
@@ -480,7 +480,7 @@ void TestImageCommit::autoDeleteMovesTheSource()
     QFETCH(QString, format);
     QFETCH(QString, sourceName);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     m_home->prompter.acceptOkBoxes();
     const QString src = source(sourceName, 5);
     const QByteArray sourceBytes = readBytes(src);
@@ -497,7 +497,7 @@ void TestImageCommit::autoDeleteMovesTheSource()
     QVERIFY(samePixels(pageOf(res.target, 0), seededPage(5)));
     if (format == u"COPY")
         QCOMPARE(readBytes(res.target), sourceBytes);
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
 }
 
 void TestImageCommit::autoDeleteNeverLosesAPage_data()
@@ -524,10 +524,10 @@ void TestImageCommit::autoDeleteNeverLosesAPage()
     QFETCH(int, pagesAfter);
     QFETCH(QString, warning);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("B0001.tif"), 9, sourcePages);
     if (ontoItself)
-        state.DocumentDirectory = m_scans;
+        state.indexing.DocumentDirectory = m_scans;
     for (PromptAnswer a : answers)
         m_home->prompter.answer(a);
     if (!warning.isEmpty())
@@ -590,12 +590,12 @@ void TestImageCommit::failureKeepsEveryFile()
     QFETCH(bool, targetLocked);
     QFETCH(QString, reason);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
-    state.DocumentDirectory = m_home->path(directory);
+    state.indexing.CommitFormat = format;
+    state.indexing.DocumentDirectory = m_home->path(directory);
     const QString src = sourceMissing ? m_home->path(QStringLiteral("source.tif")) : source(QStringLiteral("page.tif"), 2);
     const QByteArray sourceBytes = readBytes(src);
     const QString ext = format == u"COPY" ? QStringLiteral(".tif") : u'.' + format;
-    const QString target = state.DocumentDirectory + QStringLiteral("/F0001") + ext;
+    const QString target = state.indexing.DocumentDirectory + QStringLiteral("/F0001") + ext;
     if (!targetBytes.isEmpty())
         QVERIFY(writeBytes(target, targetBytes));
 
@@ -625,7 +625,7 @@ void TestImageCommit::failureKeepsEveryFile()
 
     QCOMPARE(res.status, Status::Failed);
     QVERIFY(!res.sourceDeleted);
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     const ScriptedPrompter::Record &last = m_home->prompter.records().last();
     QCOMPARE(last.icon, PromptIcon::Warning);
     QVERIFY2(last.text.contains(reason), qPrintable(last.text));
@@ -635,8 +635,8 @@ void TestImageCommit::failureKeepsEveryFile()
         QVERIFY(!QFile::exists(target));
     else
         QCOMPARE(readBytes(target), targetBytes);
-    if (QFileInfo(state.DocumentDirectory).isDir()) {
-        const QStringList left = QDir(state.DocumentDirectory).entryList(QDir::Files | QDir::Hidden);
+    if (QFileInfo(state.indexing.DocumentDirectory).isDir()) {
+        const QStringList left = QDir(state.indexing.DocumentDirectory).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, targetBytes.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
     }
 }
@@ -670,7 +670,7 @@ void TestImageCommit::writeFaultKeepsEveryFile()
     QFETCH(bool, fullDisk);
     QFETCH(QString, cause);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString folder = m_home->path(QStringLiteral("small"));
     QVERIFY(QDir().mkpath(folder));
     std::unique_ptr<SmallDisk> disk;
@@ -679,7 +679,7 @@ void TestImageCommit::writeFaultKeepsEveryFile()
         if (!disk->skipReason().isEmpty())
             QSKIP(qPrintable(disk->skipReason()));
     }
-    state.DocumentDirectory = folder;
+    state.indexing.DocumentDirectory = folder;
     // A source of noise, so that no compression makes the new page fit into what is left.
     const QString src = QDir(m_scans).filePath(QStringLiteral("noise.tif"));
     {
@@ -733,7 +733,7 @@ void TestImageCommit::writeFaultKeepsEveryFile()
         disk->makeRoom();
     else
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    state.ChainAborted = 0;
+    state.indexing.ChainAborted = false;
     const CommitResult again = CommitImage(state, r);
     QVERIFY2(again.committed(), qPrintable(m_home->prompter.texts().join(u'\n')));
     QCOMPARE(pageCount(target), targetPages + 1);
@@ -761,8 +761,8 @@ void TestImageCommit::missingInputs()
     QFETCH(Status, status);
     QFETCH(QString, message);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
-    state.DocumentDirectory = directory.isEmpty() ? QStringLiteral("  ") : m_home->path(directory);
+    state.indexing.CommitFormat = QStringLiteral("tif");
+    state.indexing.DocumentDirectory = directory.isEmpty() ? QStringLiteral("  ") : m_home->path(directory);
     m_home->prompter.acceptOkBoxes();
     CommitRequest r;
     r.fileName = fileName;
@@ -770,7 +770,7 @@ void TestImageCommit::missingInputs()
     const CommitResult res = CommitImage(state, r);
     QCOMPARE(res.status, status);
     QCOMPARE(boxes(m_home->prompter, m_docs), QStringList{"exclamation | OK | " + message});
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -780,8 +780,8 @@ void TestImageCommit::pathsKeepTheirCase()
     // file operation uses it as typed.
     AppState &state = m_home->state;
     QDir(m_home->dir.path()).mkpath(QStringLiteral("Docs"));
-    state.DocumentDirectory = m_home->path(QStringLiteral("Docs"));
-    state.CommitFormat = QStringLiteral("COPY");
+    state.indexing.DocumentDirectory = m_home->path(QStringLiteral("Docs"));
+    state.indexing.CommitFormat = QStringLiteral("COPY");
     const QString src = source(QStringLiteral("Page.Tif"), 4);
     const QString target = m_home->path(QStringLiteral("Docs/Ab01.Tif"));
     QVERIFY(writeBytes(target, "older"));
@@ -799,7 +799,7 @@ void TestImageCommit::pathsKeepTheirCase()
     QCOMPARE(readBytes(target), readBytes(src));
     QCOMPARE(readBytes(m_home->path(QStringLiteral("Docs/AB01.TIF"))), QByteArray("other file"));
 
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.answer(PromptAnswer::Ok);
     r.fileName = QStringLiteral("Cd02");
     const CommitResult converted = CommitImage(state, r);
@@ -813,7 +813,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     // Another writer creates the target between the commit's look at it and its lock: the
     // commit must not replace what it never asked about.
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("gif");
+    state.indexing.CommitFormat = QStringLiteral("gif");
     const QString src = source(QStringLiteral("page.tif"), 6);
     const QString target = m_docs + QStringLiteral("/W0001.gif");
     QSemaphore held;
@@ -835,7 +835,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     QCOMPARE(res.status, Status::Failed);
     QCOMPARE(readBytes(target), QByteArray("written by the other one"));
     QVERIFY(QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 1);
+    QCOMPARE(state.indexing.ChainAborted, true);
     QCOMPARE(m_home->prompter.records().size(), 1);
     QVERIFY2(m_home->prompter.texts().first().contains(QStringLiteral("was changed by another program")),
              qPrintable(m_home->prompter.texts().first()));
@@ -896,10 +896,10 @@ void TestImageCommit::chains()
     QFETCH(QString, message);
     QFETCH(bool, filed);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
-    state.ChainAborted = 1; // left over from an earlier chain
+    state.indexing.CommitFormat = QStringLiteral("tif");
+    state.indexing.ChainAborted = true; // left over from an earlier chain
     if (saveFails)
-        state.DocumentDirectory = m_home->path(QStringLiteral("nowhere"));
+        state.indexing.DocumentDirectory = m_home->path(QStringLiteral("nowhere"));
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"));
 
@@ -927,7 +927,7 @@ void TestImageCommit::chains()
         ran << "update";
         sourceAtUpdate = QFile::exists(src);
         if (updateFails)
-            state.ChainAborted = 1;
+            state.indexing.ChainAborted = true;
     };
     chain.commitUndone = [&](const CommitResult &c) {
         ran << "undone";
@@ -936,7 +936,7 @@ void TestImageCommit::chains()
     chain.openNextImage = [&] {
         ran << "next";
         if (nextFails)
-            state.ChainAborted = 1;
+            state.indexing.ChainAborted = true;
     };
     chain.showEntryWindow = [&] { ran << "show"; };
     chain.processEvents = [&] { ran << "events"; };
@@ -946,7 +946,7 @@ void TestImageCommit::chains()
         UpdateAndCommit(state, fileNameBox, dirbox, chain);
 
     QCOMPARE(ran, steps);
-    QCOMPARE(state.ChainAborted, checkFails || saveFails || updateFails || nextFails ? 1 : 0);
+    QCOMPARE(state.indexing.ChainAborted, checkFails || saveFails || updateFails || nextFails);
     const QStringList texts = m_home->prompter.texts();
     if (message.isEmpty()) {
         QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'\n')));
@@ -1092,7 +1092,7 @@ void TestImageCommit::multiPageSource()
     QFETCH(QStringList, expectedBoxes);
     QFETCH(QList<int>, seedsAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 11, 3);
     const QString ext = format == u"TIFF" ? QStringLiteral(".tif") : u'.' + format;
     const QString target = m_docs + QStringLiteral("/A0001") + ext;
@@ -1119,7 +1119,7 @@ void TestImageCommit::multiPageSource()
     if (seedsAfter.isEmpty()) {
         QCOMPARE(res.status, Status::Declined);
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(state.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, true);
     } else {
         QCOMPARE(res.status, Status::Committed);
         QCOMPARE(pageSeeds(target), seedsAfter);
@@ -1181,7 +1181,7 @@ void TestImageCommit::appendToAnotherRecordsFile()
     QFETCH(QStringList, expectedBoxes);
     QFETCH(int, pagesAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
     const QString target = m_docs + QStringLiteral("/A0001.tif");
     if (targetExists) {
@@ -1208,7 +1208,7 @@ void TestImageCommit::appendToAnotherRecordsFile()
     QCOMPARE(askedAbout, targetExists ? QStringList{target} : QStringList{});
     if (pagesAfter < 0) {
         QCOMPARE(res.status, Status::Declined);
-        QCOMPARE(state.ChainAborted, 1);
+        QCOMPARE(state.indexing.ChainAborted, true);
         QCOMPARE(readBytes(target), before);
     } else {
         QCOMPARE(res.status, Status::Committed);
@@ -1256,7 +1256,7 @@ void TestImageCommit::undoTakesTheCommitBack()
     QFETCH(QString, message);
     QFETCH(QList<int>, seedsAfter);
     AppState &state = m_home->state;
-    state.CommitFormat = format;
+    state.indexing.CommitFormat = format;
     const QString src = source(QStringLiteral("page.tif"), 11, sourcePages);
     const QString target = m_docs + QStringLiteral("/A0001") + (format == u"COPY" ? QStringLiteral(".tif") : u'.' + format);
     if (targetExists) {
@@ -1296,7 +1296,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
     // Another writer added a page after the commit: neither the new file nor the pages behind
     // the commit's may be taken away then.
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"), 11);
     CommitRequest r;
@@ -1325,7 +1325,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
 void TestImageCommit::deferredAutoDelete()
 {
     AppState &state = m_home->state;
-    state.CommitFormat = QStringLiteral("tif");
+    state.indexing.CommitFormat = QStringLiteral("tif");
     m_home->prompter.acceptOkBoxes();
     const QString src = source(QStringLiteral("page.tif"), 11, 2);
     CommitRequest r;
@@ -1340,7 +1340,7 @@ void TestImageCommit::deferredAutoDelete()
     CompleteAutoDelete(state, res);
     QVERIFY(res.sourceDeleted);
     QVERIFY(!QFile::exists(src));
-    QCOMPARE(state.ChainAborted, 0);
+    QCOMPARE(state.indexing.ChainAborted, false);
     // Once only.
     CompleteAutoDelete(state, res);
     QVERIFY(m_home->prompter.texts().isEmpty());

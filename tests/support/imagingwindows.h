@@ -25,7 +25,7 @@ struct ImagingWindows {
     // Opens a file in the image window as the program does for a record's image.
     void load(const QString &path)
     {
-        home.state.ImageFileToOpen = path;
+        home.state.imaging.ImageFileToOpen = path;
         images->LoadImageIntoWindow();
     }
     FrmImage *active() const { return images->ActiveImageWindow(); }

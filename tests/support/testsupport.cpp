@@ -26,14 +26,14 @@ TestHome::TestHome()
 
 void TestHome::writeIni(const QByteArray &text) const
 {
-    QFile f(state.IniFilePath);
+    QFile f(state.program.IniFilePath);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(text);
 }
 
 QByteArray TestHome::readIni() const
 {
-    QFile f(state.IniFilePath);
+    QFile f(state.program.IniFilePath);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();

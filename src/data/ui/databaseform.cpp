@@ -204,14 +204,14 @@ void Databaseform::showError(const QString &text)
 
 void Databaseform::activate()
 {
-    if (m_state.DatabasePath.isEmpty())
+    if (m_state.database.DatabasePath.isEmpty())
         return;
     m_activating = true;
-    const QString path = m_state.DatabasePath;
+    const QString path = m_state.database.DatabasePath;
     const int cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     const QString directory = path.left(cut + 1);
     const QString fileName = path.mid(cut + 1);
-    m_state.DatabaseDirectory = directory;
+    m_state.database.DatabaseDirectory = directory;
     if (!m_dirlist->setPath(directory.isEmpty() ? QStringLiteral("/") : directory)) {
         showError(QStringLiteral("Path not found: ") + directory);
     } else {
@@ -232,27 +232,27 @@ void Databaseform::directoryChange()
 
 void Databaseform::directoryClick()
 {
-    m_state.DatabasePath.clear();
-    m_state.TableName.clear();
+    m_state.database.DatabasePath.clear();
+    m_state.database.TableName.clear();
 }
 
 void Databaseform::databaseClick()
 {
-    const QString previousDirectory = m_state.DatabaseDirectory;
-    const QString previousPath = m_state.DatabasePath;
-    m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
-    m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
-    if (AccessFileKind(m_state.DatabasePath) != AccessKind::None) {
+    const QString previousDirectory = m_state.database.DatabaseDirectory;
+    const QString previousPath = m_state.database.DatabasePath;
+    m_state.database.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
+    m_state.database.DatabasePath = m_state.database.DatabaseDirectory + m_filelist->selectedName();
+    if (AccessFileKind(m_state.database.DatabasePath) != AccessKind::None) {
         // Access files are worked on as an imported copy; the choice becomes that copy.
-        const QString accessPath = m_state.DatabasePath;
-        m_state.DatabaseDirectory = previousDirectory;
-        m_state.DatabasePath = previousPath;
+        const QString accessPath = m_state.database.DatabasePath;
+        m_state.database.DatabaseDirectory = previousDirectory;
+        m_state.database.DatabasePath = previousPath;
         m_tablelist->clear();
         importAccess(accessPath);
         return;
     }
     try {
-        m_database = Database::open(m_state.DatabasePath);
+        m_database = Database::open(m_state.database.DatabasePath);
         const QStringList names = m_database->tableNames();
         m_tablelist->clear();
         for (const QString &name : names)
@@ -261,8 +261,8 @@ void Databaseform::databaseClick()
     } catch (const DbError &e) {
         // A file that cannot be opened never becomes the choice, so the next activation
         // shows the lists as they were rather than the failure again.
-        m_state.DatabaseDirectory = previousDirectory;
-        m_state.DatabasePath = previousPath;
+        m_state.database.DatabaseDirectory = previousDirectory;
+        m_state.database.DatabasePath = previousPath;
         showError(e.text());
         return;
     }
@@ -278,7 +278,7 @@ bool Databaseform::importAccess(const QString &accessPath)
     if (m_state.prompter->question(AccessImportQuestion(accessPath), PromptButtons::YesNo) != PromptAnswer::Yes)
         return false;
     const QString target = ImportTargetFor(accessPath);
-    const QString wantedTable = m_state.TableName;
+    const QString wantedTable = m_state.database.TableName;
 
     QProgressDialog progress(QStringLiteral("Importing %1...").arg(QFileInfo(accessPath).fileName()),
                              QStringLiteral("Stop"), 0, 0, this);
@@ -326,11 +326,11 @@ void Databaseform::tableClick()
     const auto items = m_tablelist->selectedItems();
     if (items.isEmpty())
         return;
-    m_state.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
+    m_state.database.DatabaseDirectory = withTrailingSeparator(m_dirlist->path());
     if (!m_filelist->selectedName().isEmpty())
-        m_state.DatabasePath = m_state.DatabaseDirectory + m_filelist->selectedName();
-    m_state.TableName = items.first()->text();
-    setWindowTitle(QStringLiteral("Database Selection    Table: ") + m_state.TableName.toUpper());
+        m_state.database.DatabasePath = m_state.database.DatabaseDirectory + m_filelist->selectedName();
+    m_state.database.TableName = items.first()->text();
+    setWindowTitle(QStringLiteral("Database Selection    Table: ") + m_state.database.TableName.toUpper());
 }
 
 void Databaseform::ok()
@@ -339,8 +339,8 @@ void Databaseform::ok()
         m_state.prompter->warning(QStringLiteral("Please select a table."));
         return;
     }
-    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Database"), m_state.DatabasePath);
-    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Table"), m_state.TableName);
+    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Database"), m_state.database.DatabasePath);
+    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Table"), m_state.database.TableName);
     QApplication::processEvents();
     // The entry and query windows rebuild themselves from the new table when shown again.
     for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList()) {

@@ -239,7 +239,7 @@ void ArrangePages::ok()
     }
     // The file whose pages were listed, even when another image window is active by now: the
     // plan means nothing for another file.
-    const RewriteRequest request = m_plan.request(m_path, m_images.state().AppDirectory);
+    const RewriteRequest request = m_plan.request(m_path, m_images.state().program.AppDirectory);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool countChanged = false;

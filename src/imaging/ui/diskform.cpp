@@ -69,10 +69,10 @@ void Diskform::showCurrentDrive()
     m_drive1->addItems(mountedDrives());
     // A substitute from the settings may be a folder rather than a volume, or a volume not
     // mounted now; it is still the one in effect and shows as such.
-    if (IsSubstituteRoot(m_state.SubstituteDrive)) {
-        if (m_drive1->findText(m_state.SubstituteDrive) < 0)
-            m_drive1->addItem(m_state.SubstituteDrive);
-        m_drive1->setCurrentIndex(m_drive1->findText(m_state.SubstituteDrive));
+    if (IsSubstituteRoot(m_state.preferences.SubstituteDrive)) {
+        if (m_drive1->findText(m_state.preferences.SubstituteDrive) < 0)
+            m_drive1->addItem(m_state.preferences.SubstituteDrive);
+        m_drive1->setCurrentIndex(m_drive1->findText(m_state.preferences.SubstituteDrive));
     } else {
         m_drive1->showDriveOf(QDir::currentPath());
     }
@@ -81,14 +81,14 @@ void Diskform::showCurrentDrive()
 void Diskform::chooseDrive()
 {
     // An empty list leaves nothing to choose: that is no substitution.
-    m_state.SubstituteDrive = m_drive1->drive();
-    m_master.showDiskSubstitution(m_state.SubstituteDrive);
+    m_state.preferences.SubstituteDrive = m_drive1->drive();
+    m_master.showDiskSubstitution(m_state.preferences.SubstituteDrive);
     close();
 }
 
 void Diskform::deleteSubstitution()
 {
-    m_state.SubstituteDrive.clear();
+    m_state.preferences.SubstituteDrive.clear();
     m_master.showDiskSubstitution(QString());
     close();
 }

@@ -93,7 +93,7 @@ void FileBrowsing::step(bool forward)
     // Selecting the entry puts its name into the name box, which is what gets opened.
     list->setCurrentRow(next.index);
     open.fileBox()->setText(list->item(next.index)->text());
-    state.ImageFileToOpen = openrules::openTarget(list->path(), open.fileBox()->text());
+    state.imaging.ImageFileToOpen = openrules::openTarget(list->path(), open.fileBox()->text());
     m_images.LoadImageIntoWindow();
 }
 
@@ -123,17 +123,17 @@ void FileBrowsing::SelectFileInOpenWindow(const QString &path)
 void FileBrowsing::OpenPriorSerialFile()
 {
     AppState &state = m_images.state();
-    const std::optional<QString> candidate = browsing::priorSerialFile(state.LastImageFile);
+    const std::optional<QString> candidate = browsing::priorSerialFile(state.imaging.LastImageFile);
     if (!candidate) {
         state.prompter->beep();
         return;
     }
     if (!QFileInfo(*candidate).isFile()) {
         state.prompter->beep();
-        state.LastImageFile = *candidate;
+        state.imaging.LastImageFile = *candidate;
         return;
     }
-    state.LastImageFile = *candidate;
+    state.imaging.LastImageFile = *candidate;
     FrmImage *w = m_images.ActiveImageWindow();
     if (!w)
         return;
@@ -144,11 +144,11 @@ void FileBrowsing::OpenPriorSerialFile()
     }
     v->setFitMode(ViewGeometry::Zoom);
     m_images.UpdatePageStatus();
-    v->setZoomPercent(state.CurrentMagnification);
-    v->setScalingMethod(state.ScaleMethod);
+    v->setZoomPercent(state.imaging.CurrentMagnification);
+    v->setScalingMethod(state.preferences.ScaleMethod);
     w->ImageMan2()->hide();
     v->Display();
     QCoreApplication::processEvents();
-    w->setWindowTitle(*candidate + state.PageStatusText);
+    w->setWindowTitle(*candidate + state.imaging.PageStatusText);
     v->setTag(QString());
 }

@@ -256,10 +256,10 @@ void FrmImage::rebuildMagnificationEntries()
         a->deleteLater();
     }
     m_zoomEntries.clear();
-    const int checked = CheckedMagnificationEntry(m_state.MagnificationList, m_state.CurrentMagnification,
-                                                  m_state.FitToWindow);
+    const int checked = CheckedMagnificationEntry(m_state.preferences.MagnificationList, m_state.imaging.CurrentMagnification,
+                                                  m_state.imaging.FitToWindow);
     for (int i = 0; i < 10; ++i) {
-        const std::optional<double> &v = m_state.MagnificationList[size_t(i)];
+        const std::optional<double> &v = m_state.preferences.MagnificationList[size_t(i)];
         if (i > 0 && !v)
             break;
         auto *a = new QAction(v ? percentText(*v) : QStringLiteral("%"), this);
@@ -279,12 +279,12 @@ void FrmImage::chooseMagnification(int index)
     m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
     m_actions[QStringLiteral("mnuFit")]->setChecked(false);
     m_view->setFitMode(ViewGeometry::Zoom);
-    if (const std::optional<double> &v = m_state.MagnificationList[size_t(index)])
-        m_state.CurrentMagnification = int(std::lround(*v));
-    m_view->setZoomPercent(m_state.CurrentMagnification);
-    m_view->setScalingMethod(m_state.ScaleMethod);
+    if (const std::optional<double> &v = m_state.preferences.MagnificationList[size_t(index)])
+        m_state.imaging.CurrentMagnification = int(std::lround(*v));
+    m_view->setZoomPercent(m_state.imaging.CurrentMagnification);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->Display();
-    m_state.FitToWindow = false;
+    m_state.imaging.FitToWindow = false;
 }
 
 void FrmImage::fitInWindow()
@@ -296,7 +296,7 @@ void FrmImage::fitInWindow()
     m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
     m_view->setFitMode(ViewGeometry::FitInWindow);
     m_view->Display();
-    m_state.FitToWindow = true;
+    m_state.imaging.FitToWindow = true;
 }
 
 void FrmImage::stretchToWindow()
@@ -311,7 +311,7 @@ void FrmImage::fileMenuOpening()
     QAction *renumber = m_actions.value(QStringLiteral("mnuRenumber"));
     const bool haveSave = m_windows.hasCommand(QStringLiteral("mnuSaveAs"));
     const bool haveRenumber = m_windows.hasCommand(QStringLiteral("mnuRenumber"));
-    if (m_state.hasOption(QStringLiteral("nosave"))) {
+    if (m_state.preferences.hasOption(QStringLiteral("nosave"))) {
         saveAs->setEnabled(false);
         renumber->setEnabled(false);
     } else {
@@ -351,11 +351,11 @@ void FrmImage::updatePageEntries()
 void FrmImage::showPageAfterMove()
 {
     m_windows.UpdatePageStatus();
-    m_view->setZoomPercent(m_state.CurrentMagnification);
-    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->setZoomPercent(m_state.imaging.CurrentMagnification);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->Display();
     QCoreApplication::processEvents();
-    setWindowTitle(CaptionAfterPageMove(windowTitle(), m_state.PageStatusText));
+    setWindowTitle(CaptionAfterPageMove(windowTitle(), m_state.imaging.PageStatusText));
     updatePageEntries();
 }
 
@@ -475,10 +475,10 @@ void FrmImage::printAll()
     // The image path goes as one argument, never through a shell. The companion is built beside
     // the program; a program home of its own (--home) may hold one too and is asked first.
     const QString name = QStringLiteral("printall");
-    QString program = m_state.AppDirectory + name;
+    QString program = m_state.program.AppDirectory + name;
     if (!QFileInfo(program).isExecutable() && QFileInfo(QCoreApplication::applicationDirPath() + u'/' + name).isExecutable())
         program = QCoreApplication::applicationDirPath() + u'/' + name;
-    const QString notFound = m_state.AppDirectory + name + QStringLiteral("  file not found.");
+    const QString notFound = m_state.program.AppDirectory + name + QStringLiteral("  file not found.");
     if (!QFileInfo(program).isExecutable()) {
         m_state.prompter->warning(notFound);
         return;
@@ -490,7 +490,7 @@ void FrmImage::printAll()
     auto *process = new QProcess(&m_windows);
     process->setProgram(program);
     process->setArguments({image});
-    process->setWorkingDirectory(m_state.AppDirectory);
+    process->setWorkingDirectory(m_state.program.AppDirectory);
     process->setStandardInputFile(QProcess::nullDevice());
     MainFrame &master = m_windows.master();
     AppState &state = m_state;
@@ -519,8 +519,8 @@ void FrmImage::setWindowSize()
     FrmImage *active = m_windows.ActiveImageWindow();
     QWidget *f = (active ? active : this)->frame();
     const double dpi = screenDpi();
-    m_state.ImageWindowWidth = int(std::lround(twips::fromPixels(f->width(), dpi)));
-    m_state.ImageWindowHeight = int(std::lround(twips::fromPixels(f->height(), dpi)));
+    m_state.preferences.ImageWindowWidth = int(std::lround(twips::fromPixels(f->width(), dpi)));
+    m_state.preferences.ImageWindowHeight = int(std::lround(twips::fromPixels(f->height(), dpi)));
 }
 
 bool FrmImage::event(QEvent *e)

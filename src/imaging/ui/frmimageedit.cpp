@@ -59,14 +59,14 @@ void FrmImage::armCopy()
     updateEditEntries();
     if (!m_actions[QStringLiteral("mnuCopy")]->isEnabled())
         return;
-    m_state.PendingImageAction = QStringLiteral("copy");
+    m_state.imaging.PendingImageAction = ImageAction::Copy;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
 }
 
 void FrmImage::armBlankout()
 {
-    m_state.PendingImageAction = QStringLiteral("blankout");
+    m_state.imaging.PendingImageAction = ImageAction::Blankout;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
 }
@@ -78,8 +78,8 @@ void FrmImage::pasteClipboard()
         qCInfo(lcImaging) << "Paste:" << m_view->ErrString();
         return;
     }
-    m_view->setZoomPercent(m_state.CurrentMagnification);
-    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->setZoomPercent(m_state.imaging.CurrentMagnification);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->Display();
     QCoreApplication::processEvents();
     setWindowTitle(QStringLiteral("Clipboard"));

@@ -34,14 +34,14 @@ void FrmImage::connectViewOperations()
         if (m_view->ImagePath().isEmpty())
             return;
         m_view->setZoomPercent(SteppedZoom(m_view->ZoomPercent(), ZoomInFactor));
-        m_view->setScalingMethod(m_state.ScaleMethod);
+        m_view->setScalingMethod(m_state.preferences.ScaleMethod);
         m_view->Display();
     });
     connect(m_view, &ImageView::ViewMouseDown, this, [this](int, int modifiers, int, int) {
         if (modifiers == 0 || m_view->ImagePath().isEmpty())
             return;
         m_view->setZoomPercent(m_view->ZoomPercent() * ZoomOutFactor);
-        m_view->setScalingMethod(m_state.ScaleMethod);
+        m_view->setScalingMethod(m_state.preferences.ScaleMethod);
         m_view->Display();
     });
     connect(m_view, &ImageView::SelectionFinished, this, &FrmImage::selectionFinished);
@@ -77,29 +77,29 @@ void FrmImage::customizeMagnification()
     customize->setChecked(true);
     m_view->setFitMode(ViewGeometry::Zoom);
     if (typed.value)
-        m_state.CurrentMagnification = *typed.value;
+        m_state.imaging.CurrentMagnification = *typed.value;
     else
         qCInfo(lcImaging) << "magnification" << *answer << "is out of range; it stays"
-                          << m_state.CurrentMagnification;
-    customize->setText(QStringLiteral("&Customize (%1)").arg(m_state.CurrentMagnification));
-    m_view->setZoomPercent(m_state.CurrentMagnification);
-    m_view->setScalingMethod(m_state.ScaleMethod);
+                          << m_state.imaging.CurrentMagnification;
+    customize->setText(QStringLiteral("&Customize (%1)").arg(m_state.imaging.CurrentMagnification));
+    m_view->setZoomPercent(m_state.imaging.CurrentMagnification);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->Display();
-    m_state.FitToWindow = false;
+    m_state.imaging.FitToWindow = false;
 }
 
 void FrmImage::toggleMagnifier()
 {
     QAction *zoom = m_actions[QStringLiteral("mnuZoom")];
     if (m_overlay->isVisible() || m_view->SelectionEnabled()) {
-        m_state.PendingImageAction.clear();
+        m_state.imaging.PendingImageAction = ImageAction::None;
         m_view->setSelectionEnabled(false);
         m_view->setViewPointer(0);
         m_overlay->hide();
         zoom->setChecked(false);
         return;
     }
-    m_state.PendingImageAction = QStringLiteral("zoom");
+    m_state.imaging.PendingImageAction = ImageAction::Zoom;
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
     zoom->setChecked(true);
@@ -112,17 +112,17 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
     auto fail = [this](const QString &error) {
         m_state.prompter->warning(error + QStringLiteral(" (Select Sub)"));
         // The view is given back so that it does not keep the hourglass and the armed band.
-        m_state.PendingImageAction.clear();
+        m_state.imaging.PendingImageAction = ImageAction::None;
         m_view->setSelectionEnabled(false);
         m_view->setViewPointer(0);
     };
     m_view->setViewPointer(11);
     m_view->setRegion(left, top, right, bottom);
-    m_state.LastSelection = {float(left), float(top), float(right), float(bottom)};
-    if (m_state.PendingImageAction == QLatin1String("copy")) {
+    m_state.imaging.LastSelection = {float(left), float(top), float(right), float(bottom)};
+    if (m_state.imaging.PendingImageAction == ImageAction::Copy) {
         if (!m_view->CopyRegion())
             return fail(m_view->ErrString());
-    } else if (m_state.PendingImageAction == QLatin1String("zoom")) {
+    } else if (m_state.imaging.PendingImageAction == ImageAction::Zoom) {
         m_overlay->setGeometry(int(m_view->width() * 0.05), int(m_view->height() * 0.05),
                                int(m_view->width() * 0.9), int(m_view->height() * 0.9));
         QCoreApplication::processEvents();
@@ -130,10 +130,10 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
             return fail(m_view->ErrString());
         if (!m_overlay->PasteClipboard())
             return fail(m_overlay->ErrString());
-        m_overlay->setZoomPercent(MagnifierZoomPercent(m_view->FitMode(), m_state.CurrentMagnification,
+        m_overlay->setZoomPercent(MagnifierZoomPercent(m_view->FitMode(), m_state.imaging.CurrentMagnification,
                                                        m_view->ResolutionX(), screenDpi()));
-        m_view->setScalingMethod(m_state.ScaleMethod);
-        m_overlay->setScalingMethod(m_state.ScaleMethod);
+        m_view->setScalingMethod(m_state.preferences.ScaleMethod);
+        m_overlay->setScalingMethod(m_state.preferences.ScaleMethod);
         m_overlay->OverlayOption = true;
         m_overlay->Display();
         m_overlay->show();
@@ -146,14 +146,14 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
         m_view->Display();
         return;
     }
-    m_state.PendingImageAction.clear();
+    m_state.imaging.PendingImageAction = ImageAction::None;
     m_view->setSelectionEnabled(false);
     m_view->setViewPointer(0);
 }
 
 void FrmImage::autoZoom()
 {
-    const std::array<float, 4> s = m_state.LastSelection;
+    const std::array<float, 4> s = m_state.imaging.LastSelection;
     if (IsSelectionTooSmall(s[0], s[1], s[2], s[3]))
         return;
     m_view->setRegion(int(s[0]), int(s[1]), int(s[2]), int(s[3]));
@@ -188,8 +188,8 @@ void FrmImage::rotateImage(int degrees)
         m_view->setTag(RotationTag(m_view->ImagePath(), m_view->CurrentPage()));
     if (!m_view->Rotate(Qt::black, degrees))
         qCInfo(lcImaging) << "Rotate:" << m_view->ErrString();
-    m_view->setZoomPercent(m_state.CurrentMagnification);
-    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->setZoomPercent(m_state.imaging.CurrentMagnification);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->Display();
 }
 
@@ -202,7 +202,7 @@ void FrmImage::showInfo()
     v.resolutionY = m_view->ResolutionY();
     v.colors = m_view->ColorCount();
     v.palette = m_view->PaletteInfo();
-    v.scaleMethod = m_state.ScaleMethod;
+    v.scaleMethod = m_state.preferences.ScaleMethod;
     v.unsquash = m_view->AspectCorrection();
     m_state.prompter->plain(ImageInfoText(v));
 }
@@ -216,6 +216,6 @@ void FrmImage::zoomByKey(double factor)
     }
     if (m_view->ImagePath().isEmpty())
         return;
-    m_view->setScalingMethod(m_state.ScaleMethod);
+    m_view->setScalingMethod(m_state.preferences.ScaleMethod);
     m_view->zoomAround(QPointF(m_view->viewport()->rect().center()), factor);
 }

@@ -60,7 +60,7 @@ ImageWindows *ImageWindows::of(const QObject *master)
 
 FrmImage *ImageWindows::ActiveImageWindow() const
 {
-    return qobject_cast<FrmImage *>(m_state.ActiveImageWindow.data());
+    return qobject_cast<FrmImage *>(m_state.imaging.ActiveImageWindow.data());
 }
 
 QList<FrmImage *> ImageWindows::openWindows() const
@@ -75,7 +75,7 @@ QList<FrmImage *> ImageWindows::openWindows() const
 
 int ImageWindows::AllocateImageSlot()
 {
-    return ::AllocateImageSlot(m_state);
+    return ::AllocateImageSlot(m_state.imaging);
 }
 
 FrmImage *ImageWindows::createWindow()
@@ -92,9 +92,9 @@ FrmImage *ImageWindows::createWindow()
 FrmImage *ImageWindows::windowOfSlot(int slot)
 {
     // Only a slot just handed out by AllocateImageSlot: slot 0 is never a window's.
-    Q_ASSERT(slot >= 1 && slot < m_state.ImageWindowSlots.size());
-    Q_ASSERT(m_state.ImageSlotState.value(slot, -1) == 0);
-    QPointer<QObject> &ref = m_state.ImageWindowSlots[slot];
+    Q_ASSERT(slot >= 1 && slot < m_state.imaging.ImageWindowSlots.size());
+    Q_ASSERT(m_state.imaging.ImageSlotState.value(slot, SlotState::Free) == SlotState::InUse);
+    QPointer<QObject> &ref = m_state.imaging.ImageWindowSlots[slot];
     auto *w = qobject_cast<FrmImage *>(ref.data());
     if (!w) {
         w = createWindow();
@@ -111,8 +111,8 @@ void ImageWindows::openWindow(FrmImage *w)
         frame->raise();
         return;
     }
-    if (m_state.CurrentMagnification == 0)
-        m_state.CurrentMagnification = 48;
+    if (m_state.imaging.CurrentMagnification == 0)
+        m_state.imaging.CurrentMagnification = 48;
     // A window shown again is a fresh window: no image, no overlay, caption "New".
     w->ImageMan1()->setImagePath(QString());
     w->ImageMan1()->setTag(QString());
@@ -121,7 +121,7 @@ void ImageWindows::openWindow(FrmImage *w)
 
     const QSizeF screen = screenTwips();
     const ImageWindowPlacement p =
-        NewImageWindowPlacement(m_state.ImageWindowWidth, m_state.ImageWindowHeight, screen.width(), screen.height());
+        NewImageWindowPlacement(m_state.preferences.ImageWindowWidth, m_state.preferences.ImageWindowHeight, screen.width(), screen.height());
     auto *sub = static_cast<QMdiSubWindow *>(frame);
     sub->showNormal();
     sub->setGeometry(0, screenPx(15), std::max(screenPx(p.widthTwips), 120), std::max(screenPx(p.heightTwips), 80));
@@ -133,7 +133,7 @@ void ImageWindows::openWindow(FrmImage *w)
     else
         sub->show();
 
-    m_state.FitToWindow = m_state.hasOption(QStringLiteral("fit"));
+    m_state.imaging.FitToWindow = m_state.preferences.hasOption(QStringLiteral("fit"));
     w->rebuildMagnificationEntries();
     emit imageWindowOpened(w);
 }
@@ -159,12 +159,12 @@ void ImageWindows::OpenNewImageWindow()
     FrmImage *w = windowOfSlot(slot);
     w->setTag(QString::number(slot));
     openWindow(w);
-    m_state.ActiveImageWindow = w;
+    m_state.imaging.ActiveImageWindow = w;
     m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
-    m_state.ActiveImageWindow = w;
+    m_state.imaging.ActiveImageWindow = w;
     UpdatePageStatus();
     ImageView *v = w->ImageMan1();
-    v->setZoomPercent(m_state.CurrentMagnification);
+    v->setZoomPercent(m_state.imaging.CurrentMagnification);
     v->setImagePath(QString());
     v->Display();
     QCoreApplication::processEvents();
@@ -173,14 +173,14 @@ void ImageWindows::OpenNewImageWindow()
 
 void ImageWindows::UpdatePageStatus()
 {
-    m_state.PageStatusText.clear();
+    m_state.imaging.PageStatusText.clear();
     FrmImage *w = ActiveImageWindow();
     ImageView *v = w ? w->ImageMan1() : nullptr;
-    m_state.CurrentImageFile = v ? v->ImagePath() : QString();
+    m_state.imaging.CurrentImageFile = v ? v->ImagePath() : QString();
     const int count = v ? v->PageCount() : 0;
     emit pageCountChanged(count);
     if (hasPageMoves(count))
-        m_state.PageStatusText = MakePageStatusText(v->CurrentPage(), count);
+        m_state.imaging.PageStatusText = MakePageStatusText(v->CurrentPage(), count);
     if (v)
         v->setFocus();
     emit activeImageChanged();
@@ -198,12 +198,12 @@ void ImageWindows::LoadImageIntoWindow()
 {
     FrmImage *w = ActiveImageWindow();
     if (!w) {
-        m_state.ImageFileToOpen.clear();
+        m_state.imaging.ImageFileToOpen.clear();
         return;
     }
     // The active window may have been closed since it was activated (Close Image leaves it
     // active); a file must never go into a window nobody can see.
-    if (w->frame()->isHidden() && !m_state.ImageFileToOpen.isEmpty())
+    if (w->frame()->isHidden() && !m_state.imaging.ImageFileToOpen.isEmpty())
         w = reopenClosedWindow(w);
     ImageView *v = w->ImageMan1();
     // The scroll offsets are remembered but, as before, nothing asks for them back.
@@ -213,8 +213,8 @@ void ImageWindows::LoadImageIntoWindow()
     (void)scrollY;
     v->setImagePath(QString());
     v->Display();
-    const QString attempted = m_state.ImageFileToOpen;
-    m_state.ImageFileToOpen.clear();
+    const QString attempted = m_state.imaging.ImageFileToOpen;
+    m_state.imaging.ImageFileToOpen.clear();
     const ImageView::OpenState opened = v->openFile(attempted, QuickOpenMs);
     if (opened != ImageView::OpenState::Pending) {
         finishLoad(w, attempted, opened == ImageView::OpenState::Loaded);
@@ -240,28 +240,28 @@ void ImageWindows::finishLoad(FrmImage *w, const QString &attempted, bool loaded
     w->ImageMan2()->hide();
     UpdatePageStatus();
     // A file that failed to load keeps its name in the caption, beside the reason in the view.
-    w->setWindowTitle((loaded ? v->ImagePath() : attempted) + m_state.PageStatusText);
+    w->setWindowTitle((loaded ? v->ImagePath() : attempted) + m_state.imaging.PageStatusText);
     if (v->ImageKind() == 1) {
         v->setFitMode(ViewGeometry::FitInWindow);
     } else {
-        v->setFitMode(m_state.FitToWindow ? ViewGeometry::FitInWindow : ViewGeometry::Zoom);
-        if (loaded && NeedsColorReduction(m_state.ScreenColorBits, v->ColorCount(), v->ImageKind()))
+        v->setFitMode(m_state.imaging.FitToWindow ? ViewGeometry::FitInWindow : ViewGeometry::Zoom);
+        if (loaded && NeedsColorReduction(m_state.program.ScreenColorBits, v->ColorCount(), v->ImageKind()))
             v->ReduceColors(true, false, 256);
     }
-    v->setZoomPercent(m_state.CurrentMagnification);
-    v->setScalingMethod(m_state.ScaleMethod);
+    v->setZoomPercent(m_state.imaging.CurrentMagnification);
+    v->setScalingMethod(m_state.preferences.ScaleMethod);
     if (loaded)
         v->setAspectCorrection(CorrectedAspect(v->AspectCorrection(), v->ImagePath(), v->ResolutionX(), v->ResolutionY()));
     v->Display();
     QApplication::restoreOverrideCursor();
     v->setTag(QString());
     QCoreApplication::processEvents();
-    m_state.LastImageFile = v->ImagePath();
+    m_state.imaging.LastImageFile = v->ImagePath();
 }
 
 void ImageWindows::LocateImageFile(const QString &name)
 {
-    const QString path = LocatedImagePath(m_state.FixedPath, m_state.SubstituteDrive, name);
+    const QString path = LocatedImagePath(m_state.preferences.FixedPath, m_state.preferences.SubstituteDrive, name);
     FrmImage *found = nullptr;
     for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList())
         if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
@@ -270,14 +270,14 @@ void ImageWindows::LocateImageFile(const QString &name)
     // The active window may have been closed since it was activated; an image must not go
     // into a window nobody can see.
     if (found && (!ActiveImageWindow() || ActiveImageWindow()->frame()->isHidden()))
-        m_state.ActiveImageWindow = found;
+        m_state.imaging.ActiveImageWindow = found;
     if (!found) {
         const int slot = AllocateImageSlot();
         FrmImage *w = windowOfSlot(slot);
         w->setTag(QString::number(slot));
         openWindow(w);
         m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
-        m_state.ActiveImageWindow = w;
+        m_state.imaging.ActiveImageWindow = w;
         UpdatePageStatus();
     }
     FrmImage *w = ActiveImageWindow();
@@ -294,14 +294,14 @@ void ImageWindows::LocateImageFile(const QString &name)
     if (!LoadOrAskForDisk(v, path, QStringLiteral(" file not found. ")))
         return;
     UpdatePageStatus();
-    v->setZoomPercent(m_state.CurrentMagnification);
+    v->setZoomPercent(m_state.imaging.CurrentMagnification);
     w->ImageMan2()->hide();
-    v->setScalingMethod(m_state.ScaleMethod);
+    v->setScalingMethod(m_state.preferences.ScaleMethod);
     v->Display();
     QCoreApplication::processEvents();
-    w->setWindowTitle(path + m_state.PageStatusText);
+    w->setWindowTitle(path + m_state.imaging.PageStatusText);
     v->setFocus();
-    m_state.LastImageFile = v->ImagePath();
+    m_state.imaging.LastImageFile = v->ImagePath();
 }
 
 bool ImageWindows::LoadOrAskForDisk(ImageView *v, const QString &path, const QString &notFoundText)
@@ -343,8 +343,8 @@ void ImageWindows::OpenImageFile()
 
 void ImageWindows::ClearScreen()
 {
-    for (int i = 1; i < m_state.ImageWindowSlots.size(); ++i)
-        if (auto *w = qobject_cast<FrmImage *>(m_state.ImageWindowSlots[i].data()))
+    for (int i = 1; i < m_state.imaging.ImageWindowSlots.size(); ++i)
+        if (auto *w = qobject_cast<FrmImage *>(m_state.imaging.ImageWindowSlots[i].data()))
             if (!w->frame()->isHidden())
                 w->frame()->close();
     if (m_default && !m_default->frame()->isHidden())
@@ -355,7 +355,7 @@ void ImageWindows::ClearScreen()
     w->setTag(QString::number(slot));
     openWindow(w);
     m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
-    m_state.ActiveImageWindow = w;
+    m_state.imaging.ActiveImageWindow = w;
     UpdatePageStatus();
 }
 
@@ -363,7 +363,7 @@ void ImageWindows::loadInto(FrmImage *w, const QString &path)
 {
     m_master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(w->frame()));
     activate(w);
-    m_state.ImageFileToOpen = path;
+    m_state.imaging.ImageFileToOpen = path;
     LoadImageIntoWindow();
 }
 
@@ -481,13 +481,13 @@ void ImageWindows::activate(FrmImage *window)
 {
     if (!window)
         return;
-    m_state.ActiveImageWindow = window;
+    m_state.imaging.ActiveImageWindow = window;
     UpdatePageStatus();
 }
 
 void ImageWindows::closed(FrmImage *window)
 {
-    FreeImageSlot(m_state, window->slot());
+    FreeImageSlot(m_state.imaging, window->slot());
     // A closed window is only hidden, and the MDI area keeps a hidden child active, with its
     // menus and keys on the menu bar acting on a window nobody sees. As when a child window
     // closes for good, the child in front takes over, or none is active when none is left.

@@ -62,11 +62,11 @@ Openfile::Openfile(AppState &state, QWidget *parent)
 
     m_typebox->setCurrentIndex(1);
     typeChoice(1);
-    QString start = m_state.LastImageDirectory;
+    QString start = m_state.preferences.LastImageDirectory;
     if (start.isEmpty())
-        start = driveOf(m_state.AppDirectory, mountedDrives());
+        start = driveOf(m_state.program.AppDirectory, mountedDrives());
     if (!m_dir1->setPath(start))
-        m_dir1->setPath(driveOf(m_state.AppDirectory, mountedDrives()));
+        m_dir1->setPath(driveOf(m_state.program.AppDirectory, mountedDrives()));
 
     m_parts.centre(this);
 }
@@ -101,7 +101,7 @@ void Openfile::typeChoice(int index)
 void Openfile::directoryChange(const QString &path)
 {
     QApplication::processEvents();
-    m_state.LastImageDirectory = path;
+    m_state.preferences.LastImageDirectory = path;
 }
 
 void Openfile::okClicked()
@@ -115,7 +115,7 @@ void Openfile::okClicked()
         return;
     }
     // The typed name wins over the selected entry.
-    m_state.ImageFileToOpen = openrules::openTarget(m_file1->path(), m_filebox->text());
+    m_state.imaging.ImageFileToOpen = openrules::openTarget(m_file1->path(), m_filebox->text());
     hide();
     setResult(QDialog::Accepted);
 }

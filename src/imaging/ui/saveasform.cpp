@@ -51,8 +51,8 @@ Saveasform::Saveasform(AppState &state, QWidget *parent)
     m_typelist->setCurrentIndex(tif);
     m_filenamebox->setText(QStringLiteral("*.tif"));
     m_file1->setPattern(QStringLiteral("*.tif"));
-    if (!m_state.LastImageDirectory.isEmpty())
-        m_dir1->setPath(m_state.LastImageDirectory);
+    if (!m_state.preferences.LastImageDirectory.isEmpty())
+        m_dir1->setPath(m_state.preferences.LastImageDirectory);
     m_file1->setPath(m_dir1->path());
     m_label3->setText(m_dir1->path());
     m_drive1->showDriveOf(m_dir1->path());

@@ -63,7 +63,7 @@ void setBase(QWidget *w, const QColor &c)
 } // namespace
 
 Editform::Editform(MainFrame &master, QWidget *parent)
-    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state()))
+    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state().imaging))
 {
     setObjectName(QStringLiteral("Editform"));
     setProperty("tag", QStringLiteral("Edit"));
@@ -82,7 +82,7 @@ Editform::Editform(MainFrame &master, QWidget *parent)
 Editform::~Editform()
 {
     // The next activation after a reload must always look the image's records up again.
-    m_state.LastActivatedImage = QStringLiteral("xxxyyyzzz");
+    m_state.indexing.LastActivatedImage.reset();
 }
 
 void Editform::buildToolbar()
@@ -153,7 +153,7 @@ void Editform::buildFrame()
     named(m_filenamebox, "Filenamebox", QStringLiteral("File Name"));
     m_filenamebox->setMaxLength(FileNameBoxLength);
     m_filenamebox->installEventFilter(this);
-    connect(m_filenamebox, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.RememberedFileName = t; });
+    connect(m_filenamebox, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.indexing.RememberedFileName = t; });
     m_fileboxlabel->setBuddy(m_filenamebox);
 
     m_confirm[0] = new QPushButton(QStringLiteral("Commit &New"), m_frame1);
@@ -366,20 +366,20 @@ void Editform::prepareWindowsMenu()
 
 bool Editform::load()
 {
-    m_state.CurrentEntryIndex = -1;
+    m_state.indexing.CurrentEntryIndex = -1;
     auto refuse = [this] {
         m_state.prompter->warning(QStringLiteral("Please select the database."));
         m_master.switcher().show(MainTarget::DatabaseSelection);
         return false;
     };
-    if (m_state.DatabasePath.isEmpty() || m_state.TableName.isEmpty())
+    if (m_state.database.DatabasePath.isEmpty() || m_state.database.TableName.isEmpty())
         return refuse();
     try {
-        m_db = Database::open(m_state.DatabasePath);
-        m_table = m_db->tableDef(m_state.TableName);
+        m_db = Database::open(m_state.database.DatabasePath);
+        m_table = m_db->tableDef(m_state.database.TableName);
     } catch (const DbError &e) {
         // The message asks for another choice; the engine's reason goes to the log.
-        qCWarning(lcIndexing) << "entry window: cannot open" << m_state.DatabasePath << m_state.TableName << ":" << e.text();
+        qCWarning(lcIndexing) << "entry window: cannot open" << m_state.database.DatabasePath << m_state.database.TableName << ":" << e.text();
         m_db.reset();
         return refuse();
     }
@@ -412,13 +412,13 @@ bool Editform::load()
         rightEdge = std::max(rightEdge, editlayout::EntryLeft + w.width);
     }
     if (m_layout.imagefileIndex < 0) {
-        m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.TableName.toUpper() +
+        m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.database.TableName.toUpper() +
                                 QStringLiteral(" database.  The database table MUST include a field called 'Imagefile'.  "
                                                "That field will contain the image file path name."));
         QApplication::restoreOverrideCursor();
         return false;
     }
-    m_state.CurrentEntryIndex = m_layout.imagefileIndex;
+    m_state.indexing.CurrentEntryIndex = m_layout.imagefileIndex;
 
     for (int i = 0; i < count; ++i) {
         m_labels[i]->show();
@@ -448,7 +448,7 @@ bool Editform::load()
     }
     m_source->addNew();
     showRecord();
-    setFileName(m_state.RememberedFileName);
+    setFileName(m_state.indexing.RememberedFileName);
     if (QLineEdit *e = imagefileEntry())
         setEntryText(e, m_activeImage().tagText);
     applyCommitSettings();
@@ -465,24 +465,24 @@ void Editform::applyCommitSettings()
             dir.chop(1);
         // File names are case-sensitive here: the box shows the directory the commit writes to.
         m_dirbox->setText(dir);
-        m_state.DocumentDirectory = dir;
+        m_state.indexing.DocumentDirectory = dir;
     }
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
                                           QStringLiteral("99"), 5);
-    if (type != 99)
-        m_state.CommitFormatIndex = type;
-    int index = int(m_state.CommitFormatIndex);
-    if (index < 0 || index >= m_state.GraphicsFormats.size())
+    if (type != 99) // 99: no format remembered
+        m_state.indexing.CommitFormatIndex = int(type);
+    int index = m_state.indexing.CommitFormatIndex.value_or(0);
+    if (index < 0 || index >= m_state.program.GraphicsFormats.size())
         index = 0;
-    if (index < m_state.GraphicsFormats.size())
-        m_state.CommitFormat = m_state.GraphicsFormats.at(index);
-    m_fileboxlabel->setText(QStringLiteral("File Name (") + m_state.CommitFormat.toUpper() + u')');
+    if (index < m_state.program.GraphicsFormats.size())
+        m_state.indexing.CommitFormat = m_state.program.GraphicsFormats.at(index);
+    m_fileboxlabel->setText(QStringLiteral("File Name (") + m_state.indexing.CommitFormat.toUpper() + u')');
     m_autodub->setChecked(ReadIntSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
                                          QStringLiteral("0"), 5) != 0);
     m_autodelete->setChecked(false);
     m_autodelete->setPalette(QPalette());
-    if (m_state.CommitFormat == QLatin1String("COPY")) {
-        m_confirm[0]->setText(commitNewCaption(m_state.CommitFormat, m_autodelete->isChecked()));
+    if (m_state.indexing.CommitFormat == QLatin1String("COPY")) {
+        m_confirm[0]->setText(commitNewCaption(m_state.indexing.CommitFormat, m_autodelete->isChecked()));
         m_confirm[1]->hide();
     } else {
         m_confirm[0]->setText(QStringLiteral("&Commit &New"));
@@ -506,8 +506,8 @@ void Editform::autodeleteClicked()
     m_autodelete->setPalette(pal);
     if (on)
         AnnounceAutoDelete(*m_state.prompter);
-    if (m_state.CommitFormat == QLatin1String("COPY"))
-        m_confirm[0]->setText(commitNewCaption(m_state.CommitFormat, on));
+    if (m_state.indexing.CommitFormat == QLatin1String("COPY"))
+        m_confirm[0]->setText(commitNewCaption(m_state.indexing.CommitFormat, on));
     else
         m_confirm[0]->setText(QStringLiteral("Commit &New"));
 }
@@ -551,7 +551,7 @@ CommitResult Editform::commit(int index, bool chained)
     if (m_markCommitted)
         m_markCommitted(result.target);
     // The name just used is taken now: the next commit must not add to its file unasked.
-    setFileName(FileNameAfterCommit(request.fileName, DocumentFileNames(m_state.DocumentDirectory), m_state.TableName));
+    setFileName(FileNameAfterCommit(request.fileName, DocumentFileNames(m_state.indexing.DocumentDirectory), m_state.database.TableName));
     return result;
 }
 
@@ -633,7 +633,7 @@ void Editform::incrementFileNameBox()
 {
     // An empty box gets the name that follows those already filed, instead of nothing.
     if (m_filenamebox->text().trimmed().isEmpty()) {
-        setFileName(ProposedFileName(DocumentFileNames(m_state.DocumentDirectory), m_state.TableName));
+        setFileName(ProposedFileName(DocumentFileNames(m_state.indexing.DocumentDirectory), m_state.database.TableName));
         return;
     }
     if (const std::optional<QString> next = IncrementFileNameBox(m_filenamebox->text(), *m_state.prompter))
@@ -734,16 +734,20 @@ void Editform::activate()
         sub->showNormal();
     m_picture1->update();
     const ActiveImageInfo image = m_activeImage();
-    const QString f = image.hasWindow ? image.fileName : m_state.LastActivatedImage;
-    if (f == m_state.LastActivatedImage) {
-        if (m_state.LastActivatedImage.isEmpty())
+    const std::optional<QString> &last = m_state.indexing.LastActivatedImage;
+    // Without an image window there is nothing new to look up, even after an unload.
+    if (!image.hasWindow && !last)
+        return;
+    const QString f = image.hasWindow ? image.fileName : *last;
+    if (last == f) {
+        if (f.isEmpty())
             focusFirstEntry();
         return;
     }
     focusFirstEntry();
-    m_state.LastActivatedImage = f;
+    m_state.indexing.LastActivatedImage = f;
     m_source->setRecordSource(imageRecordsSql(m_table.Name, m_table.field(m_layout.imagefileIndex).Name,
-                                              m_state.CurrentImageFile));
+                                              m_state.imaging.CurrentImageFile));
     try {
         m_source->refresh();
         if (m_source->isEmpty())
@@ -751,7 +755,7 @@ void Editform::activate()
         else
             m_source->moveLast();
     } catch (const DbError &e) {
-        qCWarning(lcIndexing) << "entry window: looking up the records of" << m_state.CurrentImageFile << "failed:" << e.text();
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << m_state.imaging.CurrentImageFile << "failed:" << e.text();
         m_source->addNew();
     }
     showRecord();
@@ -808,7 +812,7 @@ bool Editform::storePendingEdits()
 
 void Editform::reportStoreFailure(const DbError &e)
 {
-    m_state.ChainAborted = 1;
+    m_state.indexing.ChainAborted = true;
     if (e.isTypeMismatch()) {
         m_state.prompter->warning(QStringLiteral("Incorrect format."));
         // The message names no field: the entry that holds the refused value takes the focus
@@ -863,7 +867,7 @@ void Editform::clearScreen()
 {
     startNewRecord();
     if (QLineEdit *e = imagefileEntry())
-        setEntryText(e, m_state.CurrentImageFile);
+        setEntryText(e, m_state.imaging.CurrentImageFile);
     focusFirstEntry();
 }
 
@@ -871,7 +875,7 @@ bool Editform::updateRecord()
 {
     for (int i = 0; i < editlayout::RepeatCount && i < m_layout.entryFieldCount; ++i)
         if (!m_entries[i]->text().isEmpty())
-            m_state.RepeatValues[i] = m_entries[i]->text();
+            m_state.indexing.RepeatValues[i] = m_entries[i]->text();
     if (!storeEntries())
         return false;
     startNewRecord();
@@ -881,16 +885,16 @@ bool Editform::updateRecord()
 
 void Editform::updateAndNext()
 {
-    m_state.ChainAborted = 0;
+    m_state.indexing.ChainAborted = false;
     updateRecord();
     QApplication::processEvents();
-    if (m_state.ChainAborted == 1)
+    if (m_state.indexing.ChainAborted)
         return;
     if (!m_openNextImageFile)
         return;
     m_openNextImageFile();
     QApplication::processEvents();
-    if (m_state.ChainAborted == 0)
+    if (!m_state.indexing.ChainAborted)
         showIn(m_master);
 }
 
@@ -1004,7 +1008,7 @@ bool Editform::eventFilter(QObject *watched, QEvent *e)
         }
         return QWidget::eventFilter(watched, e);
     }
-    if (watched == m_filenamebox && e->type() == QEvent::FocusIn && m_state.DocumentDirectory.isEmpty()) {
+    if (watched == m_filenamebox && e->type() == QEvent::FocusIn && m_state.indexing.DocumentDirectory.isEmpty()) {
         // Queued: the window opens once the focus has settled, not inside the focus change.
         QMetaObject::invokeMethod(this, &Editform::showDocumentDirectory, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, e);
@@ -1169,7 +1173,7 @@ void Editform::repeatValue()
 {
     const int i = focusedEntryIndex();
     if (i >= 0)
-        if (const std::optional<QString> text = RepeatText(m_state.RepeatValues, i)) {
+        if (const std::optional<QString> text = RepeatText(m_state.indexing.RepeatValues, i)) {
             setEntryText(m_entries[i], *text);
             m_dirty = true;
         }
@@ -1179,7 +1183,7 @@ void Editform::repeatValue()
 void Editform::createTemplate()
 {
     for (int i = 0; i < entryaids::RememberedEntries; ++i)
-        m_state.TemplateValues[std::size_t(i)] = i < m_layout.entryFieldCount ? m_entries[i]->text() : QString();
+        m_state.indexing.TemplateValues[std::size_t(i)] = i < m_layout.entryFieldCount ? m_entries[i]->text() : QString();
 }
 
 void Editform::postTemplate()
@@ -1187,7 +1191,7 @@ void Editform::postTemplate()
     QStringList current;
     for (int i = 0; i < m_layout.entryFieldCount; ++i)
         current << m_entries[i]->text();
-    const QStringList posted = PostedTemplate(m_state.TemplateValues, current, m_layout.imagefileIndex);
+    const QStringList posted = PostedTemplate(m_state.indexing.TemplateValues, current, m_layout.imagefileIndex);
     for (int i = 0; i < posted.size(); ++i)
         if (posted.at(i) != current.at(i)) {
             setEntryText(m_entries[i], posted.at(i));

@@ -102,13 +102,13 @@ Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
 
     // Load: the formats, the remembered one chosen, the entry window's directory shown. The
     // list itself starts in the program's current directory.
-    for (int i = 0; i < 15 && i < m_state.GraphicsFormats.size(); ++i)
-        m_formatlist->addItem(m_state.GraphicsFormats.at(i));
+    for (int i = 0; i < 15 && i < m_state.program.GraphicsFormats.size(); ++i)
+        m_formatlist->addItem(m_state.program.GraphicsFormats.at(i));
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
                                           QStringLiteral("99"), 5);
-    if (type != 99)
-        m_state.CommitFormatIndex = type;
-    const int index = int(m_state.CommitFormatIndex);
+    if (type != 99) // 99: no format remembered
+        m_state.indexing.CommitFormatIndex = int(type);
+    const int index = m_state.indexing.CommitFormatIndex.value_or(0);
     m_formatlist->setCurrentIndex(index >= 0 && index < m_formatlist->count() ? index : 0);
     const QString dirbox = m_editform.dirbox()->text();
     m_directorybox->setText(dirbox.isEmpty() ? QString() : withSeparator(dirbox));
@@ -166,28 +166,28 @@ void Savedirform::activate()
     // root the document directory.
     if (dirbox.isEmpty())
         return;
-    m_state.DocumentDirectory = withSeparator(dirbox);
-    m_directorybox->setText(m_state.DocumentDirectory);
+    m_state.indexing.DocumentDirectory = withSeparator(dirbox);
+    m_directorybox->setText(m_state.indexing.DocumentDirectory);
 }
 
 void Savedirform::directoryChanged(const QString &path)
 {
     // Commits go to the browsed directory at once, before OK.
-    m_state.DocumentDirectory = withSeparator(path);
-    m_directorybox->setText(m_state.DocumentDirectory);
+    m_state.indexing.DocumentDirectory = withSeparator(path);
+    m_directorybox->setText(m_state.indexing.DocumentDirectory);
 }
 
 void Savedirform::ok()
 {
     const int index = m_formatlist->currentIndex();
-    m_state.CommitFormat = m_formatlist->currentText();
-    m_state.CommitFormatIndex = index;
-    const QString upper = m_state.CommitFormat.toUpper();
+    m_state.indexing.CommitFormat = m_formatlist->currentText();
+    m_state.indexing.CommitFormatIndex = index;
+    const QString upper = m_state.indexing.CommitFormat.toUpper();
     m_editform.confirmbutton(1)->setVisible(upper == u"TIF" || upper == u"DCX");
     m_editform.confirmbutton(0)->setText(
-        Editform::commitNewCaption(m_state.CommitFormat, m_editform.autodelete()->isChecked()));
-    if (!m_state.DocumentDirectory.isEmpty())
-        m_editform.dirbox()->setText(dirboxText(m_state.DocumentDirectory));
+        Editform::commitNewCaption(m_state.indexing.CommitFormat, m_editform.autodelete()->isChecked()));
+    if (!m_state.indexing.DocumentDirectory.isEmpty())
+        m_editform.dirbox()->setText(dirboxText(m_state.indexing.DocumentDirectory));
     m_editform.fileboxlabel()->setText(QStringLiteral("File Name (") + upper + u')');
     QApplication::processEvents();
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_editform.dirbox()->text());

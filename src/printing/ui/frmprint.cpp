@@ -134,7 +134,7 @@ void FrmPrint::buildControls()
     for (int k = 0; k < 2; ++k)
         connect(m_orient[k], &QRadioButton::toggled, this, [this, k](bool on) {
             if (on)
-                m_state.ChosenOrientation = k + 1;
+                m_state.printing.ChosenOrientation = k + 1;
         });
 
     m_pageframe = new QGroupBox(QStringLiteral("Pages"), this);
@@ -181,24 +181,24 @@ void FrmPrint::setHeight(int twipsHigh)
 
 void FrmPrint::Form_Load()
 {
-    m_offsetX->setText(printrules::plainNumber(m_state.PrintLeftOffset));
-    m_offsetY->setText(printrules::plainNumber(m_state.PrintTopOffset));
+    m_offsetX->setText(printrules::plainNumber(m_state.preferences.PrintLeftOffset));
+    m_offsetY->setText(printrules::plainNumber(m_state.preferences.PrintTopOffset));
 
     const QLocale::MeasurementSystem system = QLocale::system().measurementSystem();
     m_frame2->setTitle(printrules::offsetFrameCaption(system));
     m_offsetUnitTwips = printrules::offsetUnitTwips(system);
 
-    m_scaleval->addItems(printrules::scaleEntries(m_state.MagnificationList));
+    m_scaleval->addItems(printrules::scaleEntries(m_state.preferences.MagnificationList));
     const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
     m_scaleval->setEditText(printrules::startingScaleText(
         image ? image->resolutionX() : 0, image ? image->fitMode() : 0, image ? image->viewWidthPixels() : 0,
-        image ? image->imageWidth() : 0, m_state.CurrentMagnification, m_state.PrintScale));
+        image ? image->imageWidth() : 0, m_state.imaging.CurrentMagnification, m_state.preferences.PrintScale));
     m_optbox->setChecked(false);
     m_scaleval->setEnabled(true);
 
     // Filling a list selects its first entry, which must not count as the user's choice.
-    const QString chosenPrinter = m_state.ChosenPrinter;
-    const QString chosenBin = m_state.ChosenPaperBin;
+    const QString chosenPrinter = m_state.printing.ChosenPrinter;
+    const QString chosenBin = m_state.printing.ChosenPaperBin;
     const QStringList names = printers::installedNames();
     {
         const QSignalBlocker quiet(m_printerlist);
@@ -232,7 +232,7 @@ void FrmPrint::Form_Load()
     // the printer keeps its own.
     m_binlist->setCurrentIndex(printrules::binNames().indexOf(chosenBin));
 
-    const int orientation = m_state.ChosenOrientation != 0 ? m_state.ChosenOrientation : 1;
+    const int orientation = m_state.printing.ChosenOrientation != 0 ? m_state.printing.ChosenOrientation : 1;
     if (orientation == 1 || orientation == 2)
         m_orient[orientation - 1]->setChecked(true);
 
@@ -244,13 +244,13 @@ void FrmPrint::choosePrinter(int index)
     if (index < 0)
         return;
     const QString text = m_printerlist->itemText(index);
-    m_state.ChosenPrinter = text;
+    m_state.printing.ChosenPrinter = text;
 }
 
 void FrmPrint::chooseBin(int index)
 {
     if (index >= 0)
-        m_state.ChosenPaperBin = m_binlist->itemText(index);
+        m_state.printing.ChosenPaperBin = m_binlist->itemText(index);
 }
 
 void FrmPrint::Form_Activate()
@@ -261,7 +261,7 @@ void FrmPrint::Form_Activate()
     const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
     const printrules::PageLists lists = printrules::pageLists(image ? image->pageCount() : 0,
                                                              image ? image->currentPage() : 0,
-                                                             m_state.hasOption(QStringLiteral("printall")));
+                                                             m_state.preferences.hasOption(QStringLiteral("printall")));
     const int preselect[2] = {lists.fromIndex, lists.toIndex};
     for (int k = 0; k < 2; ++k) {
         m_pagebox[k]->clear();

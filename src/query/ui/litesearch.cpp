@@ -262,16 +262,16 @@ void Litesearch::load()
 {
     setWindowTitle(QStringLiteral("Search Lite"));
     try {
-        m_db = Database::open(m_state.DatabasePath, false, false);
+        m_db = Database::open(m_state.database.DatabasePath, false, false);
     } catch (const std::exception &e) {
-        qCWarning(lcQuery) << "query database" << m_state.DatabasePath << "not opened:" << e.what();
+        qCWarning(lcQuery) << "query database" << m_state.database.DatabasePath << "not opened:" << e.what();
     }
     bool hasImagefile = false;
     if (m_db) {
         try {
-            m_fieldInfo = m_db->tableDef(m_state.TableName).Fields;
+            m_fieldInfo = m_db->tableDef(m_state.database.TableName).Fields;
         } catch (const std::exception &e) {
-            qCWarning(lcQuery) << "table" << m_state.TableName << "not read:" << e.what();
+            qCWarning(lcQuery) << "table" << m_state.database.TableName << "not read:" << e.what();
         }
     }
     for (int i = 0; i < 3; ++i)
@@ -284,7 +284,7 @@ void Litesearch::load()
             m_selectbox->addItem(f.Name);
     }
     if (!hasImagefile)
-        m_state.prompter->warning(QStringLiteral("The ") + m_state.TableName.toUpper()
+        m_state.prompter->warning(QStringLiteral("The ") + m_state.database.TableName.toUpper()
                                   + QStringLiteral(" database table does not have a field called 'Imagefile'.  "
                                                    "You will not be able to do a search."));
     for (int i = 0; i < 3; ++i)
@@ -339,13 +339,13 @@ void Litesearch::clearFilters()
 
 void Litesearch::showSqlStatement()
 {
-    m_state.prompter->plain(m_state.LastQuerySql);
+    m_state.prompter->plain(m_state.query.LastQuerySql);
 }
 
 QuerySearch Litesearch::currentSearch() const
 {
     QuerySearch s;
-    s.tableName = m_state.TableName;
+    s.tableName = m_state.database.TableName;
     s.fields = m_fieldInfo;
     for (int i = 0; i < m_selectbox->count(); ++i) {
         s.displayList << m_selectbox->item(i)->text();
@@ -380,7 +380,7 @@ void Litesearch::search()
             m_criteriabox[i]->setText(*b.trimmedFilters[i]);
     if (!b.columns.isEmpty()) {
         m_model->reset(b.columns);
-        m_state.ImagefileColumn = b.imagefileColumn;
+        m_state.query.ImagefileColumn = b.imagefileColumn;
         for (int c = 0; c < b.columns.size(); ++c)
             m_grid->setColumnWidth(c, screenPx(b.columns[c].widthTwips));
     }
@@ -390,7 +390,7 @@ void Litesearch::search()
         m_searching = false;
         return;
     }
-    m_state.LastQuerySql = b.statement;
+    m_state.query.LastQuerySql = b.statement;
     if (!m_db) {
         qCWarning(lcQuery) << "search without a database";
         m_searching = false;
@@ -423,7 +423,7 @@ void Litesearch::search()
     flush();
     if (fill.end == QueryFill::End::ReadFailed)
         qCWarning(lcQuery) << "result read stopped after" << fill.rows << "rows:" << fill.error;
-    setCurrentCell(1, m_state.ImagefileColumn);
+    setCurrentCell(1, m_state.query.ImagefileColumn);
     m_searching = false;
 }
 
@@ -455,8 +455,8 @@ void Litesearch::showRecordImage()
 {
     const int column = currentColumn();
     const QString cellText = m_grid->currentIndex().data().toString();
-    const QString stored = m_model->cellText(currentRow() - 1, m_state.ImagefileColumn);
-    m_state.CurrentImageFile = stored;
+    const QString stored = m_model->cellText(currentRow() - 1, m_state.query.ImagefileColumn);
+    m_state.imaging.CurrentImageFile = stored;
     if (m_hooks.showImage)
         m_hooks.showImage(stored, cellText);
     else

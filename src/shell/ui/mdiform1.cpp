@@ -73,7 +73,7 @@ MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_st
     setWindowTitle(QStringLiteral("Papyrion "));
     m_switcher = new WindowSwitcher(this);
     // F1 in any window of the program, and the Online Help entries that send it.
-    qApp->installEventFilter(new HelpKeyFilter([this] { return m_state.HelpFilePath; }, this));
+    qApp->installEventFilter(new HelpKeyFilter([this] { return m_state.program.HelpFilePath; }, this));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -285,7 +285,7 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 {
     StartupOutcome out = RunStartup(m_state, env);
     if (out.showSubstituteDrive)
-        showDiskSubstitution(m_state.SubstituteDrive);
+        showDiskSubstitution(m_state.preferences.SubstituteDrive);
     m_databaseMenu->menuAction()->setVisible(false);
     setMasterCaption();
 
@@ -361,7 +361,7 @@ void MDIForm1::demoMade()
     LoadSettings(m_state, env.screenWidthTwips, env.screenHeightTwips);
     ReadDatabaseChoice(m_state);
     // The archive answers the first start's question; the notice has nothing left to ask.
-    m_state.NoDatabaseNotice = false;
+    m_state.program.NoDatabaseNotice = false;
     setMasterCaption();
 }
 
@@ -395,9 +395,9 @@ void MDIForm1::setMasterCaption()
 
 void MDIForm1::onActivated()
 {
-    if (!m_state.NoDatabaseNotice)
+    if (!m_state.program.NoDatabaseNotice)
         return;
-    m_state.NoDatabaseNotice = false;
+    m_state.program.NoDatabaseNotice = false;
     m_state.prompter->warning(QStringLiteral(
         "No default database has been selected.  Please select a databse from the File menu or "
         "create a new database.  Please review the online help or the tutorial."));
@@ -410,7 +410,7 @@ void MDIForm1::exitProgram()
 
 void MDIForm1::showTechInfo()
 {
-    m_state.prompter->message(QStringLiteral("Application: ") + m_state.ApplicationTitle + u' ' + m_state.VersionDate,
+    m_state.prompter->message(QStringLiteral("Application: ") + m_state.program.ApplicationTitle + u' ' + m_state.program.VersionDate,
                               PromptIcon::Information, PromptButtons::Ok, QStringLiteral("TechInfo"));
 }
 
@@ -449,12 +449,12 @@ void MDIForm1::showHelp(const QString &topic)
         else
             explained = this;
     }
-    HelpViewer::showTopic(m_state.HelpFilePath, topic, explained);
+    HelpViewer::showTopic(m_state.program.HelpFilePath, topic, explained);
 }
 
 bool MDIForm1::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate && m_state.NoDatabaseNotice)
+    if (e->type() == QEvent::WindowActivate && m_state.program.NoDatabaseNotice)
         QMetaObject::invokeMethod(this, &MDIForm1::onActivated, Qt::QueuedConnection);
     return QMainWindow::event(e);
 }

@@ -46,7 +46,7 @@ public:
             return;
         AppState &state = m_images.state();
         m_images.UpdatePageStatus();
-        v->setZoomPercent(state.CurrentMagnification);
+        v->setZoomPercent(state.imaging.CurrentMagnification);
         // From the uncorrected proportion, so that stepping through a fax does not shrink every
         // later page once more.
         v->setAspectCorrection(CorrectedAspect(1.0, v->ImagePath(), v->ResolutionX(), v->ResolutionY()));

@@ -146,14 +146,14 @@ QWidget *StartArea::buildNextSteps()
 
 void StartArea::refresh()
 {
-    const bool chosen = !m_state.DatabasePath.isEmpty() && !m_state.TableName.isEmpty();
+    const bool chosen = !m_state.database.DatabasePath.isEmpty() && !m_state.database.TableName.isEmpty();
     m_firstStart->setVisible(!chosen);
     m_nextSteps->setVisible(chosen);
     if (chosen) {
-        const QString table = m_state.TableName;
-        m_archiveTitle->setText(QStringLiteral("Table %1 of %2").arg(table, QFileInfo(m_state.DatabasePath).fileName()));
+        const QString table = m_state.database.TableName;
+        m_archiveTitle->setText(QStringLiteral("Table %1 of %2").arg(table, QFileInfo(m_state.database.DatabasePath).fileName()));
         m_queryButton->setText(QStringLiteral("Search %1 (F8)").arg(table));
-        const QString inbox = m_state.LastImageDirectory;
+        const QString inbox = m_state.preferences.LastImageDirectory;
         if (inbox.isEmpty()) {
             m_imagingButton->setText(QStringLiteral("Open an Image (F12)"));
             m_imagingText->setText(QStringLiteral("Choose an image file in the Open window, press F11 and type its "

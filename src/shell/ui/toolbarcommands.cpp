@@ -34,7 +34,7 @@ void showImagingWindow(MDIForm1 &master, ImageWindows &images)
     QMdiSubWindow *sub = master.mdiArea()->currentSubWindow();
     QWidget *front = sub && !sub->isHidden() ? sub->widget() : nullptr;
     if (auto *edit = qobject_cast<Editform *>(front)) {
-        if (QLineEdit *entry = edit->entry(master.state().CurrentEntryIndex))
+        if (QLineEdit *entry = edit->entry(master.state().indexing.CurrentEntryIndex))
             images.LocateImageFile(entry->text());
         else
             qCInfo(lcShell) << "the entry window has no image path entry to show";
@@ -54,7 +54,7 @@ void toggleZoomSelection(AppState &state, FrmImage *w)
 {
     ImageView *view = w->ImageMan1();
     auto disarm = [&] {
-        state.PendingImageAction.clear();
+        state.imaging.PendingImageAction = ImageAction::None;
         view->setSelectionEnabled(false);
         view->setViewPointer(0);
     };
@@ -70,7 +70,7 @@ void toggleZoomSelection(AppState &state, FrmImage *w)
     // A drawing has no pixels to magnify.
     if (view->ImageKind() == 1)
         return;
-    state.PendingImageAction = QStringLiteral("zoom");
+    state.imaging.PendingImageAction = ImageAction::Zoom;
     view->setSelectionEnabled(true);
     view->setViewPointer(2);
 }

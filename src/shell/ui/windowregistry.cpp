@@ -69,13 +69,13 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
         }
     // The active window may have been closed since it was activated.
     if (found && (!images.ActiveImageWindow() || images.ActiveImageWindow()->frame()->isHidden()))
-        state.ActiveImageWindow = found;
+        state.imaging.ActiveImageWindow = found;
     if (!found)
         images.OpenNewImageWindow();
     FrmImage *w = images.ActiveImageWindow();
     if (!w)
         return;
-    const QString path = QueryImagePath(state.FixedPath, state.SubstituteDrive, stored);
+    const QString path = QueryImagePath(state.preferences.FixedPath, state.preferences.SubstituteDrive, stored);
     ImageView *v = w->ImageMan1();
     if (path.isEmpty()) {
         bringForward(master, w);
@@ -83,24 +83,24 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
     }
     if (v->ImagePath() == path) {
         bringForward(master, w);
-        w->setWindowTitle(cellText + state.PageStatusText);
+        w->setWindowTitle(cellText + state.imaging.PageStatusText);
         v->setFocus();
         return;
     }
     if (!images.LoadOrAskForDisk(v, path, QStringLiteral(" file not found")))
         return;
     images.UpdatePageStatus();
-    v->setZoomPercent(state.CurrentMagnification);
+    v->setZoomPercent(state.imaging.CurrentMagnification);
     w->ImageMan2()->hide();
-    v->setScalingMethod(state.ScaleMethod);
-    if (NeedsColorReduction(state.ScreenColorBits, v->ColorCount(), v->ImageKind()))
+    v->setScalingMethod(state.preferences.ScaleMethod);
+    if (NeedsColorReduction(state.program.ScreenColorBits, v->ColorCount(), v->ImageKind()))
         v->ReduceColors(true, false, 256);
     v->Display();
     QCoreApplication::processEvents();
     bringForward(master, w);
-    w->setWindowTitle(cellText + state.PageStatusText);
+    w->setWindowTitle(cellText + state.imaging.PageStatusText);
     v->setFocus();
-    state.LastImageFile = v->ImagePath();
+    state.imaging.LastImageFile = v->ImagePath();
     // Browsing to the next or prior file of the directory starts from the image now shown, not
     // from a file chosen in the Open window before.
     Openfile::findOrCreate(state, &master).fileList()->clearSelection();
@@ -136,7 +136,7 @@ void registerQueryWindow(MDIForm1 &master, ImageWindows &images)
 
     // Stepping addresses the Query window's grid, opening the window when it is not there.
     auto step = [&master, &images, show](bool forward) {
-        if (master.state().NewFrameMethod == 1)
+        if (master.state().preferences.NewFrameMethod == 1)
             images.OpenNewImageWindow();
         Litesearch *form = Litesearch::find(master);
         if (!form)

@@ -64,7 +64,7 @@ void TestAccessImportForm::yesImportsAndSelectsTheCopy()
     TestHome home;
     const QString original = copyFixture(home, QStringLiteral("Letters97.mdb"));
     const QByteArray sum = sha1(original);
-    home.state.TableName = QStringLiteral("table3"); // the table worked on, in any case
+    home.state.database.TableName = QStringLiteral("table3"); // the table worked on, in any case
     MDIForm1 master(home.state);
     Databaseform form(home.state, master);
     form.dirList()->setPath(home.dir.path());
@@ -74,12 +74,12 @@ void TestAccessImportForm::yesImportsAndSelectsTheCopy()
     form.fileList()->setCurrentRow(0);
     QCOMPARE(home.prompter.texts(),
              QStringList{"Letters97.mdb is an Access database. Import it into Letters97.db beside it and work on the copy? The original is not changed."});
-    QCOMPARE(home.state.DatabasePath, home.path("Letters97.db"));
+    QCOMPARE(home.state.database.DatabasePath, home.path("Letters97.db"));
     QCOMPARE(form.fileList()->selectedName(), QStringLiteral("Letters97.db"));
     QCOMPARE(items(form.tableList()), (QStringList{"Table1", "Table2", "Table3", "Table4"}));
-    QCOMPARE(home.state.TableName, QStringLiteral("Table3"));
+    QCOMPARE(home.state.database.TableName, QStringLiteral("Table3"));
     QCOMPARE(sha1(original), sum);
-    QCOMPARE(Database::open(home.state.DatabasePath, false, true)->tableDef("Table1").field(7).Type, FieldType::Currency);
+    QCOMPARE(Database::open(home.state.database.DatabasePath, false, true)->tableDef("Table1").field(7).Type, FieldType::Currency);
 
     // Choosing the original again asks again; the copy exists, so nothing is overwritten.
     home.prompter.clear();
@@ -88,7 +88,7 @@ void TestAccessImportForm::yesImportsAndSelectsTheCopy()
     form.fileList()->setCurrentRow(form.fileList()->indexOf(QStringLiteral("Letters97.mdb")));
     QCOMPARE(home.prompter.texts().size(), 2);
     QVERIFY2(home.prompter.texts().at(1).contains(QLatin1String("already exists")), qPrintable(home.prompter.texts().at(1)));
-    QCOMPARE(home.state.DatabasePath, home.path("Letters97.db"));
+    QCOMPARE(home.state.database.DatabasePath, home.path("Letters97.db"));
 }
 
 void TestAccessImportForm::noLeavesEverythingAsItWas()
@@ -98,11 +98,11 @@ void TestAccessImportForm::noLeavesEverythingAsItWas()
     MDIForm1 master(home.state);
     Databaseform form(home.state, master);
     form.dirList()->setPath(home.dir.path());
-    home.state.DatabasePath.clear();
+    home.state.database.DatabasePath.clear();
     home.prompter.answer(PromptAnswer::No);
     form.fileList()->setCurrentRow(0);
     QCOMPARE(home.prompter.texts().size(), 1);
-    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(home.state.database.DatabasePath.isEmpty());
     QVERIFY(items(form.tableList()).isEmpty());
     QVERIFY(!QFileInfo::exists(home.path("old.db")));
 }
@@ -119,7 +119,7 @@ void TestAccessImportForm::damagedFileIsReportedAndNothingChosen()
     form.fileList()->setCurrentRow(0);
     QCOMPARE(home.prompter.texts().size(), 2);
     QVERIFY2(home.prompter.texts().at(1).contains(QLatin1String("cut.mdb")), qPrintable(home.prompter.texts().at(1)));
-    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(home.state.database.DatabasePath.isEmpty());
     QVERIFY(!QFileInfo::exists(home.path("cut.db")));
     QCOMPARE(items(form.fileList()), QStringList{"cut.mdb"});
 }

@@ -86,10 +86,10 @@ void TestDatabaseform::choosingAndReopening()
         form.dirList()->setPath(home.dir.path());
         QCOMPARE(items(form.fileList()), (QStringList{"Many.MDB", "one.db"}));
         form.fileList()->setCurrentRow(1);
-        QCOMPARE(home.state.DatabasePath, one);
+        QCOMPARE(home.state.database.DatabasePath, one);
         QCOMPARE(items(form.tableList()), QStringList{"Letters"});
         QCOMPARE(selected(form.tableList()), QStringLiteral("Letters"));
-        QCOMPARE(home.state.TableName, QStringLiteral("Letters"));
+        QCOMPARE(home.state.database.TableName, QStringLiteral("Letters"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Database Selection    Table: LETTERS"));
     }
     {
@@ -100,7 +100,7 @@ void TestDatabaseform::choosingAndReopening()
         QCOMPARE(form.fileList()->selectedName(), QStringLiteral("one.db"));
         QCOMPARE(selected(form.tableList()), QStringLiteral("Letters"));
     }
-    home.state.DatabasePath = home.dir.path() + "/many.mdb"; // the case of the name may differ
+    home.state.database.DatabasePath = home.dir.path() + "/many.mdb"; // the case of the name may differ
     {
         Databaseform form(home.state, master);
         form.activate();
@@ -137,10 +137,10 @@ void TestDatabaseform::directoryClickForgetsChoice()
     Databaseform form(home.state, master);
     form.dirList()->setPath(home.dir.path());
     form.fileList()->setCurrentRow(0);
-    QCOMPARE(home.state.TableName, QStringLiteral("Letters"));
+    QCOMPARE(home.state.database.TableName, QStringLiteral("Letters"));
     QVERIFY(form.dirList()->clickEntry(QStringLiteral("/")));
-    QVERIFY(home.state.DatabasePath.isEmpty());
-    QVERIFY(home.state.TableName.isEmpty());
+    QVERIFY(home.state.database.DatabasePath.isEmpty());
+    QVERIFY(home.state.database.TableName.isEmpty());
 }
 
 void TestDatabaseform::notADatabaseKeepsLists()
@@ -164,7 +164,7 @@ void TestDatabaseform::notADatabaseKeepsLists()
     QVERIFY2(home.prompter.records().first().text.contains("fake.mdb"), qPrintable(home.prompter.records().first().text));
     QCOMPARE(items(form.tableList()), before);
 
-    QCOMPARE(home.state.DatabasePath, home.path("good.db"));
+    QCOMPARE(home.state.database.DatabasePath, home.path("good.db"));
     // The activation that follows the warning box shows the lists as they were.
     form.activate();
     QCOMPARE(home.prompter.records().size(), 1);
@@ -204,8 +204,8 @@ void TestDatabaseform::storedPathIsWholeAndTableCutAtNextStart()
     WriteSetting(home.state, "Database", "Table", longTable);
     RunStartup(home.state, StartupEnvironment{});
     // A path is read whole; the table name keeps its key's capacity.
-    QCOMPARE(home.state.DatabasePath, longPath);
-    QCOMPARE(home.state.TableName, longTable.left(29));
+    QCOMPARE(home.state.database.DatabasePath, longPath);
+    QCOMPARE(home.state.database.TableName, longTable.left(29));
 }
 
 void TestDatabaseform::imagingOnlyWithoutImageWindow()

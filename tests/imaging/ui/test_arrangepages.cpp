@@ -145,7 +145,7 @@ void TestArrangePages::reorderAndOk()
     w->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     QVERIFY(!w->isVisible());
     QCOMPARE(widthsOf(file), (QList<int>{320, 300, 310}));
-    QVERIFY(!QFile::exists(im.home.state.AppDirectory + QStringLiteral("saveimg.tif")));
+    QVERIFY(!QFile::exists(im.home.state.program.AppDirectory + QStringLiteral("saveimg.tif")));
     QVERIFY(im.home.prompter.texts().isEmpty());
 
     QVERIFY(im.view()->setCurrentPage(1));
@@ -177,7 +177,7 @@ void TestArrangePages::removeWithBackupAndWarning()
     button(w, 2)->click();
     w->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     QCOMPARE(widthsOf(file), QList<int>{310});
-    QCOMPARE(fixtures::readBytes(im.home.state.AppDirectory + QStringLiteral("saveimg.tif")), asItWas);
+    QCOMPARE(fixtures::readBytes(im.home.state.program.AppDirectory + QStringLiteral("saveimg.tif")), asItWas);
 }
 
 // A file that cannot be rewritten says why and keeps the plan on screen.
@@ -251,8 +251,8 @@ void TestArrangePages::windowShowsTheNewFileAtOnce()
     QCOMPARE(v->CurrentPage(), pageAfter - 1);
     QCOMPARE(v->ImageWidth(), widthAfter);
     QCOMPARE(window->windowTitle(), file + status);
-    QCOMPARE(im.home.state.PageStatusText, status);
-    QCOMPARE(im.home.state.CurrentImageFile, file);
+    QCOMPARE(im.home.state.imaging.PageStatusText, status);
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, file);
     QTRY_VERIFY(!v->isBusy());
     QVERIFY(v->failureText().isEmpty());
     QCOMPARE(v->shownImage().width(), widthAfter);

@@ -64,7 +64,7 @@ struct Browsing {
     }
     void load(const QString &path)
     {
-        home.state.ImageFileToOpen = path;
+        home.state.imaging.ImageFileToOpen = path;
         images->LoadImageIntoWindow();
     }
     FileListBox *listing() const { return browsing->openWindow().fileList(); }
@@ -163,7 +163,7 @@ void TestBrowsingWindow::listingWalk()
         } else {
             what = QStringLiteral("load ") + b.shownName();
             QCOMPARE(b.active()->windowTitle(), b.view()->ImagePath());
-            QCOMPARE(b.home.state.LastImageFile, b.view()->ImagePath());
+            QCOMPARE(b.home.state.imaging.LastImageFile, b.view()->ImagePath());
         }
         seen << what + QStringLiteral(" [") + b.listing()->selectedName() + u']';
     }
@@ -196,7 +196,7 @@ void TestBrowsingWindow::priorSerialFile()
         b.make(QLatin1String(f));
     b.make(QStringLiteral("DOC0010.TIF"), 3);
     b.load(b.file(start));
-    QCOMPARE(b.home.state.LastImageFile, b.file(start));
+    QCOMPARE(b.home.state.imaging.LastImageFile, b.file(start));
     QAction *f4 = b.active()->action(QStringLiteral("mnuOpenPrior"));
     QVERIFY(f4->isEnabled());
     QCOMPARE(f4->shortcut(), QKeySequence(Qt::Key_F4));
@@ -212,12 +212,12 @@ void TestBrowsingWindow::priorSerialFile()
             continue;
         }
         seen << b.shownName();
-        QCOMPARE(b.active()->windowTitle(), b.view()->ImagePath() + b.home.state.PageStatusText);
+        QCOMPARE(b.active()->windowTitle(), b.view()->ImagePath() + b.home.state.imaging.PageStatusText);
         QCOMPARE(b.view()->tag(), QString());
         QCOMPARE(b.view()->FitMode(), int(ViewGeometry::Zoom));
     }
     QCOMPARE(seen, events);
-    QCOMPARE(b.home.state.LastImageFile, b.file(last));
+    QCOMPARE(b.home.state.imaging.LastImageFile, b.file(last));
     QVERIFY(b.home.prompter.texts().isEmpty()); // only beeps, never a box
     if (last == QLatin1String("DOC0010.TIF"))
         QCOMPARE(b.active()->windowTitle(), b.file(last) + " Page 1 of 3");
@@ -331,8 +331,8 @@ void TestBrowsingWindow::selectPageAsks()
     QCOMPARE(b.home.prompter.records().first().kind, ScriptedPrompter::Record::Input);
     QCOMPARE(b.home.prompter.records().first().text, QStringLiteral("Enter page number 1 to  30"));
     QCOMPARE(b.view()->CurrentPage(), page);
-    QCOMPARE(b.home.state.PageStatusText, QStringLiteral(" Page %1 of 30").arg(page + 1));
-    QCOMPARE(w->windowTitle(), path + b.home.state.PageStatusText);
+    QCOMPARE(b.home.state.imaging.PageStatusText, QStringLiteral(" Page %1 of 30").arg(page + 1));
+    QCOMPARE(w->windowTitle(), path + b.home.state.imaging.PageStatusText);
     QVERIFY(w->Pagelist()->isHidden());
 }
 
@@ -368,7 +368,7 @@ void TestBrowsingWindow::selectPageFromTheList()
     QVERIFY(list->isHidden());
     QCOMPARE(b.view()->CurrentPage(), 19);
     QCOMPARE(w->windowTitle(), path + " Page 20 of 24");
-    QCOMPARE(b.home.state.PageStatusText, QStringLiteral(" Page 20 of 24"));
+    QCOMPARE(b.home.state.imaging.PageStatusText, QStringLiteral(" Page 20 of 24"));
 }
 
 void TestBrowsingWindow::arrowsScrollByFifty()
@@ -377,7 +377,7 @@ void TestBrowsingWindow::arrowsScrollByFifty()
     const QString path = b.file("BIG.TIF");
     QList<fixtures::TiffPage> big{{fixtures::bilevelPage(3000, 3000, 1)}};
     QVERIFY(fixtures::writeTiff(path, big));
-    b.home.state.CurrentMagnification = 100;
+    b.home.state.imaging.CurrentMagnification = 100;
     b.load(path);
     QVERIFY(b.waitForPage());
     ImageView *v = b.view();

@@ -35,7 +35,7 @@ struct Imaging : ImagingWindows {
     // A window at 100% showing a page of `pages` pages of random-ish content.
     void open(int pages = 1)
     {
-        home.state.CurrentMagnification = 100;
+        home.state.imaging.CurrentMagnification = 100;
         QList<fixtures::TiffPage> list;
         for (int i = 0; i < pages; ++i) {
             fixtures::TiffPage p;
@@ -46,7 +46,7 @@ struct Imaging : ImagingWindows {
         const QString path = home.path(QStringLiteral("page.tif"));
         fixtures::writeTiff(path, list);
         images->OpenNewImageWindow();
-        home.state.ImageFileToOpen = path;
+        home.state.imaging.ImageFileToOpen = path;
         images->LoadImageIntoWindow();
         QTRY_VERIFY(!view()->isBusy());
         QCOMPARE(view()->ZoomPercent(), 100.0);
@@ -84,29 +84,29 @@ void TestClipboardEdit::copySelection()
     im.open();
     AppState &s = im.home.state;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    s.LastSelection = {1, 2, 3, 4};
+    s.imaging.LastSelection = {1, 2, 3, 4};
     QAction *copy = im.action("mnuCopy");
     QCOMPARE(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     copy->trigger();
-    QCOMPARE(s.PendingImageAction, QStringLiteral("copy"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Copy);
     QVERIFY(im.armed());
 
     // 3 x 4 pixels is a click: nothing copied, nothing stored, still armed.
     im.band(QPoint(100, 100), QPoint(103, 104));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
-    QCOMPARE(s.LastSelection, (std::array<float, 4>{1, 2, 3, 4}));
+    QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{1, 2, 3, 4}));
     QVERIFY(im.armed());
-    QCOMPARE(s.PendingImageAction, QStringLiteral("copy"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Copy);
 
     // 100 x 50: the page's pixels of that rectangle go to the clipboard and the selection ends.
     im.band(QPoint(100, 100), QPoint(200, 150));
-    QCOMPARE(s.LastSelection, (std::array<float, 4>{100, 100, 200, 150}));
+    QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{100, 100, 200, 150}));
     const QImage copied = QGuiApplication::clipboard()->image();
     const QImage expected = im.view()->shownImage().copy(QRect(QPoint(100, 100), QPoint(200, 150)));
     QCOMPARE(copied.size(), expected.size());
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
-    QVERIFY(s.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!im.view()->SelectionEnabled());
     QCOMPARE(im.view()->ViewPointer(), 0);
     QCOMPARE(im.view()->viewport()->cursor().shape(), Qt::ArrowCursor);
@@ -122,14 +122,14 @@ void TestClipboardEdit::copyDisabledOnDrawing()
     QVERIFY(copy->isEnabled());
     const QString eps = im.home.path(QStringLiteral("drawing.eps"));
     QVERIFY(fixtures::writeBytes(eps, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%EndComments\n"));
-    im.home.state.ImageFileToOpen = eps;
+    im.home.state.imaging.ImageFileToOpen = eps;
     im.images->LoadImageIntoWindow();
     QTRY_COMPARE(im.view()->ImageKind(), 1);
     // Following the page shown, before the menu opens: Ctrl+C cannot arm a selection either.
     QTRY_VERIFY(!copy->isEnabled());
     im.active()->armCopy();
     QVERIFY(!im.view()->SelectionEnabled());
-    QVERIFY(im.home.state.PendingImageAction.isEmpty());
+    QCOMPARE(im.home.state.imaging.PendingImageAction, ImageAction::None);
     // Paste stays open on a drawing: it replaces what is shown.
     QVERIFY(im.action("mnuPaste")->isEnabled());
 }
@@ -147,11 +147,11 @@ void TestClipboardEdit::paste()
     Imaging im;
     im.open(3);
     AppState &s = im.home.state;
-    const QString file = s.CurrentImageFile;
-    QCOMPARE(s.PageStatusText, QStringLiteral(" Page 1 of 3"));
+    const QString file = s.imaging.CurrentImageFile;
+    QCOMPARE(s.imaging.PageStatusText, QStringLiteral(" Page 1 of 3"));
     const QString caption = im.active()->windowTitle();
     const QImage page = im.view()->shownImage();
-    s.CurrentMagnification = 150;
+    s.imaging.CurrentMagnification = 150;
 
     QImage red(40, 30, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -173,8 +173,8 @@ void TestClipboardEdit::paste()
         QCOMPARE(im.view()->shownImage(), page);
     }
     // The file and its page status belong to the file, pasted over or not.
-    QCOMPARE(s.CurrentImageFile, file);
-    QCOMPARE(s.PageStatusText, QStringLiteral(" Page 1 of 3"));
+    QCOMPARE(s.imaging.CurrentImageFile, file);
+    QCOMPARE(s.imaging.PageStatusText, QStringLiteral(" Page 1 of 3"));
     QCOMPARE(im.view()->ImagePath(), file);
 }
 
@@ -192,10 +192,10 @@ void TestClipboardEdit::blankout()
     im.active()->activateWindow();
     im.view()->setFocus();
     blank->trigger();
-    QCOMPARE(s.PendingImageAction, QStringLiteral("blankout"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Blankout);
     QVERIFY(im.armed());
     im.band(QPoint(10, 10), QPoint(300, 200));
-    QVERIFY(s.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!im.view()->SelectionEnabled());
     QCOMPARE(im.view()->ViewPointer(), 0);
     QCOMPARE(im.view()->shownImage(), page);

@@ -107,7 +107,7 @@ void TestDiskform::okThenImagesReadFromSubstitute()
     Diskform *form = fx.open();
     fx.choose(form, root);
     form->OKButton(0)->click();
-    QCOMPARE(fx.home.state.SubstituteDrive, root);
+    QCOMPARE(fx.home.state.preferences.SubstituteDrive, root);
     QCOMPARE(fx.box(), root);
     QCOMPARE(fx.alert(), QStringLiteral("Disk Drive Substitution in effect"));
     // A volume root is longer than a drive letter and still shows whole.
@@ -137,7 +137,7 @@ void TestDiskform::deleteWithNothingInEffect()
     Fixture fx;
     Diskform *form = fx.open();
     form->OKButton(1)->click();
-    QVERIFY(fx.home.state.SubstituteDrive.isEmpty());
+    QVERIFY(fx.home.state.preferences.SubstituteDrive.isEmpty());
     QVERIFY(fx.box().isEmpty());
     QVERIFY(fx.alert().isEmpty());
     QVERIFY(form->isHidden());
@@ -155,7 +155,7 @@ void TestDiskform::deleteEndsSubstitution()
     QVERIFY(!fx.box().isEmpty());
     form = fx.open();
     form->OKButton(1)->click();
-    QVERIFY(fx.home.state.SubstituteDrive.isEmpty());
+    QVERIFY(fx.home.state.preferences.SubstituteDrive.isEmpty());
     QVERIFY(fx.box().isEmpty());
     QVERIFY(fx.alert().isEmpty());
     QCOMPARE(fx.home.readIni(), QByteArray(ini));
@@ -176,7 +176,7 @@ void TestDiskform::closeBoxChangesNothing()
     fx.choose(form, fx.home.path(QStringLiteral("second")));
     QVERIFY(form->close());
     QVERIFY(form->isHidden());
-    QCOMPARE(fx.home.state.SubstituteDrive, inEffect);
+    QCOMPARE(fx.home.state.preferences.SubstituteDrive, inEffect);
     QCOMPARE(fx.box(), inEffect);
     QCOMPARE(fx.alert(), QStringLiteral("Disk Drive Substitution in effect"));
     QCOMPARE(fx.home.readIni(), QByteArray(ini));

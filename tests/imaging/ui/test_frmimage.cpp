@@ -128,7 +128,7 @@ void TestFrmImage::firstWindowAndToolbar()
     QCOMPARE(w->ImageMan2()->objectName(), QStringLiteral("ImageMan2"));
     QVERIFY(w->ImageMan2()->isHidden());
     QCOMPARE(w->Pagelist()->objectName(), QStringLiteral("Pagelist"));
-    QCOMPARE(im.home.state.ImageSlotState.size(), 2);
+    QCOMPARE(im.home.state.imaging.ImageSlotState.size(), 2);
     QCOMPARE(im.view()->ZoomPercent(), 48.0);
     // Buttons 4 to 9 come with the first image window; the page buttons wait for pages.
     for (int i = 4; i <= 9; ++i)
@@ -174,15 +174,15 @@ void TestFrmImage::closedSlotIsReused()
         windows << im.active();
     }
     QCOMPARE(windows[1]->tag(), QStringLiteral("2"));
-    QCOMPARE(im.home.state.ImageSlotState, (QVector<int>{0, 0, 0, 0}));
+    QCOMPARE(im.home.state.imaging.ImageSlotState, (QVector<SlotState>{SlotState::InUse, SlotState::InUse, SlotState::InUse, SlotState::InUse}));
     im.load(im.tiff("b.tif"));
     windows[1]->frame()->close();
-    QCOMPARE(im.home.state.ImageSlotState[2], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[2], SlotState::Free);
     QCOMPARE(im.images->openWindows().size(), 2);
     im.images->OpenNewImageWindow();
     QCOMPARE(im.active(), windows[1]);
     QCOMPARE(im.active()->tag(), QStringLiteral("2"));
-    QCOMPARE(im.home.state.ImageSlotState.size(), 4);
+    QCOMPARE(im.home.state.imaging.ImageSlotState.size(), 4);
     // The reused window starts empty.
     QCOMPARE(im.active()->windowTitle(), QStringLiteral("New"));
     QVERIFY(im.view()->ImagePath().isEmpty());
@@ -201,8 +201,8 @@ void TestFrmImage::defaultWindowHasItsOwnSlot()
     QCOMPARE(def->tag(), QStringLiteral("2"));
     // Closing the default window frees its own slot, never slot 1.
     def->frame()->close();
-    QCOMPARE(im.home.state.ImageSlotState[1], 0);
-    QCOMPARE(im.home.state.ImageSlotState[2], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[1], SlotState::InUse);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[2], SlotState::Free);
     im.images->OpenNewImageWindow();
     QVERIFY(im.active() != first);
     QCOMPARE(im.active()->tag(), QStringLiteral("2"));
@@ -228,15 +228,15 @@ void TestFrmImage::cancelledOpenLeavesEmptyWindow()
     QCOMPARE(opened, 1);
     QVERIFY(im.view()->ImagePath().isEmpty());
     QCOMPARE(im.active()->windowTitle(), QString());
-    QVERIFY(im.home.state.ImageFileToOpen.isEmpty());
+    QVERIFY(im.home.state.imaging.ImageFileToOpen.isEmpty());
     QVERIFY(im.view()->failureText().isEmpty());
     // Choosing a file in the Open window loads it through the same command.
-    im.images->runOpenWindow = [&] { im.home.state.ImageFileToOpen = a; };
+    im.images->runOpenWindow = [&] { im.home.state.imaging.ImageFileToOpen = a; };
     im.active()->action(QStringLiteral("mnuOpenFile"))->trigger();
     QCOMPARE(im.view()->ImagePath(), a);
     QCOMPARE(im.active()->windowTitle(), a);
-    QCOMPARE(im.home.state.LastImageFile, a);
-    QVERIFY(im.home.state.ImageFileToOpen.isEmpty());
+    QCOMPARE(im.home.state.imaging.LastImageFile, a);
+    QVERIFY(im.home.state.imaging.ImageFileToOpen.isEmpty());
 }
 
 void TestFrmImage::pageStatusAndCaption_data()
@@ -257,10 +257,10 @@ void TestFrmImage::pageStatusAndCaption()
     im.images->OpenNewImageWindow();
     const QString path = im.tiff("doc.tif", pages);
     im.load(path);
-    QCOMPARE(im.home.state.PageStatusText, status);
+    QCOMPARE(im.home.state.imaging.PageStatusText, status);
     QCOMPARE(im.active()->windowTitle(), path + status);
     QCOMPARE(im.pageButtonsVisible(), buttons);
-    QCOMPARE(im.home.state.CurrentImageFile, path);
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, path);
     QCOMPARE(im.view()->PageCount(), pages);
     QVERIFY(im.view()->tag().isEmpty());
 }
@@ -312,7 +312,7 @@ void TestFrmImage::locateShownFileOnlyBringsForward()
     im.images->LocateImageFile(path);
     QCOMPARE(im.active()->tag(), QStringLiteral("1"));
     QCOMPARE(im.active()->windowTitle(), path + " Page 1 of 3");
-    QCOMPARE(im.home.state.LastImageFile, path);
+    QCOMPARE(im.home.state.imaging.LastImageFile, path);
     im.view()->setCurrentPage(1);
     im.active()->setWindowTitle(QStringLiteral("left alone"));
     im.images->LocateImageFile(path);
@@ -321,7 +321,7 @@ void TestFrmImage::locateShownFileOnlyBringsForward()
     QCOMPARE(im.images->openWindows().size(), 1);
     // FixedPath goes in front of the stored name.
     const QString other = im.tiff("other.tif");
-    im.home.state.FixedPath = im.home.dir.path() + "/";
+    im.home.state.preferences.FixedPath = im.home.dir.path() + "/";
     im.images->LocateImageFile(QStringLiteral("other.tif"));
     QCOMPARE(im.view()->ImagePath(), other);
     QCOMPARE(im.active()->windowTitle(), other);
@@ -358,13 +358,13 @@ void TestFrmImage::insertDiskRetryCancel()
     }
     // Cancel changes nothing further: no caption, no last file.
     QCOMPARE(im.active()->windowTitle(), QStringLiteral("New"));
-    QVERIFY(im.home.state.LastImageFile.isEmpty());
+    QVERIFY(im.home.state.imaging.LastImageFile.isEmpty());
     QCOMPARE(im.home.prompter.pendingAnswers(), 0);
     // Read from a substitute volume, a name stored with a drive letter is found.
     im.home.prompter.clear();
     const QString real = im.tiff("gone.tif");
     const QString stored = "x:" + QString(real).replace(u'/', u'\\');
-    im.home.state.SubstituteDrive = QStringLiteral("/");
+    im.home.state.preferences.SubstituteDrive = QStringLiteral("/");
     im.images->LocateImageFile(stored);
     QCOMPARE(im.home.prompter.records().size(), 0);
     QCOMPARE(im.view()->ImagePath(), real);
@@ -418,7 +418,7 @@ void TestFrmImage::colourReduction()
     QFETCH(QString, kind);
     QFETCH(bool, reduced);
     Imaging im;
-    im.home.state.ScreenColorBits = screenBits;
+    im.home.state.program.ScreenColorBits = screenBits;
     im.images->OpenNewImageWindow();
     QString path;
     if (kind == "mono") {
@@ -443,7 +443,7 @@ void TestFrmImage::creationSizes()
     Imaging im;
     im.home.writeIni("[Database]\nDatabase=/d/x.db\nTable=Letters\n[Windows]\nWidth=2\nHeight=70\n");
     im.master.load(StartupEnvironment{});
-    QCOMPARE(im.home.state.ImageWindowWidth, 2);
+    QCOMPARE(im.home.state.preferences.ImageWindowWidth, 2);
     im.images->OpenNewImageWindow();
     QVERIFY(im.active()->frame()->isMaximized());
     im.images->OpenNewImageWindow();
@@ -453,16 +453,16 @@ void TestFrmImage::creationSizes()
     im.active()->frame()->resize(500, 350);
     im.active()->action(QStringLiteral("mnuSetSize"))->trigger();
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    QCOMPARE(im.home.state.ImageWindowWidth, qRound(500 * 1440 / dpi));
-    QCOMPARE(im.home.state.ImageWindowHeight, qRound(350 * 1440 / dpi));
+    QCOMPARE(im.home.state.preferences.ImageWindowWidth, qRound(500 * 1440 / dpi));
+    QCOMPARE(im.home.state.preferences.ImageWindowHeight, qRound(350 * 1440 / dpi));
     im.images->OpenNewImageWindow();
     QWidget *f = im.active()->frame();
     QVERIFY(!f->isMaximized());
     QVERIFY(!f->isMinimized());
     QCOMPARE(f->size(), QSize(500, 350));
     // A state code of 1 opens minimised.
-    im.home.state.ImageWindowWidth = 7000;
-    im.home.state.ImageWindowHeight = 1;
+    im.home.state.preferences.ImageWindowWidth = 7000;
+    im.home.state.preferences.ImageWindowHeight = 1;
     im.images->OpenNewImageWindow();
     QVERIFY(im.active()->frame()->isMinimized());
 }
@@ -489,7 +489,7 @@ void TestFrmImage::unreadableFileShowsReason()
     QVERIFY(!im.view()->failureText().isEmpty());
     QVERIFY(im.view()->ImagePath().isEmpty());
     QCOMPARE(im.active()->windowTitle(), path);
-    QVERIFY(im.home.state.CurrentImageFile.isEmpty());
+    QVERIFY(im.home.state.imaging.CurrentImageFile.isEmpty());
     const QImage shot = im.view()->viewport()->grab().toImage();
     QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::white));
     // The next file loads as usual.
@@ -509,12 +509,12 @@ void TestFrmImage::activationFollowsWindow()
     im.images->OpenNewImageWindow();
     FrmImage *wb = im.active();
     im.load(b);
-    QCOMPARE(im.home.state.CurrentImageFile, b);
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, b);
     QVERIFY(im.pageButtonsVisible());
     im.master.mdiArea()->setActiveSubWindow(static_cast<QMdiSubWindow *>(wa->frame()));
     QCOMPARE(im.active(), wa);
-    QCOMPARE(im.home.state.ActiveImageWindow.data(), static_cast<QObject *>(wa));
-    QCOMPARE(im.home.state.CurrentImageFile, a);
+    QCOMPARE(im.home.state.imaging.ActiveImageWindow.data(), static_cast<QObject *>(wa));
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, a);
     QVERIFY(!im.pageButtonsVisible());
     // The active child's menus take the master's place in the menu bar.
     QCOMPARE(im.master.menuBar()->actions().size(), wa->childMenus().size());
@@ -542,7 +542,7 @@ void TestFrmImage::clearScreen()
     QCOMPARE(im.images->openWindows().first(), im.active());
     QCOMPARE(im.active()->tag(), QStringLiteral("1"));
     QVERIFY(im.view()->ImagePath().isEmpty());
-    QCOMPARE(im.home.state.ImageSlotState.mid(1), (QVector<int>{0, -1, -1, -1}));
+    QCOMPARE(im.home.state.imaging.ImageSlotState.mid(1), (QVector<SlotState>{SlotState::InUse, SlotState::Free, SlotState::Free, SlotState::Free}));
 }
 
 // Close Image leaves the closed window the active image window while no other image window
@@ -565,7 +565,7 @@ void TestFrmImage::closedWindowComesBackForTheNextFile()
     const QString first = im.tiff(QStringLiteral("first.tif"));
     const QString second = im.tiff(QStringLiteral("second.tif"), 3);
     QString chosen;
-    im.images->runOpenWindow = [&] { im.home.state.ImageFileToOpen = chosen; };
+    im.images->runOpenWindow = [&] { im.home.state.imaging.ImageFileToOpen = chosen; };
     if (defaultWindow)
         im.images->ShowDefaultImageWindow();
     else
@@ -599,10 +599,10 @@ void TestFrmImage::closedWindowComesBackForTheNextFile()
     QCOMPARE(im.images->openWindows(), QList<FrmImage *>{shown});
     QCOMPARE(shown->ImageMan1()->ImagePath(), second);
     QCOMPARE(shown->windowTitle(), second + QStringLiteral(" Page 1 of 3"));
-    QCOMPARE(im.home.state.CurrentImageFile, second);
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, second);
     QCOMPARE(im.master.mdiArea()->activeSubWindow(), shown->frame());
     // The slot the window holds is in use again.
-    QCOMPARE(im.home.state.ImageSlotState.value(shown->slot()), 0);
+    QCOMPARE(im.home.state.imaging.ImageSlotState.value(shown->slot()), SlotState::InUse);
     QVERIFY(!entry || !entry->isHidden());
 }
 
@@ -629,7 +629,7 @@ void TestFrmImage::closingBringsTheNextWindowForward()
     front->action(QStringLiteral("mnuCloseImage"))->trigger();
     QTRY_COMPARE(mdi->activeSubWindow(), back->frame());
     QCOMPARE(im.active(), back);
-    QCOMPARE(im.home.state.CurrentImageFile, back->ImageMan1()->ImagePath());
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, back->ImageMan1()->ImagePath());
     QCOMPARE(menuBarOf(), back->childMenus());
 
     back->action(QStringLiteral("mnuCloseImage"))->trigger();
@@ -658,11 +658,11 @@ void TestFrmImage::fileMenuRules()
     QAction *save = w->action(QStringLiteral("mnuSaveAs"));
     QAction *renumber = w->action(QStringLiteral("mnuRenumber"));
     QVERIFY(save->isEnabled());
-    im.home.state.SetupOptions = QStringLiteral("fit nosave");
+    im.home.state.preferences.SetupOptions = QStringLiteral("fit nosave");
     w->fileMenuOpening();
     QVERIFY(!save->isEnabled());
     QVERIFY(!renumber->isEnabled());
-    im.home.state.SetupOptions.clear();
+    im.home.state.preferences.SetupOptions.clear();
     // With one page Renumber keeps its state; with two or more it is enabled.
     im.load(im.tiff("one.tif"));
     w->fileMenuOpening();
@@ -717,7 +717,7 @@ void TestFrmImage::saveAsWritesTheActiveWindow()
 {
     Imaging im;
     im.home.prompter.acceptOkBoxes();
-    im.home.state.LastImageDirectory = im.home.dir.path();
+    im.home.state.preferences.LastImageDirectory = im.home.dir.path();
     auto *saveAs = new SaveImageAs(*im.images);
     im.images->setCommand(QStringLiteral("mnuSaveAs"), [saveAs](FrmImage &) { saveAs->show(); });
 
@@ -760,8 +760,8 @@ void TestFrmImage::exitAndPrintall()
     im.home.prompter.answer(PromptAnswer::Ok);
     im.active()->action(QStringLiteral("mnuPrintall"))->trigger();
     // The companion is the executable printall; the warning names the file it looked for.
-    QCOMPARE(im.home.prompter.texts(), QStringList{im.home.state.AppDirectory + "printall  file not found."});
-    im.home.state.LastImageDirectory = QStringLiteral("/srv/scans");
+    QCOMPARE(im.home.prompter.texts(), QStringList{im.home.state.program.AppDirectory + "printall  file not found."});
+    im.home.state.preferences.LastImageDirectory = QStringLiteral("/srv/scans");
     im.active()->action(QStringLiteral("mnuExit"))->trigger();
     QCOMPARE(im.home.exitCalls, QList<int>{0});
     QVERIFY(im.home.readIni().contains("InitDir=/srv/scans"));
@@ -801,7 +801,7 @@ void TestFrmImage::printallTellsWherePagesWent()
     const QString printall = QFileInfo(QStringLiteral(PAPYRION_EXE)).dir().filePath(QStringLiteral("printall"));
     companion.replace(QStringLiteral("@PRINTALL@"), u'\'' + printall + u'\'');
     {
-        QFile script(im.home.state.AppDirectory + QStringLiteral("printall"));
+        QFile script(im.home.state.program.AppDirectory + QStringLiteral("printall"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n" + companion.toUtf8());
         script.close();
@@ -837,8 +837,8 @@ void TestFrmImage::printallTellsWherePagesWent()
 void TestFrmImage::menuCaptionsAndShortcuts()
 {
     Imaging im;
-    im.home.state.MagnificationList = {32.0, 48.0, 96.0};
-    im.home.state.CurrentMagnification = 32;
+    im.home.state.preferences.MagnificationList = {32.0, 48.0, 96.0};
+    im.home.state.imaging.CurrentMagnification = 32;
     im.images->OpenNewImageWindow();
     FrmImage *w = im.active();
     QStringList menus;
@@ -913,11 +913,11 @@ void TestFrmImage::menuCaptionsAndShortcuts()
     QCOMPARE(checked, QStringList{"32%"});
     // Choosing one sets the magnification for later loads.
     w->magnificationEntries()[2]->trigger();
-    QCOMPARE(im.home.state.CurrentMagnification, 96);
+    QCOMPARE(im.home.state.imaging.CurrentMagnification, 96);
     QCOMPARE(im.view()->ZoomPercent(), 96.0);
     w->action("mnuFit")->trigger();
     QCOMPARE(im.view()->FitMode(), 1);
-    QVERIFY(im.home.state.FitToWindow);
+    QVERIFY(im.home.state.imaging.FitToWindow);
     // The Window menu lists the open windows.
     QMenu *windowMenu = w->childMenus()[4];
     emit windowMenu->aboutToShow();
@@ -955,7 +955,7 @@ void TestFrmImage::scaleToGrayOnTwoColourPages()
 {
     Imaging im;
     im.images->OpenNewImageWindow();
-    im.home.state.FitToWindow = true;
+    im.home.state.imaging.FitToWindow = true;
     im.load(im.tiff("text.tif", 1, 300, 300, QSize(2550, 3300)));
     QTRY_VERIFY(!im.view()->isBusy());
     auto greys = [&] {
@@ -982,7 +982,7 @@ void TestFrmImage::selectionReportsImagePixels()
 {
     Imaging im;
     im.images->OpenNewImageWindow();
-    im.home.state.CurrentMagnification = 50;
+    im.home.state.imaging.CurrentMagnification = 50;
     im.load(im.tiff("sel.tif", 1, 300, 300, QSize(2550, 3300)));
     QTRY_VERIFY(!im.view()->isBusy());
     ImageView *v = im.view();
@@ -1055,7 +1055,7 @@ void TestFrmImage::switchingKeys()
     QVERIFY(!w->frame()->isHidden());
     w->action("mnuCloseImage")->trigger();
     QVERIFY(w->frame()->isHidden());
-    QCOMPARE(im.home.state.ImageSlotState[1], -1);
+    QCOMPARE(im.home.state.imaging.ImageSlotState[1], SlotState::Free);
 }
 
 // A file whose outlines take long does not hold the window: the load returns with the view
@@ -1078,13 +1078,13 @@ void TestFrmImage::slowOpenFinishesWhenOutlinesArrive()
     QVERIFY(codecs.atOpen.arrivals(1));
     QVERIFY(im.view()->isOpening());
     QCOMPARE(im.active()->windowTitle(), slow);
-    QCOMPARE(im.home.state.LastImageFile, quick);
+    QCOMPARE(im.home.state.imaging.LastImageFile, quick);
 
     codecs.atOpen.open();
     QTRY_COMPARE(im.active()->windowTitle(), slow + MakePageStatusText(0, 3));
     QCOMPARE(im.view()->PageCount(), 3);
-    QCOMPARE(im.home.state.LastImageFile, slow);
-    QCOMPARE(im.home.state.CurrentImageFile, slow);
+    QCOMPARE(im.home.state.imaging.LastImageFile, slow);
+    QCOMPARE(im.home.state.imaging.CurrentImageFile, slow);
 }
 
 QTEST_MAIN(TestFrmImage)

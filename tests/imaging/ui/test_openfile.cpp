@@ -51,9 +51,9 @@ void TestOpenfile::firstOpenStartsAtProgramDriveRoot()
     TestHome home;
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
-    const QString root = driveOf(home.state.AppDirectory, mountedDrives());
+    const QString root = driveOf(home.state.program.AppDirectory, mountedDrives());
     QCOMPARE(open.dirList()->path(), root);
-    QCOMPARE(home.state.LastImageDirectory, root);
+    QCOMPARE(home.state.preferences.LastImageDirectory, root);
     QCOMPARE(open.typeBox()->currentText(), QStringLiteral("All Files(*.*)"));
     QCOMPARE(open.fileBox()->text(), QStringLiteral("*.*"));
     // One window per run: asking again gives the same one.
@@ -66,7 +66,7 @@ void TestOpenfile::typedPatternFiltersAndStaysOpen()
     touch(home.path("a.pcx"));
     touch(home.path("B.PCX"));
     touch(home.path("c.tif"));
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
@@ -85,7 +85,7 @@ void TestOpenfile::reopenedWindowListsNewFiles()
     TestHome home;
     touch(home.path("a.tif"));
     touch(home.path("b.pcx"));
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
@@ -104,7 +104,7 @@ void TestOpenfile::reopenedWindowListsNewFiles()
 void TestOpenfile::okWithoutSelection()
 {
     TestHome home;
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
@@ -113,7 +113,7 @@ void TestOpenfile::okWithoutSelection()
     open.okClicked();
     QCOMPARE(home.prompter.texts(), QStringList{"Please select a file."});
     QVERIFY(open.isVisible());
-    QVERIFY(home.state.ImageFileToOpen.isEmpty());
+    QVERIFY(home.state.imaging.ImageFileToOpen.isEmpty());
 }
 
 void TestOpenfile::okHandsBackTypedName()
@@ -121,7 +121,7 @@ void TestOpenfile::okHandsBackTypedName()
     TestHome home;
     touch(home.path("scan1.tif"));
     touch(home.path("scan2.tif"));
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.show();
@@ -129,12 +129,12 @@ void TestOpenfile::okHandsBackTypedName()
     QCOMPARE(open.fileBox()->text(), QStringLiteral("scan1.tif"));
     open.fileBox()->setText("scan2.tif"); // typed text wins over the selected entry
     open.okClicked();
-    QCOMPARE(home.state.ImageFileToOpen, withTrailingSeparator(home.dir.path()) + "scan2.tif");
+    QCOMPARE(home.state.imaging.ImageFileToOpen, withTrailingSeparator(home.dir.path()) + "scan2.tif");
     QVERIFY(!open.isVisible());
     // Cancel keeps the value.
     open.show();
     open.cancelClicked();
-    QCOMPARE(home.state.ImageFileToOpen, withTrailingSeparator(home.dir.path()) + "scan2.tif");
+    QCOMPARE(home.state.imaging.ImageFileToOpen, withTrailingSeparator(home.dir.path()) + "scan2.tif");
     // The browsing position survives: the same entry is still selected.
     QCOMPARE(open.fileList()->selectedName(), QStringLiteral("scan1.tif"));
 }
@@ -144,16 +144,16 @@ void TestOpenfile::directoryChangeRemembersDirectory()
     TestHome home;
     QDir(home.dir.path()).mkdir("inbox");
     touch(home.path("inbox/x.tif"));
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     // A plain click shows the directory but does not move the stored one.
     DirListBox *dirs = open.dirList();
     QVERIFY(dirs->clickEntry(home.path("inbox")));
     QCOMPARE(names(open.fileList()), QStringList{"x.tif"});
-    QCOMPARE(home.state.LastImageDirectory, home.dir.path());
+    QCOMPARE(home.state.preferences.LastImageDirectory, home.dir.path());
     QVERIFY(dirs->openEntry(home.path("inbox")));
-    QTRY_COMPARE(home.state.LastImageDirectory, home.path("inbox"));
+    QTRY_COMPARE(home.state.preferences.LastImageDirectory, home.path("inbox"));
     QCOMPARE(open.dirLabel()->text(), home.path("inbox"));
 }
 
@@ -162,7 +162,7 @@ void TestOpenfile::graphicsTypeMatchesJpg()
     TestHome home;
     touch(home.path("photo.JPG"));
     touch(home.path("notes.txt"));
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     QWidget owner;
     Openfile &open = Openfile::findOrCreate(home.state, &owner);
     open.typeBox()->setCurrentIndex(0);
@@ -174,7 +174,7 @@ void TestOpenfile::graphicsTypeMatchesJpg()
 void TestOpenfile::saveAsNameRules()
 {
     TestHome home;
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     Saveasform save(home.state, nullptr);
     save.show();
     QCOMPARE(save.typeList()->currentText(), QStringLiteral("*.tif"));
@@ -199,7 +199,7 @@ void TestOpenfile::saveAsNameRules()
 void TestOpenfile::saveAsTargetsAndErrors()
 {
     TestHome home;
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     Saveasform save(home.state, nullptr);
     save.show();
     QStringList targets;

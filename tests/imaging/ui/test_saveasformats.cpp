@@ -67,7 +67,7 @@ void TestSaveAsFormats::writtenFormatsReadBack()
 {
     QFETCH(QString, name);
     TestHome home;
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     const QImage page = samplePage();
     Saveasform save(home.state, nullptr);
     save.setSaver([&](const QString &target, bool append, QString *error) {
@@ -104,7 +104,7 @@ void TestSaveAsFormats::writtenFormatsReadBack()
 void TestSaveAsFormats::appendAddsPages()
 {
     TestHome home;
-    home.state.LastImageDirectory = home.dir.path();
+    home.state.preferences.LastImageDirectory = home.dir.path();
     const QImage page = samplePage();
     Saveasform save(home.state, nullptr);
     save.setSaver([&](const QString &target, bool append, QString *error) {
@@ -172,7 +172,7 @@ void TestSaveAsFormats::failedSaveKeepsTheFile()
     const QByteArray before = digest();
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
-    home.state.LastImageDirectory = folder;
+    home.state.preferences.LastImageDirectory = folder;
     home.prompter.acceptOkBoxes();
     // A page of noise, which no compression makes small enough to fit in what is left.
     QImage noise(1200, 1200, QImage::Format_RGB32);

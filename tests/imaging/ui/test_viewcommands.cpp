@@ -101,9 +101,9 @@ void TestViewCommands::magnificationEntries()
     QFETCH(int, magnification);
     QFETCH(QStringList, checked);
     Imaging im;
-    im.home.state.MagnificationList = magnifications({32, 48, 96});
-    im.home.state.SetupOptions = options;
-    im.home.state.CurrentMagnification = magnification;
+    im.home.state.preferences.MagnificationList = magnifications({32, 48, 96});
+    im.home.state.preferences.SetupOptions = options;
+    im.home.state.imaging.CurrentMagnification = magnification;
     im.images->OpenNewImageWindow();
     QStringList seen;
     for (QAction *a : im.active()->magnificationEntries())
@@ -115,15 +115,15 @@ void TestViewCommands::chooseCustomizeFitStretch()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.MagnificationList = magnifications({32, 48, 96});
-    s.CurrentMagnification = 32;
+    s.preferences.MagnificationList = magnifications({32, 48, 96});
+    s.imaging.CurrentMagnification = 32;
     im.openLetter();
     const QList<QAction *> entries = im.active()->magnificationEntries();
     QAction *customize = im.action("mnuCustomize");
     QAction *fit = im.action("mnuFit");
 
     entries[2]->trigger();
-    QCOMPARE(s.CurrentMagnification, 96);
+    QCOMPARE(s.imaging.CurrentMagnification, 96);
     QCOMPARE(im.view()->ZoomPercent(), 96.0);
     QVERIFY(!entries[0]->isChecked() && entries[2]->isChecked());
 
@@ -132,7 +132,7 @@ void TestViewCommands::chooseCustomizeFitStretch()
     customize->trigger();
     im.home.prompter.answerInput(QStringLiteral("much"));
     customize->trigger();
-    QCOMPARE(s.CurrentMagnification, 96);
+    QCOMPARE(s.imaging.CurrentMagnification, 96);
     QVERIFY(entries[2]->isChecked());
     QCOMPARE(customize->text(), QStringLiteral("&Customize"));
     const ScriptedPrompter::Record ask = im.home.prompter.records().first();
@@ -142,7 +142,7 @@ void TestViewCommands::chooseCustomizeFitStretch()
 
     im.home.prompter.answerInput(QStringLiteral("150"));
     customize->trigger();
-    QCOMPARE(s.CurrentMagnification, 150);
+    QCOMPARE(s.imaging.CurrentMagnification, 150);
     QCOMPARE(im.view()->ZoomPercent(), 150.0);
     QCOMPARE(customize->text(), QStringLiteral("&Customize (150)"));
     QVERIFY(customize->isChecked());
@@ -151,13 +151,13 @@ void TestViewCommands::chooseCustomizeFitStretch()
 
     // Beyond 16 bits the magnification stays, but the entry is chosen all the same.
     fit->trigger();
-    QVERIFY(s.FitToWindow);
+    QVERIFY(s.imaging.FitToWindow);
     QVERIFY(!customize->isChecked());
     im.home.prompter.answerInput(QStringLiteral("70000"));
     customize->trigger();
-    QCOMPARE(s.CurrentMagnification, 150);
+    QCOMPARE(s.imaging.CurrentMagnification, 150);
     QCOMPARE(customize->text(), QStringLiteral("&Customize (150)"));
-    QVERIFY(!s.FitToWindow);
+    QVERIFY(!s.imaging.FitToWindow);
     QCOMPARE(im.view()->FitMode(), 0);
     QVERIFY(!fit->isChecked());
 
@@ -166,7 +166,7 @@ void TestViewCommands::chooseCustomizeFitStretch()
     QVERIFY(fit->isChecked());
     // The hidden stretch entry changes the mode only; the menu shows it when it opens.
     im.action("mnuStretch")->trigger();
-    QVERIFY(s.FitToWindow);
+    QVERIFY(s.imaging.FitToWindow);
     QCOMPARE(im.view()->FitMode(), 2);
     im.openViewMenu();
     QVERIFY(!fit->isChecked());
@@ -183,7 +183,7 @@ void TestViewCommands::viewMenuEnablingByKind()
     // A drawing cannot be magnified, rotated or inverted.
     const QString eps = im.home.path(QStringLiteral("drawing.eps"));
     QVERIFY(fixtures::writeBytes(eps, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%EndComments\n"));
-    im.home.state.ImageFileToOpen = eps;
+    im.home.state.imaging.ImageFileToOpen = eps;
     im.images->LoadImageIntoWindow();
     QCOMPARE(im.view()->ImageKind(), 1);
     im.openViewMenu();
@@ -195,12 +195,12 @@ void TestViewCommands::magnifierSelection()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.CurrentMagnification = 48;
+    s.imaging.CurrentMagnification = 48;
     im.openLetter();
     ImageView *v = im.view();
     QAction *zoom = im.action("mnuZoom");
     zoom->trigger();
-    QCOMPARE(s.PendingImageAction, QStringLiteral("zoom"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Zoom);
     QVERIFY(v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 2);
     QVERIFY(zoom->isChecked());
@@ -209,7 +209,7 @@ void TestViewCommands::magnifierSelection()
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(200, 200));
     QVERIFY(v->SelectionEnabled());
     QVERIFY(im.overlay()->isHidden());
-    QCOMPARE(s.PendingImageAction, QStringLiteral("zoom"));
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::Zoom);
 
     // Five pixels wide is enough when the band is tall.
     im.active()->selectionFinished(300, 400, 305, 700);
@@ -218,7 +218,7 @@ void TestViewCommands::magnifierSelection()
     QCOMPARE(im.overlay()->shownImage().size(), QSize(6, 301));
     QCOMPARE(im.overlay()->ZoomPercent(), 72.0); // 1.5 x 48
     QVERIFY(im.overlay()->OverlayOption);
-    QCOMPARE(s.LastSelection, (std::array<float, 4>{300, 400, 305, 700}));
+    QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{300, 400, 305, 700}));
     QVERIFY(!v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 0);
     QCOMPARE(v->ZoomPercent(), 48.0);
@@ -229,28 +229,28 @@ void TestViewCommands::magnifierSelection()
     zoom->trigger();
     QVERIFY(im.overlay()->isHidden());
     QVERIFY(!zoom->isChecked());
-    QVERIFY(s.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
 
     // Armed and given up without a selection.
     zoom->trigger();
     zoom->trigger();
     QVERIFY(!v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 0);
-    QVERIFY(s.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(im.overlay()->isHidden());
 
     // A selection with nothing pending only gives the view back.
     im.active()->selectionFinished(0, 0, 100, 100);
     QVERIFY(im.overlay()->isHidden());
-    QCOMPARE(s.LastSelection, (std::array<float, 4>{0, 0, 100, 100}));
+    QCOMPARE(s.imaging.LastSelection, (std::array<float, 4>{0, 0, 100, 100}));
 
     // A copy selection puts the rectangle on the clipboard and gives the view back.
-    s.PendingImageAction = QStringLiteral("copy");
+    s.imaging.PendingImageAction = ImageAction::Copy;
     v->setSelectionEnabled(true);
     v->setViewPointer(2);
     im.active()->selectionFinished(10, 10, 59, 29);
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(50, 20));
-    QVERIFY(s.PendingImageAction.isEmpty());
+    QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(!v->SelectionEnabled());
     QCOMPARE(v->ViewPointer(), 0);
     QVERIFY(im.overlay()->isHidden());
@@ -260,7 +260,7 @@ void TestViewCommands::magnifierInFitModeAndFailure()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.SetupOptions = QStringLiteral("fit");
+    s.preferences.SetupOptions = QStringLiteral("fit");
     im.openLetter();
     QCOMPARE(im.view()->FitMode(), 1);
     im.action("mnuZoom")->trigger();
@@ -291,7 +291,7 @@ void TestViewCommands::autoZoom()
     im.action("mnuAutoZoom")->trigger();
     QVERIFY(im.overlay()->isHidden());
 
-    s.LastSelection = {300, 600, 450, 675};
+    s.imaging.LastSelection = {300, 600, 450, 675};
     im.overlay()->setZoomPercent(100);
     im.action("mnuAutoZoom")->trigger();
     QVERIFY(im.overlay()->isVisible());
@@ -303,7 +303,7 @@ void TestViewCommands::autoZoom()
     QCOMPARE(im.overlay()->ZoomPercent(), 100.0);
 
     // Larger than the view: 95% by 90% of it.
-    s.LastSelection = {0, 0, 2500, 3000};
+    s.imaging.LastSelection = {0, 0, 2500, 3000};
     im.action("mnuAutoZoom")->trigger();
     QCOMPARE(im.overlay()->size(), QSize(twips::toPixels(twips::fromPixels(im.view()->width(), dpi) * 0.95, dpi),
                                          twips::toPixels(twips::fromPixels(im.view()->height(), dpi) * 0.9, dpi)));
@@ -313,7 +313,7 @@ void TestViewCommands::mouseRules()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.CurrentMagnification = 48;
+    s.imaging.CurrentMagnification = 48;
     im.openLetter();
     ImageView *v = im.view();
     QWidget *vp = v->viewport();
@@ -323,7 +323,7 @@ void TestViewCommands::mouseRules()
         seen << v->ZoomPercent();
     }
     QCOMPARE(seen, (QList<double>{60, 75, 93.75, 117.5}));
-    QCOMPARE(s.CurrentMagnification, 48);
+    QCOMPARE(s.imaging.CurrentMagnification, 48);
     // A modifier and a press reduce by 0.8, without the whole-number reading.
     QTest::mousePress(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
@@ -354,8 +354,8 @@ void TestViewCommands::rotateInvertInfo()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.CurrentMagnification = 48;
-    s.ScaleMethod = 3;
+    s.imaging.CurrentMagnification = 48;
+    s.preferences.ScaleMethod = 3;
     im.images->OpenNewImageWindow();
     const QString path = im.tiff(QStringLiteral("two.tif"), {QSize(2550, 3300), QSize(400, 300)});
     im.load(path);
@@ -395,7 +395,7 @@ void TestViewCommands::zoomKeysAndWheel()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.CurrentMagnification = 48;
+    s.imaging.CurrentMagnification = 48;
     im.openLetter();
     ImageView *v = im.view();
     v->setFocus();
@@ -403,10 +403,10 @@ void TestViewCommands::zoomKeysAndWheel()
     QCOMPARE(v->ZoomPercent(), 60.0);
     QTest::keyClick(v, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(v->ZoomPercent(), 48.0);
-    QCOMPARE(s.CurrentMagnification, 48);
+    QCOMPARE(s.imaging.CurrentMagnification, 48);
     QTest::keyClick(v, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(v->FitMode(), 1);
-    QVERIFY(s.FitToWindow);
+    QVERIFY(s.imaging.FitToWindow);
     // From a fitted page the zoom starts at the size the page has on screen.
     const double fitted = v->shownPercent();
     QTest::keyClick(v, Qt::Key_Plus, Qt::ControlModifier);
@@ -454,7 +454,7 @@ void TestViewCommands::smallerNextPageShowsItsTopLeft()
 {
     Imaging im;
     AppState &s = im.home.state;
-    s.CurrentMagnification = 100;
+    s.imaging.CurrentMagnification = 100;
     im.images->OpenNewImageWindow();
     const QString big = im.tiff(QStringLiteral("big.tif"), {QSize(2550, 3300), QSize(1500, 1200)});
     const QString small = im.tiff(QStringLiteral("small.tif"), {QSize(700, 600)});

@@ -57,7 +57,7 @@ struct Fixture {
     explicit Fixture(int fileType, const QString &destFile = QString(), int sourcePages = 1,
                      const QList<FieldDef> &extraFields = {})
     {
-        home.state.GraphicsFormats = graphicsFormatNames();
+        home.state.program.GraphicsFormats = graphicsFormatNames();
         home.prompter.acceptOkBoxes();
         dbPath = home.path("letters.db");
         docs = home.path("Documents");
@@ -228,7 +228,7 @@ void TestCommitFrame::updateAndCommitStoresTheCommittedFile()
     QCOMPARE(fx.rowCount(), 1);
     QCOMPARE(fx.stored("Imagefile").toString(), target);
     QCOMPARE(fx.stored("Sender").toString(), QStringLiteral("Smith"));
-    QCOMPARE(fx.home.state.ChainAborted, 0);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, false);
     // The image window keeps showing the scan; its tag and caption name the committed file.
     QCOMPARE(fx.imageWindow()->ImageMan1()->ImagePath(), fx.source);
     QCOMPARE(fx.imageWindow()->ImageMan1()->tag(), target);
@@ -264,7 +264,7 @@ void TestCommitFrame::commitButtonsShowTheTarget()
     QCOMPARE(fx.home.prompter.texts().size(), 1);
     // A later activation for this image puts the committed path, not the scan, in the entry.
     fx.form->imagefileEntry()->clear();
-    fx.home.state.LastActivatedImage.clear();
+    fx.home.state.indexing.LastActivatedImage = QString();
     fx.form->activate();
     QCOMPARE(fx.form->imagefileEntry()->text(), target);
 }
@@ -287,8 +287,8 @@ void TestCommitFrame::failedCommitStoresAndDeletesNothing()
     Fixture fx(0);
     // The row's directory lives in the fixture's home, known only once that exists.
     if (!destFile.isEmpty()) {
-        fx.home.state.DocumentDirectory = fx.home.path(destFile);
-        fx.form->dirbox()->setText(fx.home.state.DocumentDirectory);
+        fx.home.state.indexing.DocumentDirectory = fx.home.path(destFile);
+        fx.form->dirbox()->setText(fx.home.state.indexing.DocumentDirectory);
     }
     const QString target = fx.docs + "/LTR00007.tif";
     if (existingTarget)
@@ -300,13 +300,13 @@ void TestCommitFrame::failedCommitStoresAndDeletesNothing()
         fx.home.prompter.answer(PromptAnswer::Cancel);
     fx.form->menuAction("Update &AND Commit")->trigger();
 
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(fx.rowCount(), 0);
     QVERIFY(QFile::exists(fx.source));
     QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("Smith"));
     QCOMPARE(fx.form->imagefileEntry()->text(), fx.source);
     QCOMPARE(fx.imageWindow()->ImageMan1()->tag(), QString());
-    const QString expected = message.contains(u'%') ? message.arg(fx.home.state.DocumentDirectory) : message;
+    const QString expected = message.contains(u'%') ? message.arg(fx.home.state.indexing.DocumentDirectory) : message;
     QCOMPARE(fx.home.prompter.texts().value(1), expected);
     if (existingTarget)
         QCOMPARE(pageCount(target), 1);
@@ -431,7 +431,7 @@ void TestCommitFrame::incrButton()
     fx.form->filenamebox()->setText(box);
     fx.button("Nextnumberbox")->click();
     QCOMPARE(fx.form->filenamebox()->text(), after);
-    QCOMPARE(fx.home.state.RememberedFileName, after);
+    QCOMPARE(fx.home.state.indexing.RememberedFileName, after);
     QCOMPARE(fx.home.prompter.beeps(), beeps);
 }
 
@@ -519,7 +519,7 @@ void TestCommitFrame::multiPageScanIsFiledWhole()
     if (widths.isEmpty()) {
         QVERIFY(!QFile::exists(target));
         QCOMPARE(fx.rowCount(), 0);
-        QCOMPARE(fx.home.state.ChainAborted, 1);
+        QCOMPARE(fx.home.state.indexing.ChainAborted, true);
         QCOMPARE(fx.form->entry(1)->text(), QStringLiteral("Smith"));
         return;
     }
@@ -540,7 +540,7 @@ void TestCommitFrame::invalidValueFilesNothing()
     QTest::keyClick(fx.form->entry(2), Qt::Key_F12, Qt::ControlModifier);
 
     QCOMPARE(fx.home.prompter.texts(), QStringList{"Incorrect format."});
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(QDir(fx.docs).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(fx.rowCount(), 0);
     // The window is as it was: the scan's path in the entry, the image window unmarked, the
@@ -598,7 +598,7 @@ void TestCommitFrame::failedStoreTakesTheCommitBack()
     QVERIFY2(texts.at(texts.size() - 2).contains("UNIQUE", Qt::CaseInsensitive), qPrintable(texts.join(u'\n')));
     QCOMPARE(texts.last(), append ? "The record was not stored, so the page added to " + target + " came off again."
                                   : "The record was not stored, so " + target + " was removed again.");
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(fx.rowCount(), 1);
     if (append)
         QCOMPARE(pageWidths(target), QList<int>{400});
@@ -686,7 +686,7 @@ void TestCommitFrame::incrProposesTheNextFreeName()
     QCOMPARE(fx.form->filenamebox()->text(), QString());
     fx.button("Nextnumberbox")->click();
     QCOMPARE(fx.form->filenamebox()->text(), proposed);
-    QCOMPARE(fx.home.state.RememberedFileName, proposed);
+    QCOMPARE(fx.home.state.indexing.RememberedFileName, proposed);
     QCOMPARE(fx.home.prompter.records().size(), 0);
 }
 

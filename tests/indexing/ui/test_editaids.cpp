@@ -44,7 +44,7 @@ struct Fixture {
 
     Fixture()
     {
-        home.state.GraphicsFormats = graphicsFormatNames();
+        home.state.program.GraphicsFormats = graphicsFormatNames();
         master.switcher().setShower(MainTarget::DatabaseSelection, [] {});
         master.resize(1200, 900);
         master.show();
@@ -56,8 +56,8 @@ struct Fixture {
                                   {QStringLiteral("Sender"), FieldType::Text, 40},
                                   {QStringLiteral("Subject"), FieldType::Text, 60},
                                   {QStringLiteral("Pages"), FieldType::Long, 0}});
-        home.state.DatabasePath = dbPath;
-        home.state.TableName = QStringLiteral("Letters");
+        home.state.database.DatabasePath = dbPath;
+        home.state.database.TableName = QStringLiteral("Letters");
     }
 
     ~Fixture()
@@ -91,7 +91,7 @@ struct Fixture {
 
     void writeAutoText()
     {
-        auto db = Database::CreateDatabase(AutoTextDatabasePath(home.state.AppDirectory), QStringLiteral("AUTOTEXT"),
+        auto db = Database::CreateDatabase(AutoTextDatabasePath(home.state.program.AppDirectory), QStringLiteral("AUTOTEXT"),
                                            {{QStringLiteral("Code"), FieldType::Text, 12},
                                             {QStringLiteral("Expansion"), FieldType::Memo, 0}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Code")});
@@ -167,7 +167,7 @@ void TestEditAids::autoTextMissingDatabase()
     QTest::keyClicks(f->entry(1), QStringLiteral("mr"));
     QTest::keyClick(f->entry(1), Qt::Key_F2);
     QTest::keyClick(f->entry(1), Qt::Key_F2);
-    const QString message = AutoTextDatabasePath(fx.home.state.AppDirectory).toUpper() + QStringLiteral(" database does not exist.");
+    const QString message = AutoTextDatabasePath(fx.home.state.program.AppDirectory).toUpper() + QStringLiteral(" database does not exist.");
     QCOMPARE(fx.home.prompter.texts(), QStringList(2, message));
     QCOMPARE(f->entry(1)->text(), QStringLiteral("mr"));
 }

@@ -64,7 +64,7 @@ struct Fixture {
 
     Fixture()
     {
-        home.state.GraphicsFormats = graphicsFormatNames();
+        home.state.program.GraphicsFormats = graphicsFormatNames();
         master.switcher().setShower(MainTarget::DatabaseSelection, [this] { shown << "selection"; });
         master.resize(1200, 900);
         master.show();
@@ -83,14 +83,14 @@ struct Fixture {
     {
         dbPath = home.path(QStringLiteral("archive.db"));
         Database::CreateDatabase(dbPath, table, fields);
-        home.state.DatabasePath = dbPath;
-        home.state.TableName = table;
+        home.state.database.DatabasePath = dbPath;
+        home.state.database.TableName = table;
     }
 
     void addRow(const QVariantMap &values)
     {
         auto db = Database::open(dbPath);
-        auto rs = db->openRecordset(home.state.TableName);
+        auto rs = db->openRecordset(home.state.database.TableName);
         rs->AddNew();
         for (auto it = values.begin(); it != values.end(); ++it)
             rs->setValue(it.key(), it.value());
@@ -100,7 +100,7 @@ struct Fixture {
     int rowCount()
     {
         auto db = Database::open(dbPath);
-        auto rs = db->openRecordset(home.state.TableName);
+        auto rs = db->openRecordset(home.state.database.TableName);
         int n = 0;
         for (; !rs->isEOF(); rs->MoveNext())
             ++n;
@@ -110,7 +110,7 @@ struct Fixture {
     QVariant stored(int row, const QString &name)
     {
         auto db = Database::open(dbPath);
-        auto rs = db->openRecordset(home.state.TableName);
+        auto rs = db->openRecordset(home.state.database.TableName);
         for (int i = 0; i < row; ++i)
             rs->MoveNext();
         return rs->Value(name);
@@ -242,7 +242,7 @@ void TestEditform::lowerCaseImagefileAndWidths()
                field("imagefile", FieldType::Text, 100), field("Notes", FieldType::Memo), field("N", FieldType::Long)});
     Editform *f = fx.open();
     QVERIFY(f);
-    QCOMPARE(fx.home.state.CurrentEntryIndex, 2);
+    QCOMPARE(fx.home.state.indexing.CurrentEntryIndex, 2);
     QCOMPARE(f->imagefileEntry(), f->entry(2));
     QCOMPARE(f->entry(0)->width(), px(3900));
     QCOMPARE(f->entry(0)->maxLength(), 36);
@@ -283,10 +283,10 @@ void TestEditform::missingDatabase()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("this is not a database at all, just some text\n");
     junk.close();
-    fx.home.state.DatabasePath = database == "archive" ? fx.dbPath
+    fx.home.state.database.DatabasePath = database == "archive" ? fx.dbPath
                                  : database.isEmpty()  ? QString()
                                                        : fx.home.path(database + ".db");
-    fx.home.state.TableName = table;
+    fx.home.state.database.TableName = table;
     fx.home.prompter.answer(PromptAnswer::Ok);
     if (logged)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^entry window: cannot open .*: .+")));
@@ -315,7 +315,7 @@ void TestEditform::activationKeepsEditsForSameImage()
 {
     Fixture fx;
     fx.makeDb(standardFields(4));
-    fx.home.state.CurrentImageFile = "/scans/page0001.tif";
+    fx.home.state.imaging.CurrentImageFile = "/scans/page0001.tif";
     Editform *f = fx.open();
     QVERIFY(f);
     QCOMPARE(f->entry(0)->text(), QStringLiteral("/scans/page0001.tif"));
@@ -329,10 +329,10 @@ void TestEditform::activationKeepsEditsForSameImage()
 
     // Another image links the window to that image's records.
     fx.addRow({{"Imagefile", "/scans/page0002.tif"}, {"Name", "Jones"}});
-    fx.home.state.CurrentImageFile = "/scans/page0002.tif";
+    fx.home.state.imaging.CurrentImageFile = "/scans/page0002.tif";
     f->activate();
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Jones"));
-    QCOMPARE(fx.home.state.LastActivatedImage, QStringLiteral("/scans/page0002.tif"));
+    QCOMPARE(fx.home.state.indexing.LastActivatedImage, std::optional<QString>(QStringLiteral("/scans/page0002.tif")));
     QCOMPARE(QApplication::focusWidget(), f->entry(0));
 }
 
@@ -344,7 +344,7 @@ void TestEditform::apostropheInImagePath()
     fx.addRow({{"Imagefile", path}, {"Name", "first"}});
     fx.addRow({{"Imagefile", "/scans/other.tif"}, {"Name", "other"}});
     fx.addRow({{"Imagefile", path}, {"Name", "second"}});
-    fx.home.state.CurrentImageFile = path;
+    fx.home.state.imaging.CurrentImageFile = path;
     Editform *f = fx.open();
     QVERIFY(f);
     // The last of the image's records is shown.
@@ -443,17 +443,17 @@ void TestEditform::updateRecordStoresAndKeepsRepeatValues()
     Fixture fx;
     fx.makeDb(standardFields(5));
     Editform *f = fx.open();
-    fx.home.state.RepeatValues[3] = "older";
-    fx.home.state.RepeatValues[1] = "old name";
+    fx.home.state.indexing.RepeatValues[3] = "older";
+    fx.home.state.indexing.RepeatValues[1] = "old name";
     f->entry(0)->setText("/s/1.tif");
     f->entry(1)->setText("O'Neil");
     f->entry(2)->setText("42");
     f->entry(3)->clear();
     f->entry(4)->setText("5");
     f->menuAction("&Update Record")->trigger();
-    QCOMPARE(fx.home.state.RepeatValues[3], QStringLiteral("older"));
-    QCOMPARE(fx.home.state.RepeatValues[1], QStringLiteral("O'Neil"));
-    QCOMPARE(fx.home.state.RepeatValues[2], QStringLiteral("42"));
+    QCOMPARE(fx.home.state.indexing.RepeatValues[3], QStringLiteral("older"));
+    QCOMPARE(fx.home.state.indexing.RepeatValues[1], QStringLiteral("O'Neil"));
+    QCOMPARE(fx.home.state.indexing.RepeatValues[2], QStringLiteral("42"));
     QCOMPARE(fx.rowCount(), 1);
     QCOMPARE(fx.stored(0, "Name").toString(), QStringLiteral("O'Neil"));
     QCOMPARE(fx.stored(0, "Amount").toLongLong(), 42);
@@ -462,7 +462,7 @@ void TestEditform::updateRecordStoresAndKeepsRepeatValues()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(f->entry(i)->text(), QString());
     QCOMPARE(QApplication::focusWidget(), f->entry(0));
-    QCOMPARE(fx.home.state.ChainAborted, 0);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, false);
     // The confirm button does the same.
     f->entry(1)->setText("Second");
     f->thebutton(1)->click();
@@ -491,7 +491,7 @@ void TestEditform::typeMismatchIsReportedAndKeepsTyping()
     QVERIFY(!f->updateRecord());
     QCOMPARE(fx.home.prompter.texts(), QStringList{"Incorrect format."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(f->entry(0)->text(), QStringLiteral("/s/a.tif"));
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Kept"));
     QCOMPARE(f->entry(2)->text(), QStringLiteral("12a"));
@@ -537,7 +537,7 @@ void TestEditform::typeMismatchShowsTheEntry()
     f->entry(bad)->setText(text);
     QVERIFY(!f->updateRecord());
     QCOMPARE(prompter.texts, QStringList{"Incorrect format."});
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QApplication::processEvents();
     QLineEdit *entry = f->entry(bad);
     QCOMPARE(QApplication::focusWidget(), entry);
@@ -561,7 +561,7 @@ void TestEditform::longImagePathIsNotCut()
     Fixture fx;
     fx.makeDb({field("Imagefile", FieldType::Text, 20), field("Name", FieldType::Text, 10)});
     const QString path = "/scans/a/rather/long/path/page0001.tif";
-    fx.home.state.CurrentImageFile = path;
+    fx.home.state.imaging.CurrentImageFile = path;
     Editform *f = fx.open();
     QCOMPARE(f->entry(0)->text(), path);
     fx.home.prompter.answer(PromptAnswer::Ok);
@@ -598,7 +598,7 @@ void TestEditform::engineRefusalIsReportedAndKeepsTyping()
     QVERIFY(!f->updateRecord());
     QCOMPARE(fx.home.prompter.texts(), QStringList{engineText});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
-    QCOMPARE(fx.home.state.ChainAborted, 1);
+    QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Typed"));
     QCOMPARE(fx.rowCount(), 1);
     QVERIFY(f->dataSource()->isAdding());
@@ -611,7 +611,7 @@ void TestEditform::deleteCloneRestoreClear()
     fx.addRow({{"Imagefile", "/s/a.tif"}, {"Name", "A"}});
     fx.addRow({{"Imagefile", "/s/b.tif"}, {"Name", "B"}});
     Editform *f = fx.open();
-    fx.home.state.CurrentImageFile = "/s/new.tif";
+    fx.home.state.imaging.CurrentImageFile = "/s/new.tif";
 
     // Restore puts the stored values back.
     f->firstRecord();
@@ -843,7 +843,7 @@ void TestEditform::keysAndFocusColour()
 {
     Fixture fx;
     fx.makeDb(standardFields(4));
-    fx.home.state.CurrentImageFile = "/scans/shown.tif";
+    fx.home.state.imaging.CurrentImageFile = "/scans/shown.tif";
     Editform *f = fx.open();
     focusAndWait(f->entry(1));
     QCOMPARE(f->entry(1)->palette().color(QPalette::Base), QColor(255, 255, 128));
@@ -941,13 +941,13 @@ void TestEditform::commitSettingsAndAutoDub()
     Fixture fx;
     fx.makeDb(standardFields(4));
     fx.home.writeIni("[EditSetup]\nDestFile=/docs/archive/\nFileType=13\nAutoDub= 1\n");
-    fx.home.state.RememberedFileName = "LAST";
-    fx.home.state.CurrentImageFile = "/scans/page0001.tif";
+    fx.home.state.indexing.RememberedFileName = "LAST";
+    fx.home.state.imaging.CurrentImageFile = "/scans/page0001.tif";
     Editform *f = fx.open();
-    QCOMPARE(fx.home.state.DocumentDirectory, QStringLiteral("/docs/archive"));
+    QCOMPARE(fx.home.state.indexing.DocumentDirectory, QStringLiteral("/docs/archive"));
     // Paths are case-sensitive: the box shows the directory the commits go to, as it is.
     QCOMPARE(f->findChild<QLabel *>("Dirbox")->text(), QStringLiteral("/docs/archive"));
-    QCOMPARE(fx.home.state.CommitFormat, QStringLiteral("COPY"));
+    QCOMPARE(fx.home.state.indexing.CommitFormat, QStringLiteral("COPY"));
     QCOMPARE(f->findChild<QLabel *>("Fileboxlabel")->text(), QStringLiteral("File Name (COPY)"));
     QCOMPARE(f->findChild<QPushButton *>("Confirmbutton(0)")->text(), QStringLiteral("&Copy"));
     QVERIFY(!f->findChild<QPushButton *>("Confirmbutton(1)")->isVisibleTo(f));
@@ -961,14 +961,14 @@ void TestEditform::commitSettingsAndAutoDub()
     f->autodub()->click();
     QCOMPARE(f->filenamebox()->text(), QString());
     QVERIFY(fx.home.readIni().contains("AutoDub= 0"));
-    QCOMPARE(fx.home.state.RememberedFileName, QString());
+    QCOMPARE(fx.home.state.indexing.RememberedFileName, QString());
 
     Fixture other;
     other.makeDb(standardFields(4));
     other.home.writeIni("[EditSetup]\nFileType=3\n");
-    other.home.state.RememberedFileName = "LAST";
+    other.home.state.indexing.RememberedFileName = "LAST";
     Editform *g = other.open();
-    QCOMPARE(other.home.state.CommitFormat, QStringLiteral("dcx"));
+    QCOMPARE(other.home.state.indexing.CommitFormat, QStringLiteral("dcx"));
     QCOMPARE(g->findChild<QPushButton *>("Confirmbutton(0)")->text(), QStringLiteral("&Commit &New"));
     QVERIFY(g->findChild<QPushButton *>("Confirmbutton(1)")->isVisibleTo(g));
     QCOMPARE(g->filenamebox()->text(), QStringLiteral("LAST"));
@@ -979,21 +979,21 @@ void TestEditform::exitAndUnload()
     Fixture fx;
     fx.makeDb(standardFields(4));
     fx.home.writeIni("[Windows]\nInitDir=/old\n");
-    fx.home.state.LastImageDirectory = "/new";
+    fx.home.state.preferences.LastImageDirectory = "/new";
     Editform *f = fx.open();
     f->menuAction("E&xit")->trigger();
     QCOMPARE(fx.home.exitCalls, QList<int>{0});
     QCOMPARE(fx.home.readIni(), QByteArray("[Windows]\nInitDir=/old\n"));
     // Closing the window unloads it; the next showing rebuilds it and looks the image up again.
-    fx.home.state.LastActivatedImage = "/s/a.tif";
+    fx.home.state.indexing.LastActivatedImage = "/s/a.tif";
     fx.master.mdiArea()->closeAllSubWindows();
     QApplication::processEvents();
-    QTRY_COMPARE(fx.home.state.LastActivatedImage, QStringLiteral("xxxyyyzzz"));
+    QTRY_VERIFY(!fx.home.state.indexing.LastActivatedImage.has_value());
     QVERIFY(fx.master.mdiArea()->subWindowList().isEmpty());
-    fx.home.state.CurrentImageFile = "/s/a.tif";
+    fx.home.state.imaging.CurrentImageFile = "/s/a.tif";
     Editform *g = fx.open();
     QVERIFY(g);
-    QCOMPARE(fx.home.state.LastActivatedImage, QStringLiteral("/s/a.tif"));
+    QCOMPARE(fx.home.state.indexing.LastActivatedImage, std::optional<QString>(QStringLiteral("/s/a.tif")));
     QCOMPARE(g->entry(0)->text(), QStringLiteral("/s/a.tif"));
 }
 

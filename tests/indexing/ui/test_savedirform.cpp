@@ -30,10 +30,10 @@ struct Fixture {
 
     explicit Fixture(const QByteArray &editSetup = QByteArray())
     {
-        home.state.GraphicsFormats = graphicsFormatNames();
+        home.state.program.GraphicsFormats = graphicsFormatNames();
         Database::CreateDatabase(home.path("letters.db"), "Letters", {{"Imagefile", FieldType::Text, 200, {}}});
-        home.state.DatabasePath = home.path("letters.db");
-        home.state.TableName = "Letters";
+        home.state.database.DatabasePath = home.path("letters.db");
+        home.state.database.TableName = "Letters";
         home.writeIni("[EditSetup]\n" + editSetup);
         master.resize(1400, 900);
         master.show();
@@ -156,12 +156,12 @@ void TestSavedirform::okAppliesFormatAndDirectory()
     Savedirform *w = fx.browse();
     QVERIFY(w->dir1()->setPath(docs));
     QCOMPARE(w->directorybox()->text(), docs + "/");
-    QCOMPARE(fx.home.state.DocumentDirectory, docs + "/");
+    QCOMPARE(fx.home.state.indexing.DocumentDirectory, docs + "/");
     w->formatlist()->setCurrentIndex(format);
     w->findChild<QPushButton *>("OKbutton")->click();
     QApplication::processEvents();
 
-    QCOMPARE(fx.home.state.CommitFormat, fx.home.state.GraphicsFormats.at(format));
+    QCOMPARE(fx.home.state.indexing.CommitFormat, fx.home.state.program.GraphicsFormats.at(format));
     QCOMPARE(fx.confirm(0)->text(), caption);
     QCOMPARE(fx.confirm(1)->isVisibleTo(fx.form), append);
     QCOMPARE(fx.form->fileboxlabel()->text(), label);
@@ -183,7 +183,7 @@ void TestSavedirform::tiffHidesAppendUntilTheNextLoad()
     QVERIFY(!fx.confirm(1)->isVisibleTo(fx.form));
     delete fx.form->parentWidget();
     fx.open();
-    QCOMPARE(fx.home.state.CommitFormat, QStringLiteral("TIFF"));
+    QCOMPARE(fx.home.state.indexing.CommitFormat, QStringLiteral("TIFF"));
     QCOMPARE(fx.form->fileboxlabel()->text(), QStringLiteral("File Name (TIFF)"));
     QVERIFY(fx.confirm(1)->isVisibleTo(fx.form));
 }
@@ -201,9 +201,9 @@ void TestSavedirform::rootDirectory()
     QVERIFY(fx.home.readIni().contains("DestFile=/\n"));
     // The root survives a reload as the document directory.
     delete fx.form->parentWidget();
-    fx.home.state.DocumentDirectory.clear();
+    fx.home.state.indexing.DocumentDirectory.clear();
     fx.open();
-    QCOMPARE(fx.home.state.DocumentDirectory, QStringLiteral("/"));
+    QCOMPARE(fx.home.state.indexing.DocumentDirectory, QStringLiteral("/"));
     QCOMPARE(fx.form->dirbox()->text(), QStringLiteral("/"));
 }
 
@@ -221,26 +221,26 @@ void TestSavedirform::closeKeepsTheBrowsedDirectory()
 
     w = fx.browse();
     // Activation takes the entry window's directory again.
-    QCOMPARE(fx.home.state.DocumentDirectory, first + "/");
+    QCOMPARE(fx.home.state.indexing.DocumentDirectory, first + "/");
     QCOMPARE(w->formatlist()->currentIndex(), 4);
     QVERIFY(w->dir1()->setPath(browsed));
     w->formatlist()->setCurrentIndex(13);
     w->findChild<QPushButton *>("closebutton")->click();
     QTRY_VERIFY(fx.master.findChild<Savedirform *>() == nullptr);
-    QCOMPARE(fx.home.state.DocumentDirectory, browsed + "/");
+    QCOMPARE(fx.home.state.indexing.DocumentDirectory, browsed + "/");
     QCOMPARE(fx.form->dirbox()->text(), first);
-    QCOMPARE(fx.home.state.CommitFormat, QStringLiteral("jpg"));
+    QCOMPARE(fx.home.state.indexing.CommitFormat, QStringLiteral("jpg"));
     QCOMPARE(fx.home.readIni(), ini);
 }
 
 void TestSavedirform::fileNameBoxWithoutDirectoryOpensTheWindow()
 {
     Fixture fx;
-    QVERIFY(fx.home.state.DocumentDirectory.isEmpty());
+    QVERIFY(fx.home.state.indexing.DocumentDirectory.isEmpty());
     fx.form->filenamebox()->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(fx.master.findChild<Savedirform *>() != nullptr);
     // No directory is made up meanwhile.
-    QVERIFY(fx.home.state.DocumentDirectory.isEmpty());
+    QVERIFY(fx.home.state.indexing.DocumentDirectory.isEmpty());
 }
 
 QTEST_MAIN(TestSavedirform)

@@ -193,7 +193,7 @@ void TestCupsPrint::windowPrintsTwoPagesWithTheChosenBin()
     if (!m_skip.isEmpty())
         QSKIP(qPrintable(m_skip));
     TestHome home;
-    home.state.SetupOptions = QStringLiteral("printall");
+    home.state.preferences.SetupOptions = QStringLiteral("printall");
     BlackPages source(2, QSize(480, 240));
     QRectF paintRect; // of the printer the job went to, in points
     FrmPrint::Hooks hooks;
@@ -220,7 +220,7 @@ void TestCupsPrint::windowPrintsTwoPagesWithTheChosenBin()
     form->findChild<QPushButton *>("bOK")->click();
     QTRY_VERIFY(!form);
     QVERIFY2(home.prompter.records().isEmpty(), qPrintable(home.prompter.texts().join(u'\n')));
-    QCOMPARE(home.state.ChosenPrinter, PrinterName);
+    QCOMPARE(home.state.printing.ChosenPrinter, PrinterName);
 
     QString pdf, options;
     QVERIFY2(waitForJob(&pdf, &options), schedulerLog().constData());

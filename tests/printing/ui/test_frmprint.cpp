@@ -53,9 +53,9 @@ private slots:
     void layoutAndStartingValues()
     {
         TestHome home;
-        home.state.PrintLeftOffset = 0.5;
-        home.state.PrintTopOffset = 1.25;
-        home.state.MagnificationList = {25.0, 48.0, std::nullopt, 100.0, 200.0, 12.5, 33.0, 66.0, 75.0, 150.0};
+        home.state.preferences.PrintLeftOffset = 0.5;
+        home.state.preferences.PrintTopOffset = 1.25;
+        home.state.preferences.MagnificationList = {25.0, 48.0, std::nullopt, 100.0, 200.0, 12.5, 33.0, 66.0, 75.0, 150.0};
         BlackPages source(1, QSize(1728, 2200), 200, 200);
         QPointer<FrmPrint> form = openWindow(home, &source);
         QCOMPARE(form->windowTitle(), QStringLiteral("Print Image"));
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         TestHome home;
-        home.state.SetupOptions = options;
+        home.state.preferences.SetupOptions = options;
         BlackPages source(pages, QSize(40, 50));
         source.m_current = current;
         std::unique_ptr<FrmPrint> form(openWindow(home, &source));
@@ -191,8 +191,8 @@ private slots:
             child<QComboBox>(form.get(), "binlist")->setCurrentIndex(2);
             child<QRadioButton>(form.get(), "Orientbox(1)")->click();
         }
-        QCOMPARE(home.state.ChosenPaperBin, QStringLiteral("Middle"));
-        QCOMPARE(home.state.ChosenOrientation, 2);
+        QCOMPARE(home.state.printing.ChosenPaperBin, QStringLiteral("Middle"));
+        QCOMPARE(home.state.printing.ChosenOrientation, 2);
         std::unique_ptr<FrmPrint> again(openWindow(home, &source));
         QCOMPARE(child<QComboBox>(again.get(), "binlist")->currentText(), QStringLiteral("Middle"));
         QVERIFY(child<QRadioButton>(again.get(), "Orientbox(1)")->isChecked());
@@ -232,7 +232,7 @@ private slots:
     void printsToPdfAndCloses()
     {
         TestHome home;
-        home.state.SetupOptions = QStringLiteral("printall");
+        home.state.preferences.SetupOptions = QStringLiteral("printall");
         BlackPages source(3, QSize(400, 500), 100, 100);
         source.path = home.path("letter.tif");
         QPointer<FrmPrint> form = openWindow(home, &source);
@@ -391,7 +391,7 @@ private slots:
     void stopButtonDuringThirdOfFive()
     {
         TestHome home;
-        home.state.SetupOptions = QStringLiteral("printall");
+        home.state.preferences.SetupOptions = QStringLiteral("printall");
         BlackPages source(5, QSize(40, 50));
         QPointer<FrmPrint> form = openWindow(home, &source);
         choosePdf(form);

@@ -65,8 +65,8 @@ struct Fixture {
             rs->Update();
         }
         db->Execute(QStringLiteral("COMMIT"));
-        home.state.DatabasePath = dbPath;
-        home.state.TableName = QStringLiteral("Letters");
+        home.state.database.DatabasePath = dbPath;
+        home.state.database.TableName = QStringLiteral("Letters");
     }
 
     // Sender, Received, Imagefile, with the given senders and image files.
@@ -300,7 +300,7 @@ void TestLitesearch::searchFillsGridWithHeaderAndEmptyLastRow()
     QCOMPARE(rowTexts(m, 2), (QStringList{"", ""}));
     QCOMPARE(w->currentRow(), 1);
     QCOMPARE(w->currentColumn(), 1);
-    QCOMPARE(fx.home.state.ImagefileColumn, 1);
+    QCOMPARE(fx.home.state.query.ImagefileColumn, 1);
     QCOMPARE(w->gridRowCount(), 4);
 
     // A search that finds nothing leaves the header and the empty row, current at row 1.
@@ -310,8 +310,8 @@ void TestLitesearch::searchFillsGridWithHeaderAndEmptyLastRow()
 
     fx.home.prompter.acceptOkBoxes();
     w->menuAction(QStringLiteral("SQL Statement"))->trigger();
-    QCOMPARE(fx.home.prompter.texts(), QStringList{fx.home.state.LastQuerySql});
-    QVERIFY(fx.home.state.LastQuerySql.contains(QStringLiteral("Zz")));
+    QCOMPARE(fx.home.prompter.texts(), QStringList{fx.home.state.query.LastQuerySql});
+    QVERIFY(fx.home.state.query.LastQuerySql.contains(QStringLiteral("Zz")));
 }
 
 void TestLitesearch::escapeAsksEachTimeWhileRowsArrive()
@@ -418,7 +418,7 @@ void TestLitesearch::showImageLoadsRowFileWithCellCaption()
     QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
     QCOMPARE(writeLetterPage(fx.home.path("c.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Jones", "b.tif"}, {"Smithers", "c.tif"}});
-    fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
+    fx.home.state.preferences.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
     fx.searchSender(w, QStringLiteral("Smi"));
     FileListBox *browsing = Openfile::findOrCreate(fx.home.state, &fx.master).fileList();
@@ -433,7 +433,7 @@ void TestLitesearch::showImageLoadsRowFileWithCellCaption()
     QVERIFY(win);
     QCOMPARE(win->ImageMan1()->ImagePath(), fx.home.path("a.tif"));
     QCOMPARE(win->windowTitle(), QStringLiteral("a.tif"));
-    QCOMPARE(fx.home.state.LastImageFile, fx.home.path("a.tif"));
+    QCOMPARE(fx.home.state.imaging.LastImageFile, fx.home.path("a.tif"));
     QCOMPARE(browsing->selectedName(), QString());
 
     // On the sender's cell, the same image, captioned with the name; the column stays.
@@ -458,7 +458,7 @@ void TestLitesearch::missingFileAsksToInsertDisk()
 {
     Fixture fx;
     fx.makeLetters({{"Smith", "gone.tif"}});
-    fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
+    fx.home.state.preferences.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
     fx.searchSender(w, QStringLiteral("Smi"));
     fx.home.prompter.answer(PromptAnswer::Retry);
@@ -474,7 +474,7 @@ void TestLitesearch::missingFileAsksToInsertDisk()
     FrmImage *win = ImageWindows::of(&fx.master)->ActiveImageWindow();
     QVERIFY(win);
     QCOMPARE(win->ImageMan1()->ImagePath(), QString());
-    QVERIFY(fx.home.state.LastImageFile.isEmpty());
+    QVERIFY(fx.home.state.imaging.LastImageFile.isEmpty());
 }
 
 void TestLitesearch::steppingPastEitherEndBeeps()
@@ -483,7 +483,7 @@ void TestLitesearch::steppingPastEitherEndBeeps()
     QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
     QCOMPARE(writeLetterPage(fx.home.path("b.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Smithers", "b.tif"}});
-    fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
+    fx.home.state.preferences.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     Litesearch *w = fx.open();
     fx.searchSender(w, QStringLiteral("Smi"));
     ImageWindows *images = ImageWindows::of(&fx.master);
@@ -517,7 +517,7 @@ void TestLitesearch::queryButtonsLiveWithTheWindow()
     Fixture fx;
     QCOMPARE(writeLetterPage(fx.home.path("a.tif"), QSize(400, 300)), QString());
     fx.makeLetters({{"Smith", "a.tif"}, {"Smithers", "b.tif"}});
-    fx.home.state.FixedPath = fx.home.dir.path() + QLatin1Char('/');
+    fx.home.state.preferences.FixedPath = fx.home.dir.path() + QLatin1Char('/');
     fx.registerWindows();
     QAction *prior = fx.master.action(QStringLiteral("tbrOpenPriorQuery"));
     QAction *next = fx.master.action(QStringLiteral("tbrOpenNextQuery"));
@@ -633,7 +633,7 @@ void TestLitesearch::searchingAgainWhileRowsArriveStartsOver()
     QTRY_VERIFY(!w->searching() && w->result()->recordCount() == 1);
     QCOMPARE(rowTexts(w->result(), 0), (QStringList{"Jones", "jones.tif"}));
     QVERIFY(fx.home.prompter.records().isEmpty()); // no stop question for the replaced search
-    QCOMPARE(fx.home.state.LastQuerySql.contains(QLatin1String("Jones")), true);
+    QCOMPARE(fx.home.state.query.LastQuerySql.contains(QLatin1String("Jones")), true);
 }
 
 QTEST_MAIN(TestLitesearch)

@@ -129,7 +129,7 @@ void TestDesktopOpen::commandLineFilesOpenInTheirOwnWindows()
     QCOMPARE(d.images->defaultWindow()->ImageMan1()->ImagePath(), first);
     QCOMPARE(d.images->ActiveImageWindow()->ImageMan1()->ImagePath(), second);
     QVERIFY(d.images->ActiveImageWindow() != d.images->defaultWindow());
-    QCOMPARE(home.state.LastImageFile, second);
+    QCOMPARE(home.state.imaging.LastImageFile, second);
     for (const QString &text : home.prompter.texts())
         QVERIFY2(!text.contains(first) && !text.contains(second), qPrintable(text));
 }

@@ -92,7 +92,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
     home.writeIni(QStringLiteral("[Database]\nDatabase=%1\nTable=Letters\n[Windows]\nInitDir=%2\n")
                       .arg(home.path("letters.db"), home.dir.path())
                       .toUtf8());
-    home.state.HelpFilePath = shippedManual();
+    home.state.program.HelpFilePath = shippedManual();
     home.prompter.acceptOkBoxes();
     MDIForm1 master(home.state);
     RegisterMainWindows(master);
@@ -121,7 +121,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
     Openfile::findOrCreate(home.state, &master).show();
     master.showSetup();
     master.showSupport();
-    HelpViewer::showTopic(home.state.HelpFilePath, QString());
+    HelpViewer::showTopic(home.state.program.HelpFilePath, QString());
 
     const QStringList topics = manualTopics();
     QSet<QString> asked;

@@ -180,7 +180,7 @@ void TestHelpViewer::opensBesideATopLevelWindow()
 void TestHelpViewer::helpKeyOpensBesideTheChildWindow()
 {
     TestHome home;
-    home.state.HelpFilePath = manual;
+    home.state.program.HelpFilePath = manual;
     MDIForm1 master(home.state);
     master.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     master.show();

@@ -83,7 +83,7 @@ void TestMdiForm1::startWindowChoice()
     master.switcher().setShower(MainTarget::DataEdit, [&] { shown << "edit"; });
     master.load(StartupEnvironment{});
     QCOMPARE(shown.join(","), opened);
-    QCOMPARE(home.state.NoDatabaseNotice, notice);
+    QCOMPARE(home.state.program.NoDatabaseNotice, notice);
 }
 
 void TestMdiForm1::noticeComesOnce()
@@ -91,8 +91,8 @@ void TestMdiForm1::noticeComesOnce()
     TestHome home;
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
-    QVERIFY(home.state.DatabasePath.isEmpty());
-    QVERIFY(home.state.TableName.isEmpty());
+    QVERIFY(home.state.database.DatabasePath.isEmpty());
+    QVERIFY(home.state.database.TableName.isEmpty());
     home.prompter.answer(PromptAnswer::Ok);
     master.show();
     master.activateWindow();
@@ -116,15 +116,15 @@ void TestMdiForm1::startupState()
     env.screenColorBits = 8;
     master.load(env);
     const AppState &s = home.state;
-    QCOMPARE(s.CurrentMagnification, 48);
-    QCOMPARE(s.ScreenColorBits, 8);
-    QCOMPARE(s.CommitFormat, QStringLiteral("TIF"));
-    QCOMPARE(s.GraphicsFormats.size(), 15);
-    QCOMPARE(s.GraphicsFormats[13], QStringLiteral("COPY"));
-    QCOMPARE(s.GraphicsFormats[14], QStringLiteral("TIFF"));
-    QCOMPARE(s.ImageSlotState.size(), 2);
-    QCOMPARE(s.ImageSlotState[1], -1);
-    QCOMPARE(s.DatabasePath, QStringLiteral("/data/letters.db"));
+    QCOMPARE(s.imaging.CurrentMagnification, 48);
+    QCOMPARE(s.program.ScreenColorBits, 8);
+    QCOMPARE(s.indexing.CommitFormat, QStringLiteral("TIF"));
+    QCOMPARE(s.program.GraphicsFormats.size(), 15);
+    QCOMPARE(s.program.GraphicsFormats[13], QStringLiteral("COPY"));
+    QCOMPARE(s.program.GraphicsFormats[14], QStringLiteral("TIFF"));
+    QCOMPARE(s.imaging.ImageSlotState.size(), 2);
+    QCOMPARE(s.imaging.ImageSlotState[1], SlotState::Free);
+    QCOMPARE(s.database.DatabasePath, QStringLiteral("/data/letters.db"));
     QCOMPARE(master.windowTitle(), QStringLiteral("Tabulion Documents 5.2   /data/letters.db"));
     QCOMPARE(master.findChild<QLabel *>("Diskdrivebox")->text(), QStringLiteral("E:"));
     QCOMPARE(master.findChild<QLabel *>("Diskdrivealert")->text(), QStringLiteral("Disk Drive Substitution in effect"));
@@ -145,12 +145,12 @@ void TestMdiForm1::exitWritesInitDirOnlyWhenSet()
     home.writeIni(ini);
     MDIForm1 master(home.state);
     master.load(StartupEnvironment{});
-    home.state.LastImageDirectory.clear();
+    home.state.preferences.LastImageDirectory.clear();
     master.exitProgram();
     QCOMPARE(home.exitCalls.size(), 1);
     QCOMPARE(home.readIni(), ini);
 
-    home.state.LastImageDirectory = QStringLiteral("/new/scans");
+    home.state.preferences.LastImageDirectory = QStringLiteral("/new/scans");
     master.exitProgram();
     QCOMPARE(home.exitCalls.size(), 2);
     QCOMPARE(ReadSetting(home.state, "Windows", "InitDir", {}, 99), QStringLiteral("/new/scans"));
@@ -375,14 +375,14 @@ void TestMdiForm1::startAreaOffersTheWayForward()
     button->click();
     QCOMPARE(selections, 1);
     // The start-up rules' own notice is still due; the area adds to it and asks nothing.
-    QVERIFY(home.state.NoDatabaseNotice);
+    QVERIFY(home.state.program.NoDatabaseNotice);
     QVERIFY(home.prompter.records().isEmpty());
     // Without a way to make the demo archive in this run, none is offered.
     QVERIFY(!area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo")));
 
     // A database chosen: the area stays and offers the next steps.
-    home.state.DatabasePath = home.path(QStringLiteral("letters.db"));
-    home.state.TableName = QStringLiteral("Letters");
+    home.state.database.DatabasePath = home.path(QStringLiteral("letters.db"));
+    home.state.database.TableName = QStringLiteral("Letters");
     master.setMasterCaption();
     QVERIFY(!area->isHidden());
     QVERIFY(area->findChild<QWidget *>(QStringLiteral("StartFirst"))->isHidden());
@@ -483,12 +483,12 @@ void TestMdiForm1::startAreaMakesTheDemoArchive()
 
     const QString database = home.path(QStringLiteral("demo/letters.db"));
     QVERIFY(QFileInfo(database).size() > 0);
-    QCOMPARE(home.state.DatabasePath, database);
-    QCOMPARE(home.state.TableName, QStringLiteral("Letters"));
-    QCOMPARE(home.state.LastImageDirectory, home.path(QStringLiteral("demo/inbox")));
+    QCOMPARE(home.state.database.DatabasePath, database);
+    QCOMPARE(home.state.database.TableName, QStringLiteral("Letters"));
+    QCOMPARE(home.state.preferences.LastImageDirectory, home.path(QStringLiteral("demo/inbox")));
     QCOMPARE(ReadSetting(home.state, "Database", "Database", QString(), PathSettingCapacity), database);
     QVERIFY(master.windowTitle().endsWith(database));
-    QVERIFY(!home.state.NoDatabaseNotice);
+    QVERIFY(!home.state.program.NoDatabaseNotice);
     QCOMPARE(home.prompter.records().size(), 1);
     // The area now leads on from the archive.
     QVERIFY(!area->isHidden());
@@ -520,7 +520,7 @@ void TestMdiForm1::demoArchiveThatCannotBeMadeIsSaid()
     QCOMPARE(home.prompter.records().first().icon, PromptIcon::Warning);
     QVERIFY2(home.prompter.records().first().text.contains(home.path("demo")),
              qPrintable(home.prompter.records().first().text));
-    QVERIFY(home.state.DatabasePath.isEmpty());
+    QVERIFY(home.state.database.DatabasePath.isEmpty());
     QVERIFY(home.readIni().isEmpty());
     // The offer stands for another try.
     QVERIFY(area->findChild<QPushButton *>(QStringLiteral("StartMakeDemo"))->isEnabled());

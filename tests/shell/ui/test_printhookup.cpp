@@ -108,7 +108,7 @@ private slots:
         // The window stays on the last page printed, with its page status.
         ImageView *view = window->ImageMan1();
         QCOMPARE(view->CurrentPage(), 2);
-        QCOMPARE(home.state.PageStatusText, QStringLiteral(" Page 3 of 3"));
+        QCOMPARE(home.state.imaging.PageStatusText, QStringLiteral(" Page 3 of 3"));
         QCOMPARE(window->windowTitle(), book + QStringLiteral(" Page 3"));
         QCOMPARE(view->ViewPointer(), 0);
         for (const ScriptedPrompter::Record &r : home.prompter.records())
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(printall);
         printall->trigger();
         // The test program's directory holds no companion either.
-        QCOMPARE(home.prompter.texts().last(), home.state.AppDirectory + QStringLiteral("printall  file not found."));
+        QCOMPARE(home.prompter.texts().last(), home.state.program.AppDirectory + QStringLiteral("printall  file not found."));
     }
 
     // The entry starts the companion from the program's directory with the image's path as one
@@ -139,7 +139,7 @@ private slots:
         TestHome home;
         home.prompter.acceptOkBoxes(); // the notice that no database is chosen
         const QString companion = QFileInfo(QStringLiteral(PAPYRION_EXE)).dir().filePath(QStringLiteral("printall"));
-        QVERIFY(QFile::copy(companion, home.state.AppDirectory + QStringLiteral("printall")));
+        QVERIFY(QFile::copy(companion, home.state.program.AppDirectory + QStringLiteral("printall")));
         const QString letter = home.path("letter of 3 May; 'quoted'.tif");
         QCOMPARE(writeLetterPage(letter), QString());
         MDIForm1 master(home.state);

@@ -41,8 +41,8 @@ void TestSetupForm::openingReReadsTheFile()
                   "[Database]\nSubstitution=E:\nFixedPath=/scans\n");
     reload(home.state);
     // Changes made during the run give way to the file.
-    home.state.SubstituteDriveSetting = QStringLiteral("Z:");
-    home.state.StartupWidthPercent = 10;
+    home.state.preferences.SubstituteDriveSetting = QStringLiteral("Z:");
+    home.state.preferences.StartupWidthPercent = 10;
     SetupForm w(home.state, [&] { reload(home.state); });
     QCOMPARE(w.windowTitle(), QStringLiteral("Setup"));
     QCOMPARE(w.pos(), QPoint(0, 0));
@@ -53,7 +53,7 @@ void TestSetupForm::openingReReadsTheFile()
     QCOMPARE(w.startupList()->count(), 4);
     QCOMPARE(w.startupList()->itemText(3), QStringLiteral("Editing"));
     QCOMPARE(w.startupList()->currentIndex(), 2);
-    QCOMPARE(home.state.StartupWidthPercent, 75.0);
+    QCOMPARE(home.state.preferences.StartupWidthPercent, 75.0);
 }
 
 void TestSetupForm::okWritesEveryKeyAndAppliesAtOnce()
@@ -77,13 +77,13 @@ void TestSetupForm::okWritesEveryKeyAndAppliesAtOnce()
     for (const char *line : {"Width=80", "Options=Fit NoSave", "LeftOffset=1.5", "TopOffset=2", "MagnificationList=25, 50,100",
                              "Substitution=F:", "FixedPath=/archive", "Magnification=abc", "Startup=3", "State=2", "Height=90"})
         QVERIFY2(ini.contains(line), line);
-    QCOMPARE(home.state.SetupOptions, QStringLiteral("fit nosave"));
-    QVERIFY(home.state.hasOption(QStringLiteral("nosave")));
-    QCOMPARE(home.state.PrintLeftOffset, 1.5);
-    QCOMPARE(home.state.PrintTopOffset, 2.0);
+    QCOMPARE(home.state.preferences.SetupOptions, QStringLiteral("fit nosave"));
+    QVERIFY(home.state.preferences.hasOption(QStringLiteral("nosave")));
+    QCOMPARE(home.state.preferences.PrintLeftOffset, 1.5);
+    QCOMPARE(home.state.preferences.PrintTopOffset, 2.0);
     // New image windows take the new width without a restart: 80 % of the screen less 60 twips.
-    QCOMPARE(home.state.ImageWindowWidth, deriveImageWindowSize(80, screenW, 60));
-    QCOMPARE(home.state.MagnificationList[2].value_or(0), 100.0);
+    QCOMPARE(home.state.preferences.ImageWindowWidth, deriveImageWindowSize(80, screenW, 60));
+    QCOMPARE(home.state.preferences.MagnificationList[2].value_or(0), 100.0);
 }
 
 void TestSetupForm::cancelAndExitWriteNothing_data()
@@ -100,7 +100,7 @@ void TestSetupForm::cancelAndExitWriteNothing()
     home.writeIni("[Windows]\nWidth=75\n[Database]\nSubstitution=E:\n");
     const QByteArray before = home.readIni();
     reload(home.state);
-    home.state.SubstituteDriveSetting = QStringLiteral("Z:");
+    home.state.preferences.SubstituteDriveSetting = QStringLiteral("Z:");
     auto *w = new SetupForm(home.state, [&] { reload(home.state); });
     w->show();
     w->entry(0)->setText(QStringLiteral("10"));
@@ -114,7 +114,7 @@ void TestSetupForm::cancelAndExitWriteNothing()
     QTRY_VERIFY(!alive);
     QCOMPARE(home.readIni(), before);
     // The opening still re-read the file.
-    QCOMPARE(home.state.SubstituteDriveSetting, QStringLiteral("E:"));
+    QCOMPARE(home.state.preferences.SubstituteDriveSetting, QStringLiteral("E:"));
 }
 
 void TestSetupForm::startupOutsideTheListShowsNoEntry()
@@ -155,7 +155,7 @@ void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse()
     QFETCH(QString, window);
     QFETCH(QString, topic);
     TestHome home;
-    home.state.HelpFilePath = QStringLiteral(PAPYRION_SOURCE_DIR "/help/papyrion.html");
+    home.state.program.HelpFilePath = QStringLiteral(PAPYRION_SOURCE_DIR "/help/papyrion.html");
     MDIForm1 master(home.state);
     // A control deep inside the window has the focus; the window's topic is found above it.
     QWidget form;
@@ -169,7 +169,7 @@ void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse()
     QTest::keyClick(entry, Qt::Key_F1);
     HelpViewer *help = HelpViewer::openViewer();
     QVERIFY(help && help->isVisible());
-    QCOMPARE(help->helpFile(), home.state.HelpFilePath);
+    QCOMPARE(help->helpFile(), home.state.program.HelpFilePath);
     QCOMPARE(help->topic(), topic);
     QVERIFY(help->browser()->toPlainText().contains(QLatin1String("Papyrion Help")));
     QVERIFY(entry->text().isEmpty()); // the key went to the help, not into the entry
@@ -179,12 +179,12 @@ void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse()
 void TestSetupForm::missingHelpFileIsSaidInTheHelpWindow()
 {
     TestHome home;
-    home.state.HelpFilePath = home.path(QStringLiteral("papyrion.hlp"));
+    home.state.program.HelpFilePath = home.path(QStringLiteral("papyrion.hlp"));
     MDIForm1 master(home.state);
     master.showHelp(QStringLiteral("Editform"));
     HelpViewer *help = HelpViewer::openViewer();
     QVERIFY(help);
-    QVERIFY2(help->browser()->toPlainText().contains(home.state.HelpFilePath), qPrintable(help->browser()->toPlainText()));
+    QVERIFY2(help->browser()->toPlainText().contains(home.state.program.HelpFilePath), qPrintable(help->browser()->toPlainText()));
     QVERIFY(home.prompter.records().isEmpty());
     help->close();
 }

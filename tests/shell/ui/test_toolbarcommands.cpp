@@ -61,14 +61,14 @@ struct Toolbar {
         home.writeIni(QStringLiteral("[Database]\nDatabase=%1\nTable=Letters\n").arg(home.path("letters.db")).toUtf8());
         RegisterMainWindows(master);
         master.load(StartupEnvironment{});
-        home.state.FixedPath = home.dir.path() + QLatin1Char('/');
+        home.state.preferences.FixedPath = home.dir.path() + QLatin1Char('/');
         master.resize(1200, 900);
         master.show();
         images = ImageWindows::of(&master);
         // The Open window, answered as a user choosing a file would.
         images->runOpenWindow = [this] {
             ++openWindowRuns;
-            home.state.ImageFileToOpen = chosenInOpenWindow;
+            home.state.imaging.ImageFileToOpen = chosenInOpenWindow;
         };
         chosenInOpenWindow = home.path("chosen.tif");
     }
@@ -207,7 +207,7 @@ void TestToolbarCommands::zoomStepButtons()
     QFETCH(int, button);
     QFETCH(double, percent);
     Toolbar tb;
-    tb.home.state.CurrentMagnification = 48;
+    tb.home.state.imaging.CurrentMagnification = 48;
     FrmImage *w = tb.openImage("a.tif");
     QVERIFY(w);
     ImageView *view = w->ImageMan1();
@@ -229,7 +229,7 @@ void TestToolbarCommands::zoomStepButtons()
     QVERIFY2(qFuzzyCompare(target->ZoomPercent(), percent), qPrintable(QString::number(target->ZoomPercent())));
     QCOMPARE(other->ZoomPercent(), otherBefore);
     // The set magnification stays for the next page or file.
-    QCOMPARE(tb.home.state.CurrentMagnification, 48);
+    QCOMPARE(tb.home.state.imaging.CurrentMagnification, 48);
     // A second step starts from the rounded value: 60 -> 75, 38.4 -> 38 * 0.8.
     tb.click(button);
     const double again = std::nearbyint(percent) * (button == 15 ? 1.25 : 0.8);
@@ -263,7 +263,7 @@ void TestToolbarCommands::zoomInButton()
         QCOMPARE(view->ViewPointer(), 2);
     } else if (before == "copy") {
         // What the copy command leaves while it waits for its rectangle.
-        s.PendingImageAction = QStringLiteral("copy");
+        s.imaging.PendingImageAction = ImageAction::Copy;
         view->setSelectionEnabled(true);
         view->setViewPointer(2);
     } else if (before == "overlay") {
@@ -286,7 +286,7 @@ void TestToolbarCommands::zoomInButton()
     }
     const bool checkMark = menuZoom->isChecked();
     tb.click(14);
-    QCOMPARE(s.PendingImageAction, armed ? QStringLiteral("zoom") : QString());
+    QCOMPARE(s.imaging.PendingImageAction, armed ? ImageAction::Zoom : ImageAction::None);
     QCOMPARE(view->SelectionEnabled(), armed);
     QCOMPARE(view->ViewPointer(), armed ? 2 : 0);
     QVERIFY(!w->ImageMan2()->isVisible());
@@ -295,7 +295,7 @@ void TestToolbarCommands::zoomInButton()
     if (armed) {
         // Clicked again, the button takes the selection back.
         tb.click(14);
-        QCOMPARE(s.PendingImageAction, QString());
+        QCOMPARE(s.imaging.PendingImageAction, ImageAction::None);
         QCOMPARE(view->ViewPointer(), 0);
         QVERIFY(!view->SelectionEnabled());
     }
@@ -311,7 +311,7 @@ void TestToolbarCommands::imageButtonsWithoutImageWindow()
         QVERIFY(tb.button(i)->isVisibleTo(&tb.master));
         tb.click(i);
     }
-    QCOMPARE(tb.home.state.PendingImageAction, QString());
+    QCOMPARE(tb.home.state.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(tb.images->openWindows().isEmpty());
     FrmImage *w = tb.openImage("a.tif");
     QVERIFY(w);
@@ -319,7 +319,7 @@ void TestToolbarCommands::imageButtonsWithoutImageWindow()
     QVERIFY(tb.button(4)->isVisibleTo(&tb.master));
     for (int i : {14, 15, 16})
         tb.click(i);
-    QCOMPARE(tb.home.state.PendingImageAction, QString());
+    QCOMPARE(tb.home.state.imaging.PendingImageAction, ImageAction::None);
     QVERIFY(w->frame()->isHidden());
     // The Open window cancelled: nothing opens.
     tb.chosenInOpenWindow.clear();

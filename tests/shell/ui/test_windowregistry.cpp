@@ -72,7 +72,7 @@ void TestWindowRegistry::entryWindowShowsRecordImageAndLinksShownImage()
     ImageWindows *images = ImageWindows::of(&master);
     QVERIFY(images->ActiveImageWindow());
     QCOMPARE(images->ActiveImageWindow()->ImageMan1()->ImagePath(), stored);
-    QCOMPARE(home.state.CurrentImageFile, stored);
+    QCOMPARE(home.state.imaging.CurrentImageFile, stored);
 
     // Another image shown, then the entry window again: no record has it, so a new record
     // starts with the path in its Imagefile entry.
