@@ -994,8 +994,12 @@ void Editform::setScroll(int value)
 
 bool Editform::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_master.mdiArea()->viewport()) {
-        if (e->type() == QEvent::Resize && m_master.mdiArea()->isVisible()) {
+    // The area is reached through the watched viewport, not through the master: while the
+    // master window is being destroyed its children still send events here, and the master's
+    // own part is gone by then.
+    auto *area = qobject_cast<QMdiArea *>(watched->parent());
+    if (area && watched == area->viewport()) {
+        if (e->type() == QEvent::Resize && area->isVisible()) {
             watched->removeEventFilter(this);
             placeWindow();
         }
