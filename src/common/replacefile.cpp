@@ -18,7 +18,9 @@ namespace {
 
 QByteArray encoded(const QString &path) { return QFile::encodeName(path); }
 
+// A temporary file is named ".<target>.<random letters>.tmp"; isTemporaryOf() knows it by that.
 constexpr int SuffixLength = 8;
+constexpr QLatin1StringView TemporaryTail(".tmp");
 
 QString randomSuffix()
 {
@@ -33,7 +35,7 @@ QString randomSuffix()
 QString hiddenNameBeside(const QString &target)
 {
     const QFileInfo fi(target);
-    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' + randomSuffix() + QStringLiteral(".tmp");
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + u'.' + randomSuffix() + TemporaryTail;
 }
 
 // The directory's entry for a file is on disk only when the directory itself is synced.
@@ -60,9 +62,8 @@ QString numberedName(const QString &path, int n)
 bool ReplaceFile::isTemporaryOf(const QString &entryName, const QString &targetName)
 {
     const QString head = u'.' + targetName + u'.';
-    const QString tail = QStringLiteral(".tmp");
-    if (entryName.size() != head.size() + SuffixLength + tail.size() || !entryName.startsWith(head)
-        || !entryName.endsWith(tail))
+    if (entryName.size() != head.size() + SuffixLength + TemporaryTail.size() || !entryName.startsWith(head)
+        || !entryName.endsWith(TemporaryTail))
         return false;
     for (const QChar c : QStringView(entryName).mid(head.size(), SuffixLength))
         if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))

@@ -7,7 +7,7 @@
 namespace {
 // The bytes the entries hold, summed afresh: what m_used must always equal.
 template <class Entries>
-qint64 HeldBytes(const Entries &lru)
+qint64 heldBytes(const Entries &lru)
 {
     return std::accumulate(lru.begin(), lru.end(), qint64(0),
                            [](qint64 sum, const auto &e) { return sum + e.bytes; });
@@ -18,7 +18,7 @@ qint64 HeldBytes(const Entries &lru)
 #define PAGECACHE_ASSERT_ACCOUNTS()                                                               \
     do {                                                                                          \
         Q_ASSERT(qsizetype(m_lru.size()) == m_index.size());                                      \
-        Q_ASSERT(m_used == HeldBytes(m_lru));                                                     \
+        Q_ASSERT(m_used == heldBytes(m_lru));                                                     \
     } while (false)
 
 PageCache &PageCache::instance()
