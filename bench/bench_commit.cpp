@@ -25,7 +25,6 @@ namespace {
 
 constexpr int Commits = 500;
 
-
 // Every question is answered OK; anything else is counted as a failure of the run.
 class YesPrompter : public Prompter {
 public:
@@ -40,7 +39,6 @@ public:
     std::optional<QString> input(const QString &, const QString &, const QString &) override { return std::nullopt; }
     void beep() override {}
 };
-
 
 double meanOf(const std::vector<double> &v, int from, int to)
 {

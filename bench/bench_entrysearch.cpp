@@ -30,9 +30,9 @@ struct Fixture {
     {
         path = dir.filePath(QStringLiteral("bench.db"));
         auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                           {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                            {QStringLiteral("Sender"), FieldType::Text, 40},
-                                            {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+            {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+                {QStringLiteral("Sender"), FieldType::Text, 40},
+                {QStringLiteral("Imagefile"), FieldType::Text, 200}});
         sqlite3 *h = db->handle();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
@@ -59,7 +59,6 @@ Fixture &fixture(bool index)
     static Fixture without(false);
     return index ? withIndex : without;
 }
-
 
 const char *const kInputs[] = {"Smith", "Zeller", "Nobody"};
 

@@ -65,8 +65,6 @@ bool writePages(const QString &path, int count)
     return writeG4Pages(path, count, [](int p) { return makePage(p == Pages - 1 ? 0 : p); });
 }
 
-
-
 double timeMs(const std::function<void()> &f)
 {
     QElapsedTimer t;
@@ -227,11 +225,13 @@ int main(int argc, char **argv)
 
     // 3. Decode plus scale-to-gray to 1000 pixels high.
     const int N = 500;
-    const double ours = medianMs(9, [&] {
-        const QImage img = doc->page(N, &err);
-        if (ScaleToHeight(img, 1000).height() != 1000)
-            std::abort();
-    }, dropCached);
+    const double ours = medianMs(
+        9, [&] {
+            const QImage img = doc->page(N, &err);
+            if (ScaleToHeight(img, 1000).height() != 1000)
+                std::abort();
+        },
+        dropCached);
     TiffPageReader probe;
     probe.open(big, &err);
     const uint64_t off = probe.directories().at(N).offset;
@@ -245,10 +245,8 @@ int main(int argc, char **argv)
     row("decode + scale-to-gray to 1000 high", ours, bare, "libtiff + plain box", "<= 2");
     std::printf("%-44s %9.2f ms  (bare libtiff decode alone)\n", "", bareDecodeOnly);
     const QString pgm = dir + QStringLiteral("/scaled.pgm");
-    const double gm = toolMs(QStringLiteral("gm"), {QStringLiteral("convert"), QStringLiteral("%1[%2]").arg(big).arg(N),
-                                                    QStringLiteral("-scale"), QStringLiteral("x1000"), pgm}, 3);
-    const double vips = toolMs(QStringLiteral("vips"), {QStringLiteral("resize"), QStringLiteral("%1[page=%2]").arg(big).arg(N),
-                                                        dir + QStringLiteral("/scaled.v"), QString::number(1000.0 / H)}, 3);
+    const double gm = toolMs(QStringLiteral("gm"), {QStringLiteral("convert"), QStringLiteral("%1[%2]").arg(big).arg(N), QStringLiteral("-scale"), QStringLiteral("x1000"), pgm}, 3);
+    const double vips = toolMs(QStringLiteral("vips"), {QStringLiteral("resize"), QStringLiteral("%1[page=%2]").arg(big).arg(N), dir + QStringLiteral("/scaled.v"), QString::number(1000.0 / H)}, 3);
     row("decode + scale-to-gray to 1000 high", ours, gm, "gm convert -scale x1000", "faster");
     if (vips >= 0)
         row("decode + scale-to-gray to 1000 high", ours, vips, "vips resize", "faster");
@@ -313,7 +311,7 @@ int main(int argc, char **argv)
     }
     std::printf("\npaging through %d pages: page cache peak %.1f MB (budget %.1f MB, one page %.2f MB); "
                 "resident memory grew %.1f MB, of it heap %.1f MB (allowed %.1f MB)\n",
-                Pages, peakCache / 1048576.0, budget / 1048576.0, pageBytes / 1048576.0, (peak - before) / 1024.0,
-                (anonPeak - anonBefore) / 1024.0, (budget + pageBytes) / 1048576.0);
+        Pages, peakCache / 1048576.0, budget / 1048576.0, pageBytes / 1048576.0, (peak - before) / 1024.0,
+        (anonPeak - anonBefore) / 1024.0, (budget + pageBytes) / 1048576.0);
     return 0;
 }

@@ -55,7 +55,7 @@ int main(int argc, char **argv)
                                       : QStringLiteral(PAPYRION_SOURCE_DIR "/../shared/fixtures/mdb");
     QString reader = qEnvironmentVariable("PAPYRION_MDBREAD");
     for (const QString &candidate : {QCoreApplication::applicationDirPath() + QStringLiteral("/mdbread"),
-                                     QCoreApplication::applicationDirPath() + QStringLiteral("/../mdbread")})
+             QCoreApplication::applicationDirPath() + QStringLiteral("/../mdbread")})
         if (reader.isEmpty() && QFileInfo(candidate).isExecutable())
             reader = QFileInfo(candidate).absoluteFilePath();
     if (reader.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("mdb-export")).isEmpty()) {

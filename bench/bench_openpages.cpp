@@ -29,9 +29,6 @@ namespace {
 
 constexpr int Pages = 10000;
 
-
-
-
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;

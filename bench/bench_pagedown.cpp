@@ -81,7 +81,7 @@ void idle(int ms)
 struct Row {
     std::vector<double> early, late;
     std::vector<double> cpu; // GUI thread CPU per press, both parts
-    int ready = 0; // presses that found the page decoded ahead
+    int ready = 0;           // presses that found the page decoded ahead
     int presses = 0;
 };
 
@@ -90,7 +90,7 @@ void print(const char *pace, const Row &r)
     auto worst = [](const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
     std::printf("%-12s pages 2-41: median %6.2f ms, slowest %6.2f ms   pages 960-999: median %6.2f ms, slowest %6.2f ms"
                 "   (%d of %d pages decoded ahead)\n",
-                pace, median(r.early), worst(r.early), median(r.late), worst(r.late), r.ready, r.presses);
+        pace, median(r.early), worst(r.early), median(r.late), worst(r.late), r.ready, r.presses);
     std::printf("%-12s GUI thread busy per press: median %6.2f ms\n", "", median(r.cpu));
 }
 
@@ -136,8 +136,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("file: %s, %d pages of %d x %d, %lld bytes; view %d x %d at %d%%, scaling method %d\n\n",
-                qPrintable(file), Pages, v->ImageWidth(), v->ImageHeight(), QFileInfo(file).size(),
-                v->viewport()->width(), v->viewport()->height(), state.imaging.CurrentMagnification, state.preferences.ScaleMethod);
+        qPrintable(file), Pages, v->ImageWidth(), v->ImageHeight(), QFileInfo(file).size(),
+        v->viewport()->width(), v->viewport()->height(), state.imaging.CurrentMagnification, state.preferences.ScaleMethod);
 
     bool ok = true;
     // One press of Page Down from `from`, timed until the new page is painted.
@@ -165,7 +165,9 @@ int main(int argc, char **argv)
         return wall;
     };
 
-    enum Pace { Reading, KeyRepeat, NothingHeld };
+    enum Pace { Reading,
+        KeyRepeat,
+        NothingHeld };
     for (Pace pace : {Reading, KeyRepeat, NothingHeld}) {
         Row r;
         for (int part = 0; part < 2; ++part) {
@@ -181,7 +183,9 @@ int main(int argc, char **argv)
                 out.push_back(press(p, pace == NothingHeld, r));
             }
         }
-        print(pace == Reading ? "reading" : pace == KeyRepeat ? "key repeat" : "nothing held", r);
+        print(pace == Reading ? "reading" : pace == KeyRepeat ? "key repeat"
+                                                              : "nothing held",
+            r);
     }
     if (!ok) {
         std::printf("FAILED: a page did not show\n");

@@ -42,7 +42,6 @@ Fixture &fixture()
     return f;
 }
 
-
 struct Search {
     const char *field;
     const char *filter;
@@ -69,7 +68,6 @@ QString statementFor(const Search &search, CountingPrompter &prompter)
     s.criteria[0].filter = QString::fromLatin1(search.filter);
     return BuildQuerySql(s, prompter).statement;
 }
-
 
 void BM_StartsWith(benchmark::State &state)
 {

@@ -35,9 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-
-
-
 QString statementFor(const QueryFieldInfo &fields, const char *field, const char *filter, Prompter &prompter)
 {
     QuerySearch s;
@@ -164,17 +161,17 @@ int main(int argc, char **argv)
     whole = fillModel(path, everything, 0);
 
     std::printf("\nfirst 50 rows:        ours %7.1f ms   shell LIMIT 50 %7.1f ms   ratio %.2f (target <= 1.2)\n",
-                median(ours50), median(shell50), median(ours50) / median(shell50));
+        median(ours50), median(shell50), median(ours50) / median(shell50));
     std::printf("starts-with, whole:   ours %7.1f ms   shell LIKE %7.1f ms (ratio %.2f)   shell range %7.1f ms (ratio %.2f; target <= 1.5)\n",
-                median(oursStarts), median(shellLike), median(oursStarts) / median(shellLike), median(shellRange),
-                median(oursStarts) / median(shellRange));
+        median(oursStarts), median(shellLike), median(oursStarts) / median(shellLike), median(shellRange),
+        median(oursStarts) / median(shellRange));
     std::printf("starts-with as a scan: ours %7.1f ms (ratio to shell LIKE %.2f)\n", median(oursScan),
-                median(oursScan) / median(shellLike));
+        median(oursScan) / median(shellLike));
     std::printf("selective starts-with (Smith 99): ours %7.1f ms   shell LIKE %7.1f ms (ratio %.2f)\n",
-                median(oursFew), median(shellFew), median(oursFew) / median(shellFew));
+        median(oursFew), median(shellFew), median(oursFew) / median(shellFew));
     std::printf("all %lld rows into the grid: %.0f ms; longest stretch without an event pass %.1f ms (target <= 100)\n",
-                whole.rows, whole.allMs, whole.longestGapMs);
+        whole.rows, whole.allMs, whole.longestGapMs);
     std::printf("grid memory %.1f MB for %.1f MB of text: %.2fx (target < 2)\n", whole.modelBytes / 1e6,
-                whole.textBytes / 1e6, double(whole.modelBytes) / double(whole.textBytes));
+        whole.textBytes / 1e6, double(whole.modelBytes) / double(whole.textBytes));
     return 0;
 }

@@ -24,18 +24,17 @@ struct Fixture {
     {
         path = dir.filePath(QStringLiteral("bench.db"));
         auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                           {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                            {QStringLiteral("Sender"), FieldType::Text, 40},
-                                            {QStringLiteral("Received"), FieldType::Date, 0},
-                                            {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+            {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+                {QStringLiteral("Sender"), FieldType::Text, 40},
+                {QStringLiteral("Received"), FieldType::Date, 0},
+                {QStringLiteral("Imagefile"), FieldType::Text, 200}});
         sqlite3 *h = db->handle();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *ins = nullptr;
         sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
         for (int i = 1; i <= kRows; ++i) {
             const QByteArray sender = QStringLiteral("Sender number %1").arg(i % 5000).toUtf8();
-            const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                        .arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
             const QByteArray file = QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_int(ins, 1, i);
             sqlite3_bind_text(ins, 2, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);
@@ -83,7 +82,8 @@ qint64 bareReadToQString(Database &db, const QByteArray &sql)
         chars += sqlite3_column_int64(st, 0);
         for (int c = 1; c < 4; ++c)
             chars += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                       sqlite3_column_bytes(st, c)).size();
+                sqlite3_column_bytes(st, c))
+                         .size();
         ++rows;
     }
     sqlite3_finalize(st);

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     const double c = median(copyMs), w = median(rewriteMs);
     const double ratio = w / c;
     std::printf("median: tiffcp %.0f ms, rewrite in a new order %.0f ms, ratio %.2f (at most 2.00) %s\n", c, w, ratio,
-                ratio <= 2.0 && !failed ? "PASS" : "FAIL");
+        ratio <= 2.0 && !failed ? "PASS" : "FAIL");
     QFile::remove(copy);
     return ratio <= 2.0 && !failed ? 0 : 1;
 }

@@ -26,13 +26,11 @@ namespace {
 constexpr int W = 2550, H = 3300, Pages = 1000;
 const QSize viewport(1000, 760);
 
-
 bool writeFile(const QString &path)
 {
     const QList<QImage> layouts = scannedTextLayouts();
     return writeG4Pages(path, Pages, [&layouts](int p) { return layouts[p % layouts.size()]; });
 }
-
 
 // Decode page n afresh and draw what the view shows at the given fit mode and zoom.
 double showPage(ImageDocument &doc, int n, int fitMode, double zoom)
@@ -66,7 +64,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("file: %s, %lld bytes, %d pages of %d x %d G4\n", qPrintable(path),
-                static_cast<long long>(QFile(path).size()), Pages, W, H);
+        static_cast<long long>(QFile(path).size()), Pages, W, H);
 
     QElapsedTimer t;
     t.start();
@@ -94,6 +92,6 @@ int main(int argc, char **argv)
     for (int n = 300; n < 500; ++n)
         each.push_back(showPage(*doc, n, ViewGeometry::Zoom, 48));
     std::printf("\nPage Down x200 at 48%%: median %.2f ms, worst %.2f ms per page\n", median(each),
-                *std::max_element(each.begin(), each.end()));
+        *std::max_element(each.begin(), each.end()));
     return 0;
 }

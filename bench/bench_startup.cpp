@@ -84,7 +84,7 @@ bool runPair(const Pair &p, int runs)
     // One warm-up each, so that both start from the page cache.
     if (timeRun(p.program, p.programEnv) < 0 || timeRun(p.reference, p.referenceEnv) < 0) {
         std::printf("%-34s  FAILED to run: %s / %s\n", p.name, qPrintable(p.program.join(u' ')),
-                    qPrintable(p.reference.join(u' ')));
+            qPrintable(p.reference.join(u' ')));
         return false;
     }
     std::vector<double> prog, ref;
@@ -95,7 +95,7 @@ bool runPair(const Pair &p, int runs)
     const double mp = median(prog), mr = median(ref);
     const double ratio = mr > 0 ? mp / mr : 0;
     std::printf("%-34s  %8.1f ms  %8.1f ms  %6.2fx  (target %.2fx)  %s\n", p.name, mp, mr, ratio, p.target,
-                ratio <= p.target ? "ok" : "OVER");
+        ratio <= p.target ? "ok" : "OVER");
     return ratio <= p.target;
 }
 
@@ -121,15 +121,15 @@ int main(int argc, char *argv[])
     // A home made by the program itself, so that the window starts as a user's would.
     const QString home = work.filePath(QStringLiteral("home"));
     QProcess make;
-    make.start(program, {QStringLiteral("--make-demo"), work.filePath(QStringLiteral("home/demo")),
-                         QStringLiteral("--write-settings"), QStringLiteral("--home"), home});
+    make.start(program, {QStringLiteral("--make-demo"), work.filePath(QStringLiteral("home/demo")), QStringLiteral("--write-settings"), QStringLiteral("--home"), home});
     if (!make.waitForFinished(300000) || make.exitCode() != 0) {
         std::fprintf(stderr, "cannot make the demo home: %s\n", make.readAllStandardError().constData());
         return 1;
     }
 
     const QString platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        ? QStringLiteral("QT_QPA_PLATFORM=offscreen") : QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM");
+        ? QStringLiteral("QT_QPA_PLATFORM=offscreen")
+        : QStringLiteral("QT_QPA_PLATFORM=") + qEnvironmentVariable("QT_QPA_PLATFORM");
 
     std::printf("%d runs of each, medians of wall time\n", runs);
     std::printf("%-34s  %11s  %11s  %7s\n", "", "program", "reference", "ratio");
@@ -140,14 +140,15 @@ int main(int argc, char *argv[])
         std::printf("%-34s  skipped: tiffinfo is not installed (libtiff-tools)\n", "--info, 1000-page TIFF");
     else
         all &= runPair({"--info, 1000-page TIFF", {program, QStringLiteral("--info"), thousand}, {tiffinfo, thousand},
-                        {}, {}, 1.3}, runs);
+                           {}, {}, 1.3},
+            runs);
     all &= runPair({"start to master window shown", {program, QStringLiteral("--home"), home}, {bareWindow},
-                    {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
-                   runs);
+                       {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
+        runs);
     // For scale: how much of that any window with text pays, and how the program compares with it.
     runPair({"  a window with menus and a label", {textWindow}, {bareWindow}, {platform}, {platform}, 1.25}, runs);
     runPair({"  master window against that", {program, QStringLiteral("--home"), home}, {textWindow},
-             {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
-            runs);
+                {platform, QStringLiteral("PAPYRION_QUIT_WHEN_SHOWN=1")}, {platform}, 1.25},
+        runs);
     return all ? 0 : 3;
 }

@@ -60,8 +60,8 @@ inline double median(std::vector<double> v)
 inline QByteArray benchSender(int i, int rows, bool zellerLast)
 {
     static const char *names[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Fisher", "Green",
-                                  "Harris", "Irwin", "Jones", "King", "Lewis", "Moore", "Nolan",
-                                  "Owens", "Parker", "Quinn", "Roberts", "Smith", "Turner"};
+        "Harris", "Irwin", "Jones", "King", "Lewis", "Moore", "Nolan",
+        "Owens", "Parker", "Quinn", "Roberts", "Smith", "Turner"};
     if (zellerLast && i == rows)
         return QByteArray("Zeller");
     return QByteArray(names[i % 20]) + ' ' + QByteArray::number(i % 997);
@@ -72,18 +72,17 @@ inline QByteArray benchSender(int i, int rows, bool zellerLast)
 inline void MakeLettersTable(const QString &path, int rows, bool zellerLast, bool senderIndex)
 {
     auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                       {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                        {QStringLiteral("Sender"), FieldType::Text, 40},
-                                        {QStringLiteral("Received"), FieldType::Date, 0},
-                                        {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+        {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+            {QStringLiteral("Sender"), FieldType::Text, 40},
+            {QStringLiteral("Received"), FieldType::Date, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 200}});
     sqlite3 *h = db->handle();
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *ins = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO Letters VALUES (?1, ?2, ?3, ?4)", -1, &ins, nullptr);
     for (int i = 1; i <= rows; ++i) {
         const QByteArray sender = benchSender(i, rows, zellerLast);
-        const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                    .arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
+        const QByteArray date = QStringLiteral("19%1-%2-%3").arg(50 + i % 50).arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8();
         const QByteArray file = QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 7, 10, QLatin1Char('0')).toUtf8();
         sqlite3_bind_int(ins, 1, i);
         sqlite3_bind_text(ins, 2, sender.constData(), int(sender.size()), SQLITE_TRANSIENT);

@@ -136,4 +136,3 @@ inline void evictFromPageCache(const QString &path)
         ::close(fd);
     }
 }
-

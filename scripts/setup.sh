@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core netpbm gsfonts
   libvips-tools
   cups-daemon cups-client desktop-file-utils
-  ccache
+  ccache clang-format
 )
 
 missing=()

@@ -122,7 +122,7 @@ int runProgram(int argc, char **argv)
         return entry(argc, argv);
     }
     std::fprintf(stderr, "papyrion: the program's library %s is not installed (looked in %s).\n", library,
-                 tried.c_str());
+        tried.c_str());
     return 1;
 }
 

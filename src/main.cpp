@@ -44,7 +44,8 @@ extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, cha
     if (sqlMode || IsEngineCommandLine(args)) {
         if (const int bad = FirstArgumentNotText(argc, argv, 2); bad >= 0) {
             std::fprintf(stderr, "papyrion: %s: the name is not valid UTF-8 text, so the file cannot be named exactly; "
-                                 "rename it and try again.\n", argv[bad]);
+                                 "rename it and try again.\n",
+                argv[bad]);
             return 1;
         }
     }
@@ -68,7 +69,7 @@ extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, cha
         QGuiApplication gui(argc, argv);
         AppState state;
         SetProgramPaths(state, QCoreApplication::applicationDirPath(),
-                        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(), home);
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(), home);
         return RunDemoCommandLine(args, state);
     }
 
@@ -81,7 +82,7 @@ extern "C" __attribute__((visibility("default"))) int PapyrionMain(int argc, cha
 
     AppState state;
     SetProgramPaths(state, QCoreApplication::applicationDirPath(),
-                    QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(), home);
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(), home);
     QtPrompter prompter(QStringLiteral("Papyrion"));
     state.prompter = &prompter;
     state.exitProcess = [](int code) {

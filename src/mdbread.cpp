@@ -169,7 +169,7 @@ std::string textValue(MdbHandle *mdb, int start, int type, int size, const char 
             return text;
         if (mdb->bind_size >= AccessStreamLimits::MaxValueBytes)
             fail(std::string("a text of table ") + table + " is longer than " + std::to_string(AccessStreamLimits::MaxValueBytes)
-                 + " bytes");
+                + " bytes");
         mdb_set_bind_size(mdb, std::min<size_t>(mdb->bind_size * 4, AccessStreamLimits::MaxValueBytes));
     }
 }
@@ -185,7 +185,7 @@ std::string oleValue(MdbHandle *mdb, MdbColumn *col, size_t bufferSize, const ch
     const bool spread = (word & 0xf0000000u) == 0;
     if (spread && word > AccessStreamLimits::MaxValueBytes)
         fail(std::string("an object of table ") + table + " declares " + std::to_string(word) + " bytes, more than "
-             + std::to_string(AccessStreamLimits::MaxValueBytes));
+            + std::to_string(AccessStreamLimits::MaxValueBytes));
     std::string value;
     size_t len = mdb_ole_read(mdb, col, head, bufferSize);
     value.append(static_cast<const char *>(col->bind_ptr), len);
@@ -223,7 +223,7 @@ void writeTable(MdbHandle *mdb, MdbCatalogEntry *entry)
     if (table->num_cols == 0 || table->num_cols > AccessStreamLimits::MaxFields || !table->columns
         || table->columns->len != table->num_cols)
         fail(std::string("table ") + entry->object_name + " declares " + std::to_string(table->num_cols)
-             + " fields, which no Access table holds");
+            + " fields, which no Access table holds");
     // The rows do not depend on the indexes: an index definition the library cannot follow (an
     // index that lost a field, or numbered in a way it does not expect) leaves the table
     // without indexes, and the user is told.

@@ -48,11 +48,14 @@ QString usage()
 }
 
 struct Arguments {
-    enum Request { Print, Help, Version, Refused } request = Print;
+    enum Request { Print,
+        Help,
+        Version,
+        Refused } request = Print;
     QString file;
     QString printerName;
     bool force = false;
-    QString refusal;  // why the arguments cannot be used
+    QString refusal; // why the arguments cannot be used
 };
 
 Arguments parseArguments(const QStringList &args)
@@ -141,8 +144,8 @@ int main(int argc, char **argv)
         // A PDF of the same name may be the user's own: it is replaced only when asked to.
         const QFileInfo fi(file);
         pdf = std::make_unique<PdfOutput>(fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".pdf")),
-                                          force ? ReplaceFile::Existing::Replace : ReplaceFile::Existing::KeepBoth,
-                                          file);
+            force ? ReplaceFile::Existing::Replace : ReplaceFile::Existing::KeepBoth,
+            file);
         if (!pdf->open(&error))
             return fail(QStringLiteral("Cannot print.  ") + error);
         choice.pdfPath = pdf->printerFileName();

@@ -8,9 +8,9 @@
 // one place. Plain C++: the papyrion launcher answers --help before any library is loaded.
 
 struct CommandOption {
-    const char *name;   // "--home"
-    const char *value;  // what follows it ("DIR", "SOURCE TARGET [--page N]"), or "" for nothing
-    const char *text;   // what it does, one line
+    const char *name;  // "--home"
+    const char *value; // what follows it ("DIR", "SOURCE TARGET [--page N]"), or "" for nothing
+    const char *text;  // what it does, one line
 };
 
 // One line per option, "  --home DIR   text", the texts in one column (an option with a long

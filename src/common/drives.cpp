@@ -8,18 +8,16 @@
 QStringList mountedDrives()
 {
     static const QStringList pseudo = {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2",
-                                       "securityfs", "pstore", "debugfs", "tracefs", "mqueue",
-                                       "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "bpf",
-                                       "autofs", "nsfs", "rpc_pipefs", "overlay"};
+        "securityfs", "pstore", "debugfs", "tracefs", "mqueue",
+        "hugetlbfs", "configfs", "fusectl", "binfmt_misc", "bpf",
+        "autofs", "nsfs", "rpc_pipefs", "overlay"};
     QStringList roots{QStringLiteral("/")};
     for (const QStorageInfo &v : QStorageInfo::mountedVolumes()) {
         if (!v.isValid() || !v.isReady())
             continue;
         const QString type = QString::fromLatin1(v.fileSystemType());
         const QString root = v.rootPath();
-        if (pseudo.contains(type) || root.startsWith(QLatin1String("/proc")) ||
-            root.startsWith(QLatin1String("/sys")) || root.startsWith(QLatin1String("/dev")) ||
-            root.startsWith(QLatin1String("/run")))
+        if (pseudo.contains(type) || root.startsWith(QLatin1String("/proc")) || root.startsWith(QLatin1String("/sys")) || root.startsWith(QLatin1String("/dev")) || root.startsWith(QLatin1String("/run")))
             continue;
         if (!roots.contains(root))
             roots << root;

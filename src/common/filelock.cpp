@@ -31,9 +31,9 @@ struct FileId {
 
 struct FileLock::Holding {
     Qt::HANDLE thread = nullptr;
-    QStringList paths;        // the targets locked through it, as canonicalTarget() gives them
-    std::vector<int> fds;     // the descriptors whose flock it holds
-    std::vector<FileId> ids;  // what they lock
+    QStringList paths;       // the targets locked through it, as canonicalTarget() gives them
+    std::vector<int> fds;    // the descriptors whose flock it holds
+    std::vector<FileId> ids; // what they lock
 };
 
 namespace {
@@ -101,7 +101,8 @@ bool heldInThisProcess(const FileId &id)
 
 } // namespace
 
-FileLock::FileLock(const QString &target, int timeoutMs) : m_target(target)
+FileLock::FileLock(const QString &target, int timeoutMs)
+    : m_target(target)
 {
     const QString shown = QDir::toNativeSeparators(target);
     const QByteArray native = QFile::encodeName(target);
@@ -246,12 +247,13 @@ bool FileLock::removeLeftoverLockFile(const QString &target)
 {
     const QFileInfo real(canonicalTarget(target));
     const QByteArray sibling = QFile::encodeName(real.path() + QStringLiteral("/.") + real.fileName()
-                                                 + QStringLiteral(".lock"));
+        + QStringLiteral(".lock"));
     const int fd = ::open(sibling.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT || errno == ENAMETOOLONG || errno == ENOTDIR;
     // Such a lock file was never written to: anything else by that name is the user's.
-    struct stat st {}, named {};
+    struct stat st {
+    }, named{};
     bool gone = false;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::lstat(sibling.constData(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino) {

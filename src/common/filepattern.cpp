@@ -13,8 +13,7 @@ bool wildcardMatch(QStringView pattern, QStringView name)
     // free of the regex cost per entry when a directory holds many thousand files.
     qsizetype p = 0, n = 0, starP = -1, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' ||
-                                   pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -34,7 +33,8 @@ bool wildcardMatch(QStringView pattern, QStringView name)
 
 } // namespace
 
-FilePattern::FilePattern(const QString &patternList) : m_text(patternList)
+FilePattern::FilePattern(const QString &patternList)
+    : m_text(patternList)
 {
     for (const QString &part : patternList.split(u';')) {
         QString t = part.trimmed();

@@ -9,7 +9,9 @@
 // A replace builds a new file beside the old one and renames it over it, so it needs the folder
 // as well as the file; an append writes into the file itself (or makes it when it is missing); a
 // new file goes beside a file of that name, which it leaves alone, and needs the folder only.
-enum class WriteKind { Replace, Append, New };
+enum class WriteKind { Replace,
+    Append,
+    New };
 
 // Empty when this user may write path the way kind needs; otherwise why not, naming the file
 // or its folder ("Cannot write /a/letter.tif: the file is read-only."). A file whose owner may

@@ -7,10 +7,14 @@
 #include <array>
 
 // What the next rubber band drawn on an image window does.
-enum class ImageAction { None, Copy, Zoom, Blankout };
+enum class ImageAction { None,
+    Copy,
+    Zoom,
+    Blankout };
 
 // A slot of the image window table is held by an open window or free for the next one.
-enum class SlotState { InUse, Free };
+enum class SlotState { InUse,
+    Free };
 
 // The image windows.
 struct ImagingState {

@@ -47,8 +47,7 @@ bool keyOf(const QString &line, QString *key, QString *value)
         *key = t.left(eq).trimmed();
     if (value) {
         QString v = t.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) ||
-                              (v.startsWith(u'\'') && v.endsWith(u'\''))))
+        if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
             v = v.mid(1, v.size() - 2);
         *value = v;
     }
@@ -57,7 +56,10 @@ bool keyOf(const QString &line, QString *key, QString *value)
 
 } // namespace
 
-IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+IniFile::IniFile(QString path)
+    : m_path(std::move(path))
+{
+}
 
 IniFile::Load IniFile::loadLines(QStringList &lines, QString &newline) const
 {
@@ -96,7 +98,7 @@ IniFile::Load IniFile::loadLines(QStringList &lines, QString &newline) const
 }
 
 QString IniFile::read(const QString &section, const QString &key, const QString &defaultValue,
-                      int capacity) const
+    int capacity) const
 {
     const int keep = std::max(0, capacity - 1);
     QStringList lines;

@@ -15,7 +15,7 @@ public:
     // At most capacity - 1 characters of the value, or of the default when the file, section
     // or key is missing or the file cannot be read as a settings file.
     QString read(const QString &section, const QString &key, const QString &defaultValue,
-                 int capacity) const;
+        int capacity) const;
 
     // Returns false when the file could not be written; the old file is then left as it was.
     bool write(const QString &section, const QString &key, const QString &value) const;
@@ -24,7 +24,9 @@ public:
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
 private:
-    enum class Load { Missing, Loaded, Unusable };
+    enum class Load { Missing,
+        Loaded,
+        Unusable };
     Load loadLines(QStringList &lines, QString &newline) const;
 
     QString m_path;

@@ -18,14 +18,14 @@ std::string cleaned(const std::string &path)
 } // namespace
 
 std::vector<std::string> ModuleDirectoryCandidates(const std::string &executableDirectory,
-                                                   const std::string &configuredDirectory,
-                                                   const std::string &overrideDirectory)
+    const std::string &configuredDirectory,
+    const std::string &overrideDirectory)
 {
     if (!overrideDirectory.empty())
         return {cleaned(overrideDirectory)};
     std::vector<std::string> dirs;
     for (const std::string &dir : {cleaned(executableDirectory + "/lib/papyrion"),
-                                   cleaned(executableDirectory + "/../lib/papyrion"), cleaned(configuredDirectory)})
+             cleaned(executableDirectory + "/../lib/papyrion"), cleaned(configuredDirectory)})
         if (!dir.empty() && dir != "." && std::find(dirs.begin(), dirs.end(), dir) == dirs.end())
             dirs.push_back(dir);
     return dirs;

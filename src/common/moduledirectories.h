@@ -9,5 +9,5 @@
 // is "/a/c", no trailing slash), without repeats. Plain C++: the launcher uses it before any
 // library is loaded.
 std::vector<std::string> ModuleDirectoryCandidates(const std::string &executableDirectory,
-                                                   const std::string &configuredDirectory,
-                                                   const std::string &overrideDirectory);
+    const std::string &configuredDirectory,
+    const std::string &overrideDirectory);

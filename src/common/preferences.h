@@ -24,7 +24,7 @@ struct Preferences {
     QString SubstituteDriveSetting;
     QString FixedPath;
     QString ScannerDevice;
-    int ImageWindowWidth = 0;  // twips; 1 and 2 are the state codes minimised and maximised
+    int ImageWindowWidth = 0; // twips; 1 and 2 are the state codes minimised and maximised
     int ImageWindowHeight = 0;
 
     bool hasOption(const QString &word) const { return SetupOptions.contains(word); }

@@ -18,7 +18,7 @@ const CommandOption options[] = {
 const CommandOption modes[] = {
     {"--info", "FILE", "print each page's size, resolution and colours, a line per page"},
     {"--convert", "SOURCE TARGET [--page N] [--append] [--height H]",
-     "write a page of SOURCE to TARGET, in the format of its extension"},
+        "write a page of SOURCE to TARGET, in the format of its extension"},
     {"--arrange", "FILE PAGES [--backup COPY]", "rewrite FILE with the pages listed (3,1,2), in that order"},
     {"--sql", "DATABASE STATEMENT", "run one SELECT and print the rows as tab-separated text"},
     {"--import-mdb", "SOURCE.mdb TARGET.db", "copy an Access database into a new database"},
@@ -28,16 +28,26 @@ const CommandOption modes[] = {
 // Qt's own options, which the toolkit takes off the command line before the program reads it.
 // Qt accepts each with one dash or two.
 struct ToolkitOption {
-    const char *name;  // without the dashes
+    const char *name; // without the dashes
     bool takesValue;
-    bool joinedValue;  // also written as -name=value
+    bool joinedValue; // also written as -name=value
 };
 const ToolkitOption toolkitOptions[] = {
-    {"platform", true, false},    {"platformpluginpath", true, false}, {"platformtheme", true, false},
-    {"plugin", true, false},      {"qwindowgeometry", true, false},    {"qwindowicon", true, false},
-    {"qwindowtitle", true, false}, {"session", true, false},           {"display", true, false},
-    {"geometry", true, false},    {"style", true, true},               {"stylesheet", true, true},
-    {"qmljsdebugger", false, true}, {"reverse", false, false},         {"widgetcount", false, false},
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"qwindowicon", true, false},
+    {"qwindowtitle", true, false},
+    {"session", true, false},
+    {"display", true, false},
+    {"geometry", true, false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"qmljsdebugger", false, true},
+    {"reverse", false, false},
+    {"widgetcount", false, false},
 };
 
 // The toolkit option an argument is, or null; with `joined` set when it carries its value.

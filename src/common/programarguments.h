@@ -16,7 +16,7 @@ enum class ProgramRequest {
 
 struct ProgramArguments {
     ProgramRequest request = ProgramRequest::Run;
-    std::string message;  // why the arguments were refused
+    std::string message; // why the arguments were refused
 };
 
 // Checks the arguments (argv[0] is the program). --help and --version are answered wherever they

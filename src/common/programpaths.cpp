@@ -12,11 +12,11 @@
 #include <QStandardPaths>
 
 void SetProgramPaths(AppState &state, const QString &executableDirectory,
-                     const QString &executableBaseName, const QString &homeOverride)
+    const QString &executableBaseName, const QString &homeOverride)
 {
     state.program.AppDirectory = appDirectoryFor(executableDirectory,
-                                         homeOverride.isEmpty() ? installedHomeFor(executableDirectory, executableBaseName)
-                                                                : homeOverride);
+        homeOverride.isEmpty() ? installedHomeFor(executableDirectory, executableBaseName)
+                               : homeOverride);
     state.program.ExecutableBaseName = executableBaseName;
     state.program.IniFilePath = state.program.AppDirectory + executableBaseName + QStringLiteral(".ini");
     state.program.HelpFilePath = helpFileFor(state.program.AppDirectory, executableDirectory, executableBaseName);
@@ -49,7 +49,7 @@ QString helpFileFor(const QString &appDirectory, const QString &executableDirect
     // An installed program keeps its data apart from the executable, in the prefix's share
     // folder; a program home (--home) or the build folder has the manual beside it.
     const QString candidates[] = {own, exe.filePath(name),
-                                  QDir::cleanPath(exe.filePath(QStringLiteral("../share/papyrion/") + name))};
+        QDir::cleanPath(exe.filePath(QStringLiteral("../share/papyrion/") + name))};
     for (const QString &path : candidates)
         if (QFileInfo::exists(path))
             return path;
@@ -58,12 +58,12 @@ QString helpFileFor(const QString &appDirectory, const QString &executableDirect
 }
 
 QStringList moduleDirectoriesFor(const QString &executableDirectory, const QString &configuredDirectory,
-                                 const QString &overrideDirectory)
+    const QString &overrideDirectory)
 {
     QStringList dirs;
     for (const std::string &dir : ModuleDirectoryCandidates(QFile::encodeName(executableDirectory).toStdString(),
-                                                            QFile::encodeName(configuredDirectory).toStdString(),
-                                                            QFile::encodeName(overrideDirectory).toStdString()))
+             QFile::encodeName(configuredDirectory).toStdString(),
+             QFile::encodeName(overrideDirectory).toStdString()))
         dirs << QFile::decodeName(QByteArray::fromStdString(dir));
     return dirs;
 }

@@ -8,7 +8,7 @@ struct AppState;
 // The program's own files: the settings file and the help file are named after the executable
 // and live in the program directory.
 void SetProgramPaths(AppState &state, const QString &executableDirectory,
-                     const QString &executableBaseName, const QString &homeOverride);
+    const QString &executableBaseName, const QString &homeOverride);
 
 // The home of an installed program started without --home: a folder of the user's own
 // (~/.local/share/papyrion), since the prefix's bin folder is seldom the user's to write. Empty
@@ -26,7 +26,7 @@ QString helpFileFor(const QString &appDirectory, const QString &executableDirect
 // prefix's bin folder, and the build tree's tests and benchmarks), then `configuredDirectory`,
 // the folder of the prefix the program was built for.
 QStringList moduleDirectoriesFor(const QString &executableDirectory, const QString &configuredDirectory,
-                                 const QString &overrideDirectory);
+    const QString &overrideDirectory);
 // The directory of the running executable, without needing an application object.
 QString runningExecutableDirectory();
 

@@ -7,7 +7,7 @@
 struct ProgramState {
     QString ApplicationTitle = QStringLiteral("Tabulion Documents 5.2");
     QString VersionDate = QStringLiteral(" (2-Aug-97)");
-    QString AppDirectory;   // always ends in a separator
+    QString AppDirectory; // always ends in a separator
     QString ExecutableBaseName = QStringLiteral("papyrion");
     QString IniFilePath;
     QString HelpFilePath;

@@ -7,9 +7,21 @@ class QObject;
 
 // Every message box, input box and beep of the program goes through this seam, so that
 // tests can answer them from a script and read their exact texts.
-enum class PromptIcon { None, Information, Warning, Question, Critical };
-enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class PromptAnswer { Ok, Cancel, Yes, No, Retry };
+enum class PromptIcon { None,
+    Information,
+    Warning,
+    Question,
+    Critical };
+enum class PromptButtons { Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    RetryCancel };
+enum class PromptAnswer { Ok,
+    Cancel,
+    Yes,
+    No,
+    Retry };
 
 class Prompter {
 public:
@@ -17,10 +29,10 @@ public:
 
     // An empty title means the application's own title.
     virtual PromptAnswer message(const QString &text, PromptIcon icon, PromptButtons buttons,
-                                 const QString &title) = 0;
+        const QString &title) = 0;
     // Returns nothing when the user cancels.
     virtual std::optional<QString> input(const QString &prompt, const QString &title,
-                                         const QString &defaultText) = 0;
+        const QString &defaultText) = 0;
     virtual void beep() = 0;
     // A beep about one place (an entry that refused a value): besides the sound, a seam that
     // can show things marks the place and says what it expects, since many desktops have no

@@ -72,7 +72,8 @@ bool ReplaceFile::isTemporaryOf(const QString &entryName, const QString &targetN
 }
 
 ReplaceFile::ReplaceFile(const QString &target, Existing existing)
-    : m_given(target), m_existing(existing)
+    : m_given(target)
+    , m_existing(existing)
 {
     const QFileInfo fi(target);
     m_path = existing == Existing::Replace && fi.exists() ? fi.canonicalFilePath() : fi.absoluteFilePath();
@@ -216,7 +217,7 @@ bool ReplaceFile::linkUnderFreeName()
     }
     m_error = QStringLiteral("Cannot write %1: every name from %2 to %3 is taken.")
                   .arg(QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(numberedName(m_path, 2)),
-                       QDir::toNativeSeparators(numberedName(m_path, 9999)));
+                      QDir::toNativeSeparators(numberedName(m_path, 9999)));
     m_failed = true;
     return false;
 }

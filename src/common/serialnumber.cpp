@@ -74,4 +74,3 @@ QString NextSerialFileName(const QString &name, int step)
         return error;
     return name.left(name.size() - width) + v->rightJustified(width, u'0');
 }
-

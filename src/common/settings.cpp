@@ -6,7 +6,7 @@
 #include "common/numbertext.h"
 
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
-                    const QString &defaultValue, int capacity)
+    const QString &defaultValue, int capacity)
 {
     QString v = IniFile(state.program.IniFilePath).read(section, key, defaultValue, capacity).trimmed();
     if (v.endsWith(QChar(0)))
@@ -15,19 +15,19 @@ QString ReadSetting(const AppState &state, const QString &section, const QString
 }
 
 double ReadNumberSetting(const AppState &state, const QString &section, const QString &key,
-                         const QString &defaultValue, int capacity)
+    const QString &defaultValue, int capacity)
 {
     return numbertext::leadingNumber(ReadSetting(state, section, key, defaultValue, capacity));
 }
 
 int ReadIntSetting(const AppState &state, const QString &section, const QString &key,
-                   const QString &defaultValue, int capacity)
+    const QString &defaultValue, int capacity)
 {
     return numbertext::clampInt16(numbertext::roundHalfEven(ReadNumberSetting(state, section, key, defaultValue, capacity)));
 }
 
 bool WriteSetting(const AppState &state, const QString &section, const QString &key,
-                  const QString &value)
+    const QString &value)
 {
     // The program goes on without the write (a read-only program directory, a full disk), so
     // the failure is only logged.
@@ -81,7 +81,7 @@ void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips
     s.preferences.DefaultMagnification = ReadNumberSetting(s, W, QStringLiteral("Magnification"), QStringLiteral("48"), 5);
     s.preferences.StartupWindow = ReadIntSetting(s, W, QStringLiteral("Startup"), QString(), 20);
     s.preferences.MagnificationListText = ReadSetting(s, W, QStringLiteral("MagnificationList"),
-                                          QStringLiteral("32,48,96,150,200,300"), 100);
+        QStringLiteral("32,48,96,150,200,300"), 100);
     s.preferences.SetupOptions = ReadSetting(s, W, QStringLiteral("Options"), QString(), 100).toLower();
     s.preferences.ScaleMethod = ReadIntSetting(s, W, QStringLiteral("ScaleMethod"), QStringLiteral("3"), 5);
     s.preferences.NewFrameMethod = ReadIntSetting(s, W, QStringLiteral("NewFrameMethod"), QStringLiteral("0"), 5);
@@ -105,11 +105,11 @@ void LoadSettings(AppState &s, double screenWidthTwips, double screenHeightTwips
 
 QStringList graphicsFormatNames()
 {
-    return {QStringLiteral("tif"),   QStringLiteral("bmp"),   QStringLiteral("pcx"),
-            QStringLiteral("dcx"),   QStringLiteral("jpg"),   QStringLiteral("(res)"),
-            QStringLiteral("(res)"), QStringLiteral("(res)"), QStringLiteral("(res)"),
-            QStringLiteral("(res)"), QStringLiteral("gif"),   QStringLiteral("tga"),
-            QStringLiteral("img"),   QStringLiteral("COPY"),  QStringLiteral("TIFF")};
+    return {QStringLiteral("tif"), QStringLiteral("bmp"), QStringLiteral("pcx"),
+        QStringLiteral("dcx"), QStringLiteral("jpg"), QStringLiteral("(res)"),
+        QStringLiteral("(res)"), QStringLiteral("(res)"), QStringLiteral("(res)"),
+        QStringLiteral("(res)"), QStringLiteral("gif"), QStringLiteral("tga"),
+        QStringLiteral("img"), QStringLiteral("COPY"), QStringLiteral("TIFF")};
 }
 
 void ExitWithSettingsSave(AppState &state)

@@ -14,17 +14,17 @@ struct AppState;
 // length would be written back cut on exit and lost for good.
 inline constexpr int PathSettingCapacity = 32768;
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
-                    const QString &defaultValue, int capacity);
+    const QString &defaultValue, int capacity);
 // Numeric reads take the leading number of that text.
 double ReadNumberSetting(const AppState &state, const QString &section, const QString &key,
-                         const QString &defaultValue, int capacity);
+    const QString &defaultValue, int capacity);
 // Integer reads round that number halves to even into the 16-bit range.
 int ReadIntSetting(const AppState &state, const QString &section, const QString &key,
-                   const QString &defaultValue, int capacity);
+    const QString &defaultValue, int capacity);
 
 // Writes one key; callers ignore failures, the result is for those that care.
 bool WriteSetting(const AppState &state, const QString &section, const QString &key,
-                  const QString &value);
+    const QString &value);
 
 // Reads the general preferences into the state and derives the image window size and the
 // magnification list. Screen sizes are in twips.

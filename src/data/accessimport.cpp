@@ -40,9 +40,21 @@ namespace {
 
 // The Access library's type numbers as the reader sends them.
 enum JetType {
-    JetBool = 0x01, JetByte = 0x02, JetInt = 0x03, JetLong = 0x04, JetMoney = 0x05,
-    JetFloat = 0x06, JetDouble = 0x07, JetDateTime = 0x08, JetBinary = 0x09, JetText = 0x0a,
-    JetOle = 0x0b, JetMemo = 0x0c, JetRepId = 0x0f, JetNumeric = 0x10, JetComplex = 0x12,
+    JetBool = 0x01,
+    JetByte = 0x02,
+    JetInt = 0x03,
+    JetLong = 0x04,
+    JetMoney = 0x05,
+    JetFloat = 0x06,
+    JetDouble = 0x07,
+    JetDateTime = 0x08,
+    JetBinary = 0x09,
+    JetText = 0x0a,
+    JetOle = 0x0b,
+    JetMemo = 0x0c,
+    JetRepId = 0x0f,
+    JetNumeric = 0x10,
+    JetComplex = 0x12,
 };
 
 struct ImportField {
@@ -66,20 +78,35 @@ struct ImportIndex {
 QString declaredTypeFor(const ImportField &f)
 {
     switch (f.jetType) {
-    case JetBool: return DeclaredTypeFor(FieldType::Boolean, 1);
-    case JetByte: return DeclaredTypeFor(FieldType::Byte, 1);
-    case JetInt: return DeclaredTypeFor(FieldType::Integer, 2);
-    case JetLong: case JetComplex: return DeclaredTypeFor(FieldType::Long, 4);
-    case JetMoney: return DeclaredTypeFor(FieldType::Currency, 8);
-    case JetFloat: return DeclaredTypeFor(FieldType::Single, 4);
-    case JetDouble: return DeclaredTypeFor(FieldType::Double, 8);
-    case JetDateTime: return DeclaredTypeFor(FieldType::Date, 8);
-    case JetText: return DeclaredTypeFor(FieldType::Text, int(f.size > 0 ? f.size : 255));
-    case JetRepId: return DeclaredTypeFor(FieldType::Text, 38);
-    case JetNumeric: return QStringLiteral("DECIMAL(%1,%2)").arg(f.precision).arg(f.scale);
-    case JetBinary: return QStringLiteral("BINARY(%1)").arg(f.size);
-    case JetOle: return DeclaredTypeFor(FieldType::Binary, 0);
-    default: return DeclaredTypeFor(FieldType::Memo, 0);
+    case JetBool:
+        return DeclaredTypeFor(FieldType::Boolean, 1);
+    case JetByte:
+        return DeclaredTypeFor(FieldType::Byte, 1);
+    case JetInt:
+        return DeclaredTypeFor(FieldType::Integer, 2);
+    case JetLong:
+    case JetComplex:
+        return DeclaredTypeFor(FieldType::Long, 4);
+    case JetMoney:
+        return DeclaredTypeFor(FieldType::Currency, 8);
+    case JetFloat:
+        return DeclaredTypeFor(FieldType::Single, 4);
+    case JetDouble:
+        return DeclaredTypeFor(FieldType::Double, 8);
+    case JetDateTime:
+        return DeclaredTypeFor(FieldType::Date, 8);
+    case JetText:
+        return DeclaredTypeFor(FieldType::Text, int(f.size > 0 ? f.size : 255));
+    case JetRepId:
+        return DeclaredTypeFor(FieldType::Text, 38);
+    case JetNumeric:
+        return QStringLiteral("DECIMAL(%1,%2)").arg(f.precision).arg(f.scale);
+    case JetBinary:
+        return QStringLiteral("BINARY(%1)").arg(f.size);
+    case JetOle:
+        return DeclaredTypeFor(FieldType::Binary, 0);
+    default:
+        return DeclaredTypeFor(FieldType::Memo, 0);
     }
 }
 
@@ -154,7 +181,9 @@ public:
 class Importer {
 public:
     Importer(const QString &source, const QString &target, const AccessImportOptions &options)
-        : m_source(source), m_target(target), m_options(options)
+        : m_source(source)
+        , m_target(target)
+        , m_options(options)
     {
     }
     ~Importer() { cleanUp(); }
@@ -162,7 +191,8 @@ public:
     AccessImportResult run();
 
 private:
-    enum class Step { More, Done };
+    enum class Step { More,
+        Done };
     struct Failure {
         QString message;
     };
@@ -199,7 +229,7 @@ private:
     qint64 m_tableRows = 0;
     qint64 m_declaredRows = 0;
     qint64 m_totalRows = 0;
-    qint64 m_records = 0;       // records of the stream taken in, for a progress that must move
+    qint64 m_records = 0; // records of the stream taken in, for a progress that must move
     quint32 m_tableCount = 0;
     QSet<QString> m_indexNames; // lower case: SQLite's index names are one set per database
 };
@@ -364,7 +394,10 @@ void Importer::insertRow(Reader &r, qsizetype rowStart, bool &complete)
         case JetBool:
             sqlite3_bind_int(m_insert, at, !v->isEmpty() && v->at(0) ? -1 : 0);
             break;
-        case JetByte: case JetInt: case JetLong: case JetComplex:
+        case JetByte:
+        case JetInt:
+        case JetLong:
+        case JetComplex:
             sqlite3_bind_int64(m_insert, at, i64());
             break;
         case JetMoney:
@@ -372,7 +405,8 @@ void Importer::insertRow(Reader &r, qsizetype rowStart, bool &complete)
             // decimal value, which prints back to the same four decimals.
             sqlite3_bind_double(m_insert, at, double(i64()) / 10000.0);
             break;
-        case JetFloat: case JetDouble:
+        case JetFloat:
+        case JetDouble:
             sqlite3_bind_double(m_insert, at, f64());
             break;
         case JetDateTime: {
@@ -387,7 +421,8 @@ void Importer::insertRow(Reader &r, qsizetype rowStart, bool &complete)
                 sqlite3_bind_double(m_insert, at, d);
             break;
         }
-        case JetBinary: case JetOle:
+        case JetBinary:
+        case JetOle:
             sqlite3_bind_blob64(m_insert, at, v->data(), sqlite3_uint64(v->size()), SQLITE_STATIC);
             break;
         default:
@@ -430,7 +465,7 @@ void Importer::endTable()
         char *error = nullptr;
         const QByteArray create = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                                       .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdentifier(name),
-                                           QuoteIdentifier(m_table), keys.join(QStringLiteral(", ")))
+                                          QuoteIdentifier(m_table), keys.join(QStringLiteral(", ")))
                                       .toUtf8();
         if (sqlite3_exec(m_db, create.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
             m_result.warnings << QStringLiteral("Index %1 of table %2 cannot be made (%3); the rows were imported without it.")
@@ -613,7 +648,7 @@ void Importer::makeTemporaryFile()
     // and the rename keeps them).
     for (int n = 0; m_tempPath.isEmpty(); ++n) {
         const QString candidate = folder + QStringLiteral("/.") + targetInfo.fileName()
-                                  + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(n);
+            + QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(n);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_tempPath = candidate;
@@ -723,8 +758,8 @@ AccessImportResult Importer::run()
         if (step != Step::Done) {
             m_process.waitForFinished(5000);
             const QString why = m_process.exitStatus() == QProcess::CrashExit
-                                    ? QStringLiteral("%1 cannot be read: the Access database reader failed on it (the file may be damaged).")
-                                    : QStringLiteral("%1 cannot be read.");
+                ? QStringLiteral("%1 cannot be read: the Access database reader failed on it (the file may be damaged).")
+                : QStringLiteral("%1 cannot be read.");
             throw Failure{readerFailure(why.arg(shownSource))};
         }
         m_process.waitForFinished(5000);
@@ -793,10 +828,14 @@ AccessKind AccessFileKind(const QString &path)
 QString AccessKindName(AccessKind kind)
 {
     switch (kind) {
-    case AccessKind::Jet3: return QStringLiteral("Access 97 (Jet 3)");
-    case AccessKind::Jet4: return QStringLiteral("Access 2000-2003 (Jet 4)");
-    case AccessKind::Ace: return QStringLiteral("Access 2007 or later (ACE)");
-    case AccessKind::None: break;
+    case AccessKind::Jet3:
+        return QStringLiteral("Access 97 (Jet 3)");
+    case AccessKind::Jet4:
+        return QStringLiteral("Access 2000-2003 (Jet 4)");
+    case AccessKind::Ace:
+        return QStringLiteral("Access 2007 or later (ACE)");
+    case AccessKind::None:
+        break;
     }
     return QStringLiteral("not an Access database");
 }
@@ -887,9 +926,9 @@ QString CachedAccessImport(const QString &accessPath, const QString &cacheDirect
     }
     if (!r.ok && !QFileInfo::exists(copy)) {
         QFile readable(accessPath);
-        const DbError::Kind kind = !readable.open(QIODevice::ReadOnly)          ? DbError::Kind::CannotOpen
-                                   : AccessFileKind(accessPath) == AccessKind::None ? DbError::Kind::NotADatabase
-                                                                                    : DbError::Kind::Damaged;
+        const DbError::Kind kind = !readable.open(QIODevice::ReadOnly) ? DbError::Kind::CannotOpen
+            : AccessFileKind(accessPath) == AccessKind::None           ? DbError::Kind::NotADatabase
+                                                                       : DbError::Kind::Damaged;
         throw DbError(kind, r.message);
     }
     return copy;
@@ -910,7 +949,7 @@ int RunImportMdbCommand(const QStringList &args, FILE *out, FILE *err)
         if (percent != lastPercent) {
             lastPercent = percent;
             std::fprintf(err, "\rImporting %s: %d%% (%lld of %lld rows)", qPrintable(p.table), percent,
-                         static_cast<long long>(p.rowsDone), static_cast<long long>(p.rowsTotal));
+                static_cast<long long>(p.rowsDone), static_cast<long long>(p.rowsTotal));
             std::fflush(err);
         }
         return true;
@@ -927,7 +966,7 @@ int RunImportMdbCommand(const QStringList &args, FILE *out, FILE *err)
     for (const QString &warning : r.warnings)
         std::fprintf(err, "papyrion: warning: %s\n", warning.toUtf8().constData());
     std::fprintf(out, "Imported %lld rows of %lld tables (%s) into %s\n", static_cast<long long>(r.rows),
-                 static_cast<long long>(r.tables.size()), r.tables.join(QStringLiteral(", ")).toUtf8().constData(),
-                 QDir::toNativeSeparators(target).toUtf8().constData());
+        static_cast<long long>(r.tables.size()), r.tables.join(QStringLiteral(", ")).toUtf8().constData(),
+        QDir::toNativeSeparators(target).toUtf8().constData());
     return 0;
 }

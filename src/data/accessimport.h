@@ -14,7 +14,10 @@
 #include <QStringList>
 #include <functional>
 
-enum class AccessKind { None, Jet3, Jet4, Ace };
+enum class AccessKind { None,
+    Jet3,
+    Jet4,
+    Ace };
 
 // Recognised by content (signature and version byte), whatever the file is called.
 AccessKind AccessFileKind(const QString &path);
@@ -39,9 +42,9 @@ struct AccessImportProgress {
 };
 
 struct AccessImportOptions {
-    QString readerProgram;   // empty: AccessReaderProgram()
-    int silenceLimitMs = 5000; // a reader that sends nothing for this long is ended
-    int stallLimitMs = 30000;  // ... and one whose stream brings no new record for this long
+    QString readerProgram;                // empty: AccessReaderProgram()
+    int silenceLimitMs = 5000;            // a reader that sends nothing for this long is ended
+    int stallLimitMs = 30000;             // ... and one whose stream brings no new record for this long
     qint64 totalLimitMs = 30 * 60 * 1000; // ... and any import that takes longer than this
     // Called now and then while the rows arrive (and while waiting for them); returning false
     // stops the import.
@@ -50,11 +53,11 @@ struct AccessImportOptions {
 
 struct AccessImportResult {
     bool ok = false;
-    bool stopped = false;    // the progress callback asked to stop
-    QString message;         // why it failed, for the user
-    QStringList tables;      // imported tables in the file's order
-    QStringList notes;       // renamed indexes and the like
-    QStringList warnings;    // what of the file could not be imported (an index), for the user
+    bool stopped = false;       // the progress callback asked to stop
+    QString message;            // why it failed, for the user
+    QStringList tables;         // imported tables in the file's order
+    QStringList notes;          // renamed indexes and the like
+    QStringList warnings;       // what of the file could not be imported (an index), for the user
     bool anotherImport = false; // refused because another import is making the same target
     qint64 rows = 0;
 };
@@ -65,7 +68,7 @@ struct AccessImportResult {
 // the next import of the same target removes. An import holds a lock on its temporary file, so
 // a second import of the same target while the first runs is refused (anotherImport).
 AccessImportResult ImportAccessDatabase(const QString &source, const QString &target,
-                                        const AccessImportOptions &options = {});
+    const AccessImportOptions &options = {});
 
 // A copy of an Access file for reading, kept in `cacheDirectory` (empty: the user's cache
 // folder) under a name made from the file's path, size and modification time: it is imported

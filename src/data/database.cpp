@@ -54,29 +54,29 @@ void checkFile(const QString &path)
         throw DbError(DbError::Kind::NoSuchFile, QStringLiteral("The file \"%1\" does not exist.").arg(path));
     if (fi.isDir())
         throw DbError(DbError::Kind::NotADatabase,
-                      QStringLiteral("\"%1\" is a folder, not a database file.").arg(path));
+            QStringLiteral("\"%1\" is a folder, not a database file.").arg(path));
     // Opening a named pipe or a device would wait for a writer, or read without end.
     if (!fi.isFile())
         throw DbError(DbError::Kind::NotADatabase,
-                      QStringLiteral("\"%1\" is not a regular file, so it cannot be a database.").arg(path));
+            QStringLiteral("\"%1\" is not a regular file, so it cannot be a database.").arg(path));
     // Another connection of this process may have the file open: its own descriptor would drop
     // that connection's locks when it closed.
     const FileHead start = ReadFileHead(path, 512);
     if (!start.ok)
         throw DbError(DbError::Kind::CannotOpen,
-                      QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, start.error));
+            QStringLiteral("The file \"%1\" cannot be read (%2).").arg(path, start.error));
     const QByteArray &head = start.bytes;
     if (head.isEmpty())
         throw DbError(DbError::Kind::NotADatabase,
-                      QStringLiteral("The file \"%1\" is empty; it is not a database.").arg(path));
+            QStringLiteral("The file \"%1\" is empty; it is not a database.").arg(path));
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!head.startsWith(magic))
         throw DbError(DbError::Kind::NotADatabase,
-                      QStringLiteral("The file \"%1\" is not a database: it is %2.")
-                          .arg(path, describeForeignFile(head)));
+            QStringLiteral("The file \"%1\" is not a database: it is %2.")
+                .arg(path, describeForeignFile(head)));
     if (head.size() < 100)
         throw DbError(DbError::Kind::Damaged,
-                      QStringLiteral("The database \"%1\" is damaged (the file is cut short).").arg(path));
+            QStringLiteral("The database \"%1\" is damaged (the file is cut short).").arg(path));
 }
 
 std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool readOnly, bool create)
@@ -112,8 +112,9 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
             conn->raise(rc);
         if (!QFileInfo(path).isWritable())
             throw DbError(DbError::Kind::NotUpdatable,
-                          QStringLiteral("The database \"%1\" was left half-written by a program that stopped; "
-                                         "it can be repaired only by opening it with the right to write.").arg(path));
+                QStringLiteral("The database \"%1\" was left half-written by a program that stopped; "
+                               "it can be repaired only by opening it with the right to write.")
+                    .arg(path));
         qCInfo(lcData) << "playing back the interrupted transaction of" << path;
         sqlite3 *writer = nullptr;
         int replay = sqlite3_open_v2(QFile::encodeName(path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
@@ -147,7 +148,10 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
 
 } // namespace
 
-Database::Database(std::shared_ptr<DbConnection> connection) : m_conn(std::move(connection)) {}
+Database::Database(std::shared_ptr<DbConnection> connection)
+    : m_conn(std::move(connection))
+{
+}
 Database::~Database() = default;
 
 std::unique_ptr<Database> Database::open(const QString &path, bool exclusive, bool readOnly)
@@ -157,11 +161,11 @@ std::unique_ptr<Database> Database::open(const QString &path, bool exclusive, bo
 }
 
 std::unique_ptr<Database> Database::CreateDatabase(const QString &path, const QString &tableName,
-                                                   const QList<FieldDef> &fields)
+    const QList<FieldDef> &fields)
 {
     if (QFileInfo::exists(path))
         throw DbError(DbError::Kind::CannotOpen,
-                      QStringLiteral("The file \"%1\" already exists; no database was created.").arg(path));
+            QStringLiteral("The file \"%1\" already exists; no database was created.").arg(path));
     std::unique_ptr<Database> db(new Database(connect(path, false, false, true)));
     try {
         db->createTable(tableName, fields);
@@ -217,7 +221,7 @@ TableDef Database::tableDef(const QString &name) const
             def.Name = n;
     if (def.Name.isEmpty())
         throw DbError(DbError::Kind::NoSuchTable,
-                      QStringLiteral("The table \"%1\" does not exist in \"%2\".").arg(name, m_conn->path));
+            QStringLiteral("The table \"%1\" does not exist in \"%2\".").arg(name, m_conn->path));
     sqlite3_stmt *st = m_conn->prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
     const QByteArray n8 = def.Name.toUtf8();
     sqlite3_bind_text(st, 1, n8.constData(), int(n8.size()), SQLITE_TRANSIENT);
@@ -317,7 +321,8 @@ TranslatedStatement Database::translateForReading(const QString &source) const
         const char *declared = nullptr;
         const char *collation = nullptr;
         if (sqlite3_table_column_metadata(db, "main", table.constData(), column.toUtf8().constData(), &declared,
-                                          &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+                &collation, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
             return false;
         // Text affinity, as SQLite decides it from the declared type; other affinities turn a
         // number-like bound into a number and the ranges would miss rows.
@@ -339,7 +344,8 @@ QString Database::tableOrViewName(const QString &name) const
     sqlite3_bind_text(st, 1, n8.constData(), int(n8.size()), SQLITE_TRANSIENT);
     const int rc = sqlite3_step(st);
     const QString stored = rc == SQLITE_ROW
-        ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))) : QString();
+        ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+        : QString();
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         m_conn->raise(rc);
@@ -365,7 +371,7 @@ void Database::createTable(const QString &tableName, const QList<FieldDef> &fiel
 {
     if (fields.isEmpty())
         throw DbError(DbError::Kind::InvalidOperation,
-                      QStringLiteral("The table \"%1\" needs at least one field.").arg(tableName));
+            QStringLiteral("The table \"%1\" needs at least one field.").arg(tableName));
     QStringList cols;
     for (const FieldDef &f : fields)
         cols << QuoteIdentifier(f.Name) + QLatin1Char(' ') + DeclaredTypeFor(f.Type, f.Size);
@@ -373,12 +379,12 @@ void Database::createTable(const QString &tableName, const QList<FieldDef> &fiel
 }
 
 void Database::createIndex(const QString &tableName, const QString &indexName, const QStringList &columns,
-                           bool unique)
+    bool unique)
 {
     QStringList cols;
     for (const QString &c : columns)
         cols << QuoteIdentifier(c);
     m_conn->exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                      .arg(unique ? QStringLiteral("UNIQUE ") : QString(), QuoteIdentifier(indexName),
-                          QuoteIdentifier(tableName), cols.join(QStringLiteral(", "))));
+                         QuoteIdentifier(tableName), cols.join(QStringLiteral(", "))));
 }

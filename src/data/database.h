@@ -34,18 +34,18 @@ public:
     // Shared and writable by default. A file that is not an SQLite database, a locked or a
     // damaged one throws a DbError whose text names the file.
     static std::unique_ptr<Database> open(const QString &path, bool exclusive = false,
-                                          bool readOnly = false);
+        bool readOnly = false);
 
     // Creates a new database file holding one table with the given fields (Name, Type, Size).
     // An existing file is never overwritten.
     static std::unique_ptr<Database> CreateDatabase(const QString &path, const QString &tableName,
-                                                    const QList<FieldDef> &fields);
+        const QList<FieldDef> &fields);
 
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    QString Name() const;        // the path it was opened with
+    QString Name() const; // the path it was opened with
     bool isReadOnly() const;
 
     QList<TableDef> tableDefs() const;
@@ -67,7 +67,7 @@ public:
 
     void createTable(const QString &tableName, const QList<FieldDef> &fields);
     void createIndex(const QString &tableName, const QString &indexName, const QStringList &columns,
-                     bool unique = false);
+        bool unique = false);
 
     // The connection underneath, for benchmarks and tests that compare against bare SQLite.
     struct sqlite3 *handle() const;

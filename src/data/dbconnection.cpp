@@ -18,21 +18,21 @@ DbError DbConnection::error(int rc, const QString &context) const
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return DbError(DbError::Kind::Locked,
-                       QStringLiteral("The database \"%1\" is locked by another program; try again later.").arg(path));
+            QStringLiteral("The database \"%1\" is locked by another program; try again later.").arg(path));
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return DbError(DbError::Kind::Damaged,
-                       QStringLiteral("The database \"%1\" is damaged (%2).").arg(path, msg));
+            QStringLiteral("The database \"%1\" is damaged (%2).").arg(path, msg));
     case SQLITE_READONLY:
         return DbError(DbError::Kind::NotUpdatable,
-                       QStringLiteral("The database \"%1\" is read-only; nothing was changed.").arg(path));
+            QStringLiteral("The database \"%1\" is read-only; nothing was changed.").arg(path));
     case SQLITE_CONSTRAINT:
         return DbError(DbError::Kind::Constraint, where + msg);
     case SQLITE_FULL:
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return DbError(DbError::Kind::CannotOpen,
-                       QStringLiteral("The database \"%1\" cannot be read or written (%2).").arg(path, msg));
+            QStringLiteral("The database \"%1\" cannot be read or written (%2).").arg(path, msg));
     default:
         return DbError(DbError::Kind::Statement, where + msg);
     }
@@ -74,14 +74,20 @@ void BindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::Short:
-    case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         sqlite3_bind_int64(stmt, index, value.toLongLong());
         return;
     case QMetaType::Bool:
         sqlite3_bind_int64(stmt, index, value.toBool() ? -1 : 0);
         return;
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         sqlite3_bind_double(stmt, index, value.toDouble());
         return;
     case QMetaType::QByteArray: {

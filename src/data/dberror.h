@@ -10,11 +10,11 @@
 class DbError : public std::exception {
 public:
     enum class Kind {
-        NoSuchFile,       // the path names nothing
-        NotADatabase,     // the file exists but is not a database this engine reads
-        CannotOpen,       // permissions, a folder, an I/O failure
-        Locked,           // another program holds the database
-        Damaged,          // the file claims to be a database but its content is broken
+        NoSuchFile,   // the path names nothing
+        NotADatabase, // the file exists but is not a database this engine reads
+        CannotOpen,   // permissions, a folder, an I/O failure
+        Locked,       // another program holds the database
+        Damaged,      // the file claims to be a database but its content is broken
         NoSuchTable,
         NoSuchField,
         NoSuchIndex,
@@ -28,7 +28,10 @@ public:
     };
 
     DbError(Kind kind, QString text, QString field = QString())
-        : m_kind(kind), m_text(std::move(text)), m_field(std::move(field)), m_utf8(m_text.toUtf8())
+        : m_kind(kind)
+        , m_text(std::move(text))
+        , m_field(std::move(field))
+        , m_utf8(m_text.toUtf8())
     {
     }
 

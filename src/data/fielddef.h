@@ -24,8 +24,8 @@ constexpr int Memo = 12;
 struct FieldDef {
     QString Name;
     int Type = FieldType::Memo;
-    int Size = 0;            // text: maximum length in characters; others: bytes of the kind
-    QString DeclaredType;    // as written in the table's definition, may be empty
+    int Size = 0;         // text: maximum length in characters; others: bytes of the kind
+    QString DeclaredType; // as written in the table's definition, may be empty
 
     bool isNumeric() const;
 };

@@ -26,13 +26,17 @@ public:
     QString literalPrefix() const;
 
 private:
-    enum class Kind { Star, Any, Digit, Char, Set };
+    enum class Kind { Star,
+        Any,
+        Digit,
+        Char,
+        Set };
     struct Element {
         Kind kind;
-        char32_t c = 0;       // Char: as written
-        char32_t folded = 0;  // Char: case-folded
-        bool negate = false;  // Set
-        int first = 0;        // Set: its ranges in m_ranges
+        char32_t c = 0;      // Char: as written
+        char32_t folded = 0; // Char: case-folded
+        bool negate = false; // Set
+        int first = 0;       // Set: its ranges in m_ranges
         int count = 0;
     };
     struct Range {

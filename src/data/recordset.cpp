@@ -71,7 +71,8 @@ void Recordset::setEventPump(std::function<void()> pump, int sliceMs)
 }
 
 Recordset::Recordset(std::shared_ptr<DbConnection> conn, QString source)
-    : m_conn(std::move(conn)), m_source(std::move(source))
+    : m_conn(std::move(conn))
+    , m_source(std::move(source))
 {
 }
 
@@ -81,8 +82,8 @@ Recordset::~Recordset()
     // A snapshot left behind only costs temporary space until the connection closes.
     if (!m_snapshotTable.isEmpty() && m_conn->db) {
         const int rc = sqlite3_exec(m_conn->db,
-                                    QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_snapshotTable).toUtf8().constData(),
-                                    nullptr, nullptr, nullptr);
+            QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_snapshotTable).toUtf8().constData(),
+            nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             qCWarning(lcData) << "snapshot" << m_snapshotTable << "of" << m_conn->path
                               << "was not dropped:" << sqlite3_errstr(rc);
@@ -113,7 +114,7 @@ int Recordset::fieldIndex(const QString &name) const
 // Fields of a prepared statement from column `offset` on: names and declared types as the
 // statement reports them, and the base column where the value comes straight from `table`.
 static void describeColumns(sqlite3_stmt *st, int offset, const QString &tableName, QList<FieldDef> &fields,
-                            QStringList &baseColumns)
+    QStringList &baseColumns)
 {
     fields.clear();
     baseColumns.clear();
@@ -121,7 +122,7 @@ static void describeColumns(sqlite3_stmt *st, int offset, const QString &tableNa
     for (int c = offset; c < n; ++c) {
         const char *decl = sqlite3_column_decltype(st, c);
         fields << FieldDefFromDeclaredType(QString::fromUtf8(sqlite3_column_name(st, c)),
-                                           decl ? QString::fromUtf8(decl) : QString());
+            decl ? QString::fromUtf8(decl) : QString());
         const char *origin = sqlite3_column_origin_name(st, c);
         const char *table = sqlite3_column_table_name(st, c);
         if (origin && table && !tableName.isEmpty()
@@ -158,16 +159,15 @@ QString RowKeyName(const DbConnection &conn, const QString &schema, const QStrin
 }
 
 void Recordset::initKeyset(const QString &schema, const QString &plainTable, const QString &from,
-                           const QString &selectList, const QString &where)
+    const QString &selectList, const QString &where)
 {
     const QString key = RowKeyName(*m_conn, schema, plainTable);
     if (key.isEmpty())
         throw DbError(DbError::Kind::InvalidOperation,
-                      QStringLiteral("\"%1\" has no row key to move by.").arg(plainTable));
+            QStringLiteral("\"%1\" has no row key to move by.").arg(plainTable));
     m_rowKey = key;
     m_keyTable = QStringLiteral("%1.%2").arg(QuoteIdentifier(schema), QuoteIdentifier(plainTable));
-    const QString base = QStringLiteral("SELECT %4, %1 FROM %2 WHERE %3").arg(
-        selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), key);
+    const QString base = QStringLiteral("SELECT %4, %1 FROM %2 WHERE %3").arg(selectList, from, where.isEmpty() ? QString() : QStringLiteral("(%1) AND ").arg(where), key);
     const QString asc = base + QStringLiteral("%1 >= ?1 AND %1 <= ?2 ORDER BY %1").arg(key);
     const QString desc = base + QStringLiteral("%1 <= ?1 AND %1 >= ?2 ORDER BY %1 DESC").arg(key);
     sqlite3_stmt *a = prepare(asc);
@@ -205,7 +205,7 @@ void Recordset::openTable(const QString &tableName)
 }
 
 void Recordset::openSelect(const QString &translated, const QString &singleTable, const QString &selectList,
-                           const QString &alias, const QString &where)
+    const QString &alias, const QString &where)
 {
     // The statement as written must be valid on its own; the keyed form below rewrites it.
     sqlite3_finalize(prepare(translated));
@@ -324,7 +324,7 @@ std::optional<qint64> Recordset::lastKey(bool ascending) const
 {
     sqlite3_stmt *st = m_conn->prepare(QStringLiteral("SELECT %1(%2) FROM %3")
                                            .arg(ascending ? QStringLiteral("max") : QStringLiteral("min"),
-                                                m_rowKey, m_keyTable));
+                                               m_rowKey, m_keyTable));
     std::optional<qint64> out;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
@@ -348,7 +348,7 @@ Recordset::Step Recordset::seekInSlices(bool ascending, qint64 from, qint64 end)
     sqlite3_stmt *boundary = m_conn->prepare(
         QStringLiteral("SELECT %1 FROM %2 WHERE %1 %3 ?1 ORDER BY %1 %4 LIMIT 1 OFFSET ?2")
             .arg(m_rowKey, m_keyTable, ascending ? QStringLiteral(">=") : QStringLiteral("<="),
-                 ascending ? QStringLiteral("ASC") : QStringLiteral("DESC")));
+                ascending ? QStringLiteral("ASC") : QStringLiteral("DESC")));
     const auto sliceEnd = [&](qint64 lo, qint64 span) {
         sqlite3_reset(boundary);
         sqlite3_bind_int64(boundary, 1, lo);
@@ -542,8 +542,8 @@ void Recordset::requireUpdatable() const
 {
     if (!m_updatable)
         throw DbError(DbError::Kind::NotUpdatable,
-                      m_conn->readOnly ? QStringLiteral("The database \"%1\" is open read-only.").arg(m_conn->path)
-                                       : QStringLiteral("This record set cannot be updated."));
+            m_conn->readOnly ? QStringLiteral("The database \"%1\" is open read-only.").arg(m_conn->path)
+                             : QStringLiteral("This record set cannot be updated."));
 }
 
 QVariant Recordset::Value(int i) const
@@ -594,7 +594,7 @@ void Recordset::setValue(int i, const QVariant &value)
         throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     if (m_baseColumns.value(i).isEmpty())
         throw DbError(DbError::Kind::NotUpdatable,
-                      QStringLiteral("The field %1 cannot be changed.").arg(m_fields.at(i).Name));
+            QStringLiteral("The field %1 cannot be changed.").arg(m_fields.at(i).Name));
     m_buffer.insert(i, value);
 }
 
@@ -642,8 +642,7 @@ void Recordset::Update()
             QStringList marks;
             for (int k = 0; k < columns.size(); ++k)
                 marks << QStringLiteral("?%1").arg(k + 1);
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, columns.join(QStringLiteral(", ")),
-                                                                        marks.join(QStringLiteral(", ")));
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
     } else {
         if (columns.isEmpty()) {
@@ -654,8 +653,7 @@ void Recordset::Update()
         QStringList sets;
         for (int k = 0; k < columns.size(); ++k)
             sets << QStringLiteral("%1 = ?%2").arg(columns.at(k)).arg(k + 1);
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4").arg(m_table, sets.join(QStringLiteral(", ")), m_rowKey)
-                  .arg(columns.size() + 1);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4").arg(m_table, sets.join(QStringLiteral(", ")), m_rowKey).arg(columns.size() + 1);
         values << oldKey;
     }
 
@@ -723,7 +721,7 @@ void Recordset::setIndex(const QString &indexName)
 {
     if (m_tableName.isEmpty())
         throw DbError(DbError::Kind::InvalidOperation,
-                      QStringLiteral("An index can only be set on a record set opened over a table."));
+            QStringLiteral("An index can only be set on a record set opened over a table."));
     QStringList columns;
     QString found;
     sqlite3_stmt *st = prepare(QStringLiteral("SELECT name FROM pragma_index_list(?1)"));
@@ -752,7 +750,7 @@ void Recordset::setIndex(const QString &indexName)
     }
     if (columns.isEmpty())
         throw DbError(DbError::Kind::NoSuchIndex,
-                      QStringLiteral("\"%1\" is not an index of the table %2.").arg(indexName, m_tableName));
+            QStringLiteral("\"%1\" is not an index of the table %2.").arg(indexName, m_tableName));
     m_indexName = found.isEmpty() ? indexName : found;
     m_indexColumns = columns;
 }
@@ -763,7 +761,7 @@ void Recordset::Seek(const QString &comparison, const QVariant &key)
         throw DbError(DbError::Kind::InvalidOperation, QStringLiteral("Seek needs an index; set one first."));
     if (comparison.trimmed() != QLatin1String("="))
         throw DbError(DbError::Kind::InvalidOperation,
-                      QStringLiteral("Seek supports the comparison \"=\" only, not \"%1\".").arg(comparison));
+            QStringLiteral("Seek supports the comparison \"=\" only, not \"%1\".").arg(comparison));
     RECORDSET_ASSERT_NOT_SEEKING();
     CancelUpdate();
     const QString col = QuoteIdentifier(m_indexColumns.first());

@@ -28,7 +28,9 @@ struct sqlite3_value;
 // text), qlonglong, double or QByteArray. Dates are ISO 8601 text.
 class Recordset {
 public:
-    enum class EditMode { None, Editing, Adding };
+    enum class EditMode { None,
+        Editing,
+        Adding };
 
     // A key seek that reads far through a table (a filter without an index that matches late
     // or never) would hold the caller's thread for as long as the read takes. With a pump set,
@@ -95,15 +97,19 @@ public:
 
 private:
     friend class Database;
-    enum class State { BeforeFirst, OnRow, AfterLast, Deleted, Empty };
+    enum class State { BeforeFirst,
+        OnRow,
+        AfterLast,
+        Deleted,
+        Empty };
 
     Recordset(std::shared_ptr<DbConnection> conn, QString source);
     void openTable(const QString &tableName);
     void openSelect(const QString &translated, const QString &singleTable,
-                    const QString &selectList, const QString &alias, const QString &where);
+        const QString &selectList, const QString &alias, const QString &where);
     // Throws when the table has no row key that a statement can read; the caller streams then.
     void initKeyset(const QString &schema, const QString &plainTable, const QString &from,
-                    const QString &selectList, const QString &where);
+        const QString &selectList, const QString &where);
 
     sqlite3_stmt *prepare(const QString &sql) const;
     void finalizeAll();
@@ -114,7 +120,9 @@ private:
     // First row from key `from` towards `end` in the statement's direction, in slices when
     // the plain step takes longer than one.
     bool seekKeyed(bool ascending, qint64 from, qint64 end);
-    enum class Step { Row, Done, Interrupted };
+    enum class Step { Row,
+        Done,
+        Interrupted };
     // Steps the cursor; with a pump set, gives up after one slice (the cursor is reset then).
     Step stepSliced();
     Step seekInSlices(bool ascending, qint64 from, qint64 end);
@@ -135,25 +143,25 @@ private:
     std::shared_ptr<DbConnection> m_conn;
     QString m_source;
     QList<FieldDef> m_fields;
-    QStringList m_baseColumns;  // base-table column per field; empty where not updatable
+    QStringList m_baseColumns; // base-table column per field; empty where not updatable
 
     bool m_keyset = false;
     bool m_updatable = false;
-    QString m_table;            // translated name of the base (or snapshot) table
-    QString m_tableName;        // table's own name, for index lookups
-    QString m_rowKey;           // how statements name the row key: _rowid_, or an alias free of columns
-    QString m_keyTable;         // schema-qualified table the keys belong to
-    qint64 m_rangeEnd = 0;      // the bound the keyed cursor stops at (a slice's end, or the set's)
+    QString m_table;       // translated name of the base (or snapshot) table
+    QString m_tableName;   // table's own name, for index lookups
+    QString m_rowKey;      // how statements name the row key: _rowid_, or an alias free of columns
+    QString m_keyTable;    // schema-qualified table the keys belong to
+    qint64 m_rangeEnd = 0; // the bound the keyed cursor stops at (a slice's end, or the set's)
     QString m_ascSql, m_descSql;
     QString m_streamSql;
     sqlite3_stmt *m_asc = nullptr;
     sqlite3_stmt *m_desc = nullptr;
     sqlite3_stmt *m_stream = nullptr;
     sqlite3_stmt *m_cursor = nullptr; // the statement whose current row is the current record
-    int m_valueOffset = 0;             // 1 when column 0 is the row key
+    int m_valueOffset = 0;            // 1 when column 0 is the row key
 
     State m_state = State::BeforeFirst;
-    qint64 m_key = 0;          // current row's key (OnRow/Deleted), or the boundary row's key
+    qint64 m_key = 0; // current row's key (OnRow/Deleted), or the boundary row's key
     bool m_haveKey = false;
     qint64 m_streamIndex = -1; // stream mode: 0-based number of the current row
     QString m_snapshotTable;

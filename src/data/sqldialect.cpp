@@ -8,12 +8,19 @@
 
 namespace {
 
-enum class Tok { Space, Word, Name, Text, Date, Number, Punct, Comment };
+enum class Tok { Space,
+    Word,
+    Name,
+    Text,
+    Date,
+    Number,
+    Punct,
+    Comment };
 
 struct Token {
     Tok kind;
-    QString text;   // translated text
-    QString raw;    // as written (for words: the word; for names: the bare name)
+    QString text; // translated text
+    QString raw;  // as written (for words: the word; for names: the bare name)
 };
 
 [[noreturn]] void fail(const QString &why)
@@ -90,8 +97,8 @@ QList<Token> tokenize(const QString &s)
             }
             if (!closed)
                 fail(c == QLatin1Char('\'')
-                         ? QStringLiteral("Missing closing apostrophe in the statement.")
-                         : QStringLiteral("Missing closing quotation mark in the statement."));
+                        ? QStringLiteral("Missing closing apostrophe in the statement.")
+                        : QStringLiteral("Missing closing quotation mark in the statement."));
             out.append({Tok::Text, SqlTextLiteral(value), value});
         } else if (c == QLatin1Char('#')) {
             const qsizetype end = s.indexOf(QLatin1Char('#'), i + 1);
@@ -115,9 +122,7 @@ QList<Token> tokenize(const QString &s)
                 text = QStringLiteral("0");
             out.append({Tok::Word, text, word.toUpper()});
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
-            while (i < n && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('.')
-                             || ((s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-'))
-                                 && (s.at(i - 1) == QLatin1Char('e') || s.at(i - 1) == QLatin1Char('E')))))
+            while (i < n && (s.at(i).isLetterOrNumber() || s.at(i) == QLatin1Char('.') || ((s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')) && (s.at(i - 1) == QLatin1Char('e') || s.at(i - 1) == QLatin1Char('E')))))
                 ++i;
             out.append({Tok::Number, s.mid(start, i - start), {}});
         } else if (c == QLatin1Char('&')) {
@@ -154,7 +159,7 @@ bool isWord(const Token &t, const char *w)
 bool isAggregate(const QString &upperWord)
 {
     static const char *names[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT",
-                                  "FIRST", "LAST", "STDEV", "VAR"};
+        "FIRST", "LAST", "STDEV", "VAR"};
     for (const char *n : names)
         if (upperWord == QLatin1String(n))
             return true;
@@ -168,7 +173,6 @@ QString joinText(const QList<Token> &toks, qsizetype from, qsizetype to)
         out += toks.at(i).text;
     return out.trimmed();
 }
-
 
 // The spellings a character of a LIKE prefix can have in matching text: LIKE ignores case by
 // simple case folding, which also folds the Kelvin sign into k and the long s into s.
@@ -215,7 +219,7 @@ QList<std::pair<std::u32string, std::u32string>> prefixRanges(const QString &pre
         return ranges;
     for (const std::u32string &low : std::as_const(spellings)) {
         std::u32string high = low;
-        high.back() += 1;   // code point order is the byte order of UTF-8
+        high.back() += 1; // code point order is the byte order of UTF-8
         ranges.append({low, high});
     }
     return ranges;
@@ -371,8 +375,8 @@ TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex
     r.isSelect = isWord(toks.at(top.first()), "SELECT");
     if (!r.isSelect) {
         static const char *starters[] = {"INSERT", "UPDATE", "DELETE", "REPLACE", "CREATE", "DROP", "ALTER",
-                                         "PRAGMA", "WITH", "VALUES", "ATTACH", "DETACH", "BEGIN", "COMMIT",
-                                         "ROLLBACK", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "TRANSFORM"};
+            "PRAGMA", "WITH", "VALUES", "ATTACH", "DETACH", "BEGIN", "COMMIT",
+            "ROLLBACK", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "TRANSFORM"};
         for (const char *w : starters)
             r.isStatement = r.isStatement || isWord(toks.at(top.first()), w);
         return r;
@@ -398,8 +402,8 @@ TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex
         if (t.kind == Tok::Punct)
             return r; // FROM a, b
         static const char *blockers[] = {"DISTINCT", "DISTINCTROW", "TOP", "GROUP", "ORDER", "HAVING",
-                                         "LIMIT", "UNION", "INTERSECT", "EXCEPT", "JOIN", "WINDOW",
-                                         "INTO", "OFFSET"};
+            "LIMIT", "UNION", "INTERSECT", "EXCEPT", "JOIN", "WINDOW",
+            "INTO", "OFFSET"};
         for (const char *b : blockers)
             if (t.raw == QLatin1String(b))
                 return r;

@@ -16,18 +16,18 @@
 // LIKE patterns keep their own wildcards (* ? # [..] [!..]); the connection's like() function
 // reads them. One statement only: text after a closing semicolon is refused.
 struct TranslatedStatement {
-    QString sql;              // for SQLite
+    QString sql; // for SQLite
     bool isSelect = false;
     // Begins with a word that starts an SQL statement (INSERT, UPDATE, ...), not with a name.
     bool isStatement = false;
     // Filled when the statement is a SELECT over a single table without ORDER BY, GROUP BY,
     // HAVING, DISTINCT, LIMIT, compound parts or aggregates: it can be moved by row key.
     bool singleTable = false;
-    QString table;            // translated, e.g. "Letters"
-    QString tableName;        // the table's own name, e.g. Letters
-    QString alias;            // translated alias or empty
-    QString selectList;       // translated text between SELECT and FROM
-    QString where;            // translated condition, empty without WHERE
+    QString table;      // translated, e.g. "Letters"
+    QString tableName;  // the table's own name, e.g. Letters
+    QString alias;      // translated alias or empty
+    QString selectList; // translated text between SELECT and FROM
+    QString where;      // translated condition, empty without WHERE
 };
 
 // Throws DbError(Statement) for an unterminated literal, a bad date literal or a second statement.
@@ -35,8 +35,8 @@ struct TranslatedStatement {
 // isPlainTextColumn is true (a text column of the statement's table compared byte by byte), is
 // given key ranges that an index on the column can answer; the rows found are the same.
 struct LikePrefixIndex {
-    QString table;    // as SQLite names it, "Letters"
-    QString rowKey;   // a name of the table's row key that no column hides
+    QString table;  // as SQLite names it, "Letters"
+    QString rowKey; // a name of the table's row key that no column hides
     std::function<bool(const QString &column)> isPlainTextColumn;
 };
 TranslatedStatement TranslateSql(const QString &statement, const LikePrefixIndex *likeIndex = nullptr);

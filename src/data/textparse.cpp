@@ -22,7 +22,7 @@ std::optional<QTime> parseTime(const QString &text)
     if (text.isEmpty())
         return QTime(0, 0);
     static const QRegularExpression re(QStringLiteral(
-        "^(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*(AM|PM|A|P)?$"),
+                                           "^(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?\\s*(AM|PM|A|P)?$"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(4).isEmpty()))
@@ -131,18 +131,18 @@ const QList<YesNoWords> &yesNoWords()
 {
     static const QList<YesNoWords> words{
         {QLocale::AnyLanguage, {QStringLiteral("yes"), QStringLiteral("true"), QStringLiteral("on")},
-         {QStringLiteral("no"), QStringLiteral("false"), QStringLiteral("off")}},
+            {QStringLiteral("no"), QStringLiteral("false"), QStringLiteral("off")}},
         {QLocale::German, {QStringLiteral("ja"), QStringLiteral("wahr"), QStringLiteral("ein")},
-         {QStringLiteral("nein"), QStringLiteral("falsch"), QStringLiteral("aus")}},
+            {QStringLiteral("nein"), QStringLiteral("falsch"), QStringLiteral("aus")}},
         {QLocale::French, {QStringLiteral("oui"), QStringLiteral("vrai")}, {QStringLiteral("non"), QStringLiteral("faux")}},
         {QLocale::Spanish, {QStringLiteral("sí"), QStringLiteral("si"), QStringLiteral("verdadero")},
-         {QStringLiteral("no"), QStringLiteral("falso")}},
+            {QStringLiteral("no"), QStringLiteral("falso")}},
         {QLocale::Italian, {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("vero")},
-         {QStringLiteral("no"), QStringLiteral("falso")}},
+            {QStringLiteral("no"), QStringLiteral("falso")}},
         {QLocale::Portuguese, {QStringLiteral("sim"), QStringLiteral("verdadeiro")},
-         {QStringLiteral("não"), QStringLiteral("nao"), QStringLiteral("falso")}},
+            {QStringLiteral("não"), QStringLiteral("nao"), QStringLiteral("falso")}},
         {QLocale::Dutch, {QStringLiteral("ja"), QStringLiteral("waar"), QStringLiteral("aan")},
-         {QStringLiteral("nee"), QStringLiteral("onwaar"), QStringLiteral("uit")}},
+            {QStringLiteral("nee"), QStringLiteral("onwaar"), QStringLiteral("uit")}},
     };
     return words;
 }

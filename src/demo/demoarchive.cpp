@@ -42,10 +42,10 @@ QList<FieldDef> letterFields()
         f.Size = size;
         return f;
     };
-    return {field("LetterNo", FieldType::Long, 4),       field("Sender", FieldType::Text, 40),
-            field("Received", FieldType::Date, 8),       field("Subject", FieldType::Text, 60),
-            field("Department", FieldType::Text, 20),    field("Pages", FieldType::Integer, 2),
-            field("Imagefile", FieldType::Text, ImagefileSize)};
+    return {field("LetterNo", FieldType::Long, 4), field("Sender", FieldType::Text, 40),
+        field("Received", FieldType::Date, 8), field("Subject", FieldType::Text, 60),
+        field("Department", FieldType::Text, 20), field("Pages", FieldType::Integer, 2),
+        field("Imagefile", FieldType::Text, ImagefileSize)};
 }
 
 QString nativeJoin(const QString &directory, const QString &name)
@@ -74,7 +74,7 @@ bool writeLetter(const DemoLetter &letter, const QString &target, QString *error
     removePartial(partial);
     for (int page = 0; page < letter.Pages; ++page) {
         SaveSettings settings;
-        settings.SaveSettingB = 2;           // G4 for two-colour pages
+        settings.SaveSettingB = 2; // G4 for two-colour pages
         settings.AppendPage = page > 0 ? 1 : 0;
         if (!SaveFile(LetterPagePainter::paint(letter, page), partial, settings, error)) {
             removePartial(partial);
@@ -111,7 +111,7 @@ void removeStalePartials(const QString &folder, const QList<DemoLetter> &plan)
     // A letter being written lies under its partial name, and each page added to it is written
     // into a temporary file beside it first; a kill leaves either.
     const QStringList present = QDir(folder).entryList({DemoPartialPrefix + QLatin1Char('*'), u'.' + DemoPartialPrefix + u'*'},
-                                                       QDir::Files | QDir::Hidden | QDir::System);
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : present)
         for (const DemoLetter &l : plan) {
             const QString partial = DemoPartialPrefix + l.fileName;
@@ -204,14 +204,14 @@ void writeRecords(const QString &path, const DemoArchivePaths &paths)
     QVariantList values;
     for (const DemoLetter &l : DemoLetterPlan()) {
         const QVariantList row{l.LetterNo, DemoSenders().at(l.sender).Sender, l.Received, l.Subject,
-                               l.Department, l.Pages, nativeJoin(paths.documents, l.fileName)};
+            l.Department, l.Pages, nativeJoin(paths.documents, l.fileName)};
         for (int i = 0; i < row.size(); ++i)
             values << CheckedFieldValue(fields.at(i), row.at(i));
         rows << QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     db->Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                     .arg(BracketName(DemoTableName), names.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
-                values);
+        values);
 }
 
 } // namespace
@@ -269,7 +269,7 @@ DemoArchiveResult MakeDemoArchive(const QString &directory)
             const int err = ProbeWrite(paths.directory);
             result.error = QStringLiteral("Cannot create the lock file %1 in %2%3.")
                                .arg(DemoLockFileName, paths.directory,
-                                    err != 0 ? QStringLiteral(": ") + WriteErrorText(err) : QString());
+                                   err != 0 ? QStringLiteral(": ") + WriteErrorText(err) : QString());
         }
         return result;
     }
@@ -385,7 +385,7 @@ struct SettingKey {
     const char *section;
     const char *key;
     QString value;
-    int capacity;   // the read capacity of the key: longer values would come back cut
+    int capacity; // the read capacity of the key: longer values would come back cut
 };
 
 QList<SettingKey> demoSettingKeys(const DemoArchivePaths &paths)

@@ -12,7 +12,7 @@ struct AppState;
 //   DIR/inbox/          SCAN0001.tif ... (no record points to them)
 
 struct DemoArchivePaths {
-    QString directory;  // absolute, native separators, no trailing separator
+    QString directory; // absolute, native separators, no trailing separator
     QString database;
     QString documents;
     QString inbox;
@@ -24,10 +24,10 @@ inline const QString DemoTableName = QStringLiteral("Letters");
 
 struct DemoArchiveResult {
     bool ok = false;
-    bool created = false;   // false: the archive was there already and was left as it was
+    bool created = false; // false: the archive was there already and was left as it was
     int records = 0;
-    int files = 0;          // image files written by this run
-    QString error;          // readable reason when !ok
+    int files = 0; // image files written by this run
+    QString error; // readable reason when !ok
 };
 
 // Held in the archive directory while a run works there; a second run waits a few seconds for

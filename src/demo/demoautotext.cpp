@@ -37,12 +37,12 @@ bool WriteDemoAutoText(const QString &programDirectory, bool *written, QString *
     QFile::remove(part);
     try {
         auto db = Database::CreateDatabase(part, QStringLiteral("AUTOTEXT"),
-                                           {{QStringLiteral("Code"), FieldType::Text, 12, {}},
-                                            {QStringLiteral("Expansion"), FieldType::Memo, 0, {}}});
+            {{QStringLiteral("Code"), FieldType::Text, 12, {}},
+                {QStringLiteral("Expansion"), FieldType::Memo, 0, {}}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Code")}, true);
         for (const DemoAutoTextCode &c : DemoAutoTextCodes)
             db->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] ([Code], [Expansion]) VALUES (?, ?)"),
-                        {QString::fromUtf8(c.code), QString::fromUtf8(c.expansion)});
+                {QString::fromUtf8(c.code), QString::fromUtf8(c.expansion)});
     } catch (const DbError &e) {
         QFile::remove(part);
         *error = QStringLiteral("Cannot make the AutoText database %1: %2").arg(target, e.text());

@@ -43,24 +43,15 @@ int RunDemoCommandLine(const QStringList &args, const AppState &state)
     }
     const DemoArchiveResult &made = home.archive;
     if (made.ok && made.created)
-        print(stdout, QStringLiteral("Demo archive made in %1: %2 records in %3, %4 image files (%5 s).")
-                          .arg(home.paths.directory)
-                          .arg(made.records)
-                          .arg(DemoTableName)
-                          .arg(made.files)
-                          .arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
+        print(stdout, QStringLiteral("Demo archive made in %1: %2 records in %3, %4 image files (%5 s).").arg(home.paths.directory).arg(made.records).arg(DemoTableName).arg(made.files).arg(double(timer.elapsed()) / 1000, 0, 'f', 1));
     else if (made.ok)
-        print(stdout, QStringLiteral("Demo archive already in %1 (%2 records); %3 missing pages put back.")
-                          .arg(home.paths.directory)
-                          .arg(made.records)
-                          .arg(made.files));
+        print(stdout, QStringLiteral("Demo archive already in %1 (%2 records); %3 missing pages put back.").arg(home.paths.directory).arg(made.records).arg(made.files));
     if (!home.ok) {
         print(stderr, home.error);
         return 1;
     }
     if (writeSettings) {
-        print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.")
-                          .arg(state.program.IniFilePath, home.paths.database, DemoTableName));
+        print(stdout, QStringLiteral("Settings file %1 now names %2, table %3.").arg(state.program.IniFilePath, home.paths.database, DemoTableName));
         if (home.autoTextWritten)
             print(stdout, QStringLiteral("AutoText codes for F2 in %1AUTOTEXT.MDB.").arg(state.program.AppDirectory));
     }

@@ -14,8 +14,8 @@ struct DemoHomeResult {
     bool ok = false;
     DemoArchivePaths paths;
     DemoArchiveResult archive;
-    bool autoTextWritten = false;  // AUTOTEXT.MDB was made by this call
-    QString error;                 // readable reason when !ok
+    bool autoTextWritten = false; // AUTOTEXT.MDB was made by this call
+    QString error;                // readable reason when !ok
 };
 
 DemoHomeResult MakeDemoHome(const AppState &state, const QString &directory);

@@ -36,7 +36,7 @@ const QList<SenderPlan> &senderPlans()
 {
     static const QList<SenderPlan> plans = [] {
         auto firm = [](const char *name, QStringList address, const char *phone, const char *signatory,
-                       const char *position, QList<int> kinds) {
+                        const char *position, QList<int> kinds) {
             SenderPlan p;
             p.sender.Sender = QString::fromUtf8(name);
             p.sender.letterhead = p.sender.Sender;
@@ -63,65 +63,65 @@ const QList<SenderPlan> &senderPlans()
         };
         return QList<SenderPlan>{
             firm("Miller & Sons Ltd.", {"Stationers and Office Furnishers", "14 Harbour Road, Portsfield PF2 4QA"},
-                 "Portsfield 41 22 07", "George Miller", "Sales Manager",
-                 {Invoice, Reminder, OrderConfirmation, PriceList, CreditNote, DeliveryDelay}),
+                "Portsfield 41 22 07", "George Miller", "Sales Manager",
+                {Invoice, Reminder, OrderConfirmation, PriceList, CreditNote, DeliveryDelay}),
             firm("Miller Freight Services", {"Unit 7, Canal Wharf, Eastcombe EC4 9LT"}, "Eastcombe 30 81 55",
-                 "Sandra Pike", "Operations", {Invoice, Reminder, DeliveryDelay, Quotation}),
+                "Sandra Pike", "Operations", {Invoice, Reminder, DeliveryDelay, Quotation}),
             firm("Millbrook Insurance plc", {"Millbrook House, 2 Queen's Square, Kingsmere KM1 1AB"},
-                 "Kingsmere 77 10 00", "Derek Holloway", "Claims Department",
-                 {InsuranceClaim, ContractRenewal, Invoice}),
+                "Kingsmere 77 10 00", "Derek Holloway", "Claims Department",
+                {InsuranceClaim, ContractRenewal, Invoice}),
             firm("Milton Office Supplies", {"88 Market Street, Northbridge NB2 6RS"}, "Northbridge 55 14 90",
-                 "Anne Milton", "Proprietor", {Quotation, PriceList, OrderConfirmation, Invoice}),
+                "Anne Milton", "Proprietor", {Quotation, PriceList, OrderConfirmation, Invoice}),
             firm("O'Neil Brothers Builders", {"The Yard, Mill Lane, Ashford Vale AV3 2JD"}, "Ashford Vale 61 43 18",
-                 "Sean O'Neil", "Partner", {Quotation, Invoice, Reminder, DeliveryDelay}),
+                "Sean O'Neil", "Partner", {Quotation, Invoice, Reminder, DeliveryDelay}),
             firm("O'Brien Shipping Co.", {"Pier 4, Harbour Front, Portsfield PF1 2SS"}, "Portsfield 40 09 33",
-                 "Liam O'Brien", "Managing Director", {Invoice, DeliveryDelay, Quotation}),
+                "Liam O'Brien", "Managing Director", {Invoice, DeliveryDelay, Quotation}),
             firm("D'Arcy & Partners, Solicitors", {"3 Chancery Row, Kingsmere KM2 8PL"}, "Kingsmere 70 26 64",
-                 "Eleanor D'Arcy", "Senior Partner", {ContractRenewal, RentNotice, InsuranceClaim, Invoice}),
+                "Eleanor D'Arcy", "Senior Partner", {ContractRenewal, RentNotice, InsuranceClaim, Invoice}),
             firm("Harper Electrical Ltd.", {"21 Foundry Lane, Northbridge NB4 1EE"}, "Northbridge 58 37 02",
-                 "Tom Harper", "Director", {Quotation, Invoice, OrderConfirmation}),
+                "Tom Harper", "Director", {Quotation, Invoice, OrderConfirmation}),
             firm("Harrison Printing Works", {"Old Mill, River Walk, Eastcombe EC1 5PW"}, "Eastcombe 33 48 19",
-                 "Joan Harrison", "Print Manager", {Quotation, Invoice, OrderConfirmation, CreditNote}),
+                "Joan Harrison", "Print Manager", {Quotation, Invoice, OrderConfirmation, CreditNote}),
             firm("Hartley Bank plc", {"Business Banking, 1 High Street, Northbridge NB1 1HB"}, "Northbridge 50 00 50",
-                 "Richard Coles", "Business Account Manager", {ChangeOfAddress, Meeting, ContractRenewal}),
+                "Richard Coles", "Business Account Manager", {ChangeOfAddress, Meeting, ContractRenewal}),
             firm("Norland Paper Mills", {"Norland Bridge, Ashford Vale AV1 7NP"}, "Ashford Vale 60 12 12",
-                 "Ingrid Norland", "Export Sales", {PriceList, OrderConfirmation, Invoice, DeliveryDelay}),
+                "Ingrid Norland", "Export Sales", {PriceList, OrderConfirmation, Invoice, DeliveryDelay}),
             firm("Norland Packaging Ltd.", {"Norland Bridge, Ashford Vale AV1 7NQ"}, "Ashford Vale 60 12 40",
-                 "Peter Walsh", "Customer Service", {Quotation, Invoice, CreditNote}),
+                "Peter Walsh", "Customer Service", {Quotation, Invoice, CreditNote}),
             firm("Westfield County Council", {"County Hall, Westfield WF1 2CC"}, "Westfield 90 40 00",
-                 "M. J. Barker", "Estates Officer", {RentNotice, Meeting, ChangeOfAddress}),
+                "M. J. Barker", "Estates Officer", {RentNotice, Meeting, ChangeOfAddress}),
             firm("Westfield Water Board", {"Reservoir Road, Westfield WF3 6WB"}, "Westfield 92 11 70",
-                 "Customer Accounts", "", {Invoice, Reminder}),
+                "Customer Accounts", "", {Invoice, Reminder}),
             firm("Baxter Haulage", {"Depot 2, Ring Road, Kingsmere KM5 3BH"}, "Kingsmere 74 55 91",
-                 "Frank Baxter", "Owner", {Invoice, DeliveryDelay, Quotation}),
+                "Frank Baxter", "Owner", {Invoice, DeliveryDelay, Quotation}),
             firm("Crown Stationers", {"5 Crown Arcade, Portsfield PF3 1CA"}, "Portsfield 44 71 26",
-                 "Ruth Ellis", "Accounts", {PriceList, OrderConfirmation, Invoice, CreditNote}),
+                "Ruth Ellis", "Accounts", {PriceList, OrderConfirmation, Invoice, CreditNote}),
             firm("Fairway Computer Services", {"Fairway Business Park, Eastcombe EC6 2FC"}, "Eastcombe 39 90 10",
-                 "Neil Forsyth", "Account Manager", {Quotation, ContractRenewal, Invoice}),
+                "Neil Forsyth", "Account Manager", {Quotation, ContractRenewal, Invoice}),
             firm("Greenhill Tax Advisers", {"12 Greenhill Terrace, Kingsmere KM3 4GT"}, "Kingsmere 72 83 47",
-                 "Margaret Greenhill", "Chartered Tax Adviser", {Invoice, Meeting}),
+                "Margaret Greenhill", "Chartered Tax Adviser", {Invoice, Meeting}),
             firm("Kingsley & Webb, Accountants", {"Webb House, 40 Bridge Street, Northbridge NB3 9KW"},
-                 "Northbridge 56 62 20", "Arthur Webb", "Partner", {Meeting, Invoice, ContractRenewal}),
+                "Northbridge 56 62 20", "Arthur Webb", "Partner", {Meeting, Invoice, ContractRenewal}),
             firm("Thornton Steel Ltd.", {"Furnace Lane, Eastcombe EC2 8TS"}, "Eastcombe 31 17 85",
-                 "Colin Thornton", "Purchasing Manager", {Complaint, Enquiry, OrderConfirmation}),
+                "Colin Thornton", "Purchasing Manager", {Complaint, Enquiry, OrderConfirmation}),
             person("O'Neil, Patrick", {"27 Orchard Close", "Ashford Vale AV2 5OC"}, "Ashford Vale 64 20 31",
-                   {Application, Complaint, Enquiry}),
+                {Application, Complaint, Enquiry}),
             person("O'Neil, Margaret", {"9 Rose Cottages, Church Lane", "Kingsmere KM4 6RC"}, "",
-                   {Reference, ChangeOfAddress, Enquiry}),
+                {Reference, ChangeOfAddress, Enquiry}),
             person("Smith, John", {"112 Victoria Avenue", "Northbridge NB5 2VA"}, "Northbridge 59 80 14",
-                   {Complaint, Enquiry}),
+                {Complaint, Enquiry}),
             person("Smithson, Alice", {"Flat 3, 6 Park Crescent", "Portsfield PF4 7PC"}, "",
-                   {Application, ChangeOfAddress}),
+                {Application, ChangeOfAddress}),
             person("Schmidt, Karl", {"Lindenstraße 18", "Westfield WF2 9LS"}, "Westfield 91 05 63",
-                   {Enquiry, Complaint}),
+                {Enquiry, Complaint}),
             person("Dubois, Hélène", {"4 Quay Street", "Portsfield PF1 4QS"}, "Portsfield 42 66 08",
-                   {Application, Enquiry}),
+                {Application, Enquiry}),
             person("McAllister, Fiona", {"The Old Rectory", "Eastcombe EC3 1OR"}, "",
-                   {Reference, Application}),
+                {Reference, Application}),
             person("Nakamura, Kenji", {"56 Hill Road", "Kingsmere KM6 2HR"}, "Kingsmere 79 34 50",
-                   {Enquiry, Complaint}),
+                {Enquiry, Complaint}),
             person("Smithers, Ronald", {"2 Station Cottages", "Ashford Vale AV4 8SC"}, "",
-                   {Complaint, ChangeOfAddress}),
+                {Complaint, ChangeOfAddress}),
         };
     }();
     return plans;
@@ -136,7 +136,7 @@ QString departmentFor(int kind, int sender)
     case Invoice:
     case DeliveryDelay:
         return carrier ? QStringLiteral("Shipping") : kind == Invoice ? QStringLiteral("Accounts")
-                                                                       : QStringLiteral("Purchasing");
+                                                                      : QStringLiteral("Purchasing");
     case Reminder:
     case CreditNote:
         return QStringLiteral("Accounts");
@@ -181,16 +181,16 @@ const QStringList &items()
 const QStringList &goods()
 {
     static const QStringList list{QStringLiteral("filing cabinets"), QStringLiteral("copier paper"),
-                                  QStringLiteral("shelving"),        QStringLiteral("archive boxes"),
-                                  QStringLiteral("office chairs"),   QStringLiteral("printed forms")};
+        QStringLiteral("shelving"), QStringLiteral("archive boxes"),
+        QStringLiteral("office chairs"), QStringLiteral("printed forms")};
     return list;
 }
 
 const QStringList &jobs()
 {
     static const QStringList list{QStringLiteral("Accounts Clerk"), QStringLiteral("Warehouse Supervisor"),
-                                  QStringLiteral("Secretary"), QStringLiteral("Sales Representative"),
-                                  QStringLiteral("Records Assistant")};
+        QStringLiteral("Secretary"), QStringLiteral("Sales Representative"),
+        QStringLiteral("Records Assistant")};
     return list;
 }
 
@@ -212,22 +212,38 @@ QString subjectFor(int kind, const DemoLetter &l)
     const int no = documentNumber(l);
     const int year = l.written.year();
     switch (kind) {
-    case Invoice: return QStringLiteral("Invoice No. %1").arg(no);
-    case Reminder: return QStringLiteral("Reminder: invoice No. %1 overdue").arg(no);
-    case OrderConfirmation: return QStringLiteral("Order confirmation %1/%2").arg(no).arg(year % 100, 2, 10, QLatin1Char('0'));
-    case Quotation: return QStringLiteral("Quotation for %1").arg(goods().at(l.variant % goods().size()));
-    case PriceList: return QStringLiteral("Price list %1").arg(l.written.month() > 9 ? year + 1 : year);
-    case Complaint: return QStringLiteral("Complaint about damaged %1").arg(goods().at(l.variant % goods().size()));
-    case Enquiry: return QStringLiteral("Enquiry about %1").arg(goods().at(l.variant % goods().size()));
-    case ContractRenewal: return QStringLiteral("Renewal of contract %1-%2").arg(year).arg(no % 100);
-    case InsuranceClaim: return QStringLiteral("Claim No. %1, water damage in store room").arg(no);
-    case ChangeOfAddress: return QStringLiteral("Change of address");
-    case Application: return QStringLiteral("Application for the post of %1").arg(jobs().at(l.variant % jobs().size()));
-    case Reference: return QStringLiteral("Reference for Mr. Daniel Frost");
-    case Meeting: return QStringLiteral("Invitation to the annual meeting %1").arg(year);
-    case RentNotice: return QStringLiteral("Notice of rent increase, Unit 4, Station Road");
-    case CreditNote: return QStringLiteral("Credit note No. %1").arg(no);
-    default: return QStringLiteral("Delay of delivery, your order %1").arg(no);
+    case Invoice:
+        return QStringLiteral("Invoice No. %1").arg(no);
+    case Reminder:
+        return QStringLiteral("Reminder: invoice No. %1 overdue").arg(no);
+    case OrderConfirmation:
+        return QStringLiteral("Order confirmation %1/%2").arg(no).arg(year % 100, 2, 10, QLatin1Char('0'));
+    case Quotation:
+        return QStringLiteral("Quotation for %1").arg(goods().at(l.variant % goods().size()));
+    case PriceList:
+        return QStringLiteral("Price list %1").arg(l.written.month() > 9 ? year + 1 : year);
+    case Complaint:
+        return QStringLiteral("Complaint about damaged %1").arg(goods().at(l.variant % goods().size()));
+    case Enquiry:
+        return QStringLiteral("Enquiry about %1").arg(goods().at(l.variant % goods().size()));
+    case ContractRenewal:
+        return QStringLiteral("Renewal of contract %1-%2").arg(year).arg(no % 100);
+    case InsuranceClaim:
+        return QStringLiteral("Claim No. %1, water damage in store room").arg(no);
+    case ChangeOfAddress:
+        return QStringLiteral("Change of address");
+    case Application:
+        return QStringLiteral("Application for the post of %1").arg(jobs().at(l.variant % jobs().size()));
+    case Reference:
+        return QStringLiteral("Reference for Mr. Daniel Frost");
+    case Meeting:
+        return QStringLiteral("Invitation to the annual meeting %1").arg(year);
+    case RentNotice:
+        return QStringLiteral("Notice of rent increase, Unit 4, Station Road");
+    case CreditNote:
+        return QStringLiteral("Credit note No. %1").arg(no);
+    default:
+        return QStringLiteral("Delay of delivery, your order %1").arg(no);
     }
 }
 
@@ -277,7 +293,9 @@ DemoLetter planLetter(QRandomGenerator &rng, int number, const QDate &received)
     const bool enclosures = l.kind == Invoice || l.kind == OrderConfirmation || l.kind == PriceList
         || l.kind == Quotation || l.kind == ContractRenewal || l.kind == InsuranceClaim;
     const quint32 r = rng.bounded(100u);
-    l.Pages = !enclosures ? 1 : r < 55 ? 1 : r < 88 ? 2 : 3;
+    l.Pages = !enclosures ? 1 : r < 55 ? 1
+        : r < 88                       ? 2
+                                       : 3;
     return l;
 }
 
@@ -312,18 +330,24 @@ const QList<DemoLetter> &DemoLetterPlan()
             DemoLetter l = planLetter(rng, i + 1, dates.at(i));
             // A few letters came in other ways than the flat-bed scanner.
             switch (l.LetterNo) {
-            case 17: case 133:
+            case 17:
+            case 133:
                 l.fileKind = DemoFileKind::Fax;
                 l.Pages = 1;
                 break;
-            case 23: case 96: case 177:
+            case 23:
+            case 96:
+            case 177:
                 l.fileKind = DemoFileKind::Dcx;
                 break;
-            case 31: case 162:
+            case 31:
+            case 162:
                 l.fileKind = DemoFileKind::Pcx;
                 l.Pages = 1;
                 break;
-            case 45: case 119: case 188:
+            case 45:
+            case 119:
+            case 188:
                 l.fileKind = DemoFileKind::Jpeg;
                 l.Pages = 1;
                 break;
@@ -390,9 +414,12 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case Invoice:
         t.paragraphs = {
             QStringLiteral("We thank you for your order and enclose our invoice No. %1 for the goods delivered to "
-                           "your premises at Station Road on %2.").arg(no).arg(longDate(l.written.addDays(-6))),
+                           "your premises at Station Road on %2.")
+                .arg(no)
+                .arg(longDate(l.written.addDays(-6))),
             QStringLiteral("The total amount of £%1 including VAT is payable within thirty days, that is by %2. "
-                           "Please quote the invoice number with your remittance.").arg(totalText, due),
+                           "Please quote the invoice number with your remittance.")
+                .arg(totalText, due),
             QStringLiteral("Our bank details are printed overleaf. Should any item be missing or damaged, kindly "
                            "let us know within eight days of delivery."),
         };
@@ -401,7 +428,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
         t.paragraphs = {
             QStringLiteral("According to our records, our invoice No. %1 of %2 for £%3 has not yet been paid, "
                            "although the period of payment has now expired.")
-                .arg(no).arg(longDate(l.written.addDays(-45)), totalText),
+                .arg(no)
+                .arg(longDate(l.written.addDays(-45)), totalText),
             QStringLiteral("No doubt this is an oversight. We should be grateful if you would settle the account "
                            "within the next fourteen days."),
             QStringLiteral("If you have already sent your payment, please disregard this letter."),
@@ -422,7 +450,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
             QStringLiteral("Further to your enquiry of %1 we are pleased to quote for the supply of %2 as follows.")
                 .arg(longDate(l.written.addDays(-9)), item),
             QStringLiteral("The price for the complete supply is £%1, carriage paid to your premises. This "
-                           "quotation is valid for sixty days.").arg(totalText),
+                           "quotation is valid for sixty days.")
+                .arg(totalText),
             QStringLiteral("We hope to receive your order and assure you of our best attention at all times."),
         };
         break;
@@ -449,7 +478,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case Enquiry:
         t.paragraphs = {
             QStringLiteral("I have seen your advertisement and should be grateful for further information about "
-                           "your range of %1.").arg(item),
+                           "your range of %1.")
+                .arg(item),
             QStringLiteral("Could you please send me your current catalogue and price list, and let me know your "
                            "terms of delivery and whether you grant a discount on larger orders?"),
         };
@@ -457,9 +487,11 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case ContractRenewal:
         t.paragraphs = {
             QStringLiteral("The agreement between our firms expires on %1. We should be pleased to renew it on the "
-                           "terms set out in the enclosed draft.").arg(longDate(l.written.addMonths(2))),
+                           "terms set out in the enclosed draft.")
+                .arg(longDate(l.written.addMonths(2))),
             QStringLiteral("The annual fee of £%1 remains unchanged; the notice period has been shortened to three "
-                           "months, as discussed at our last meeting.").arg(totalText),
+                           "months, as discussed at our last meeting.")
+                .arg(totalText),
             QStringLiteral("Please return one signed copy of the agreement to us by %1.").arg(due),
         };
         break;
@@ -467,7 +499,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
         t.paragraphs = {
             QStringLiteral("We acknowledge receipt of your claim form concerning the water damage in your store "
                            "room, reported on %1, and have registered it under No. %2.")
-                .arg(longDate(l.written.addDays(-12))).arg(no),
+                .arg(longDate(l.written.addDays(-12)))
+                .arg(no),
             QStringLiteral("Our assessor, Mr. Quinn, will call on you within the next ten days. Please keep the "
                            "damaged records and boxes until he has seen them."),
             QStringLiteral("The conditions of your policy that apply to this claim are set out on the enclosed sheet."),
@@ -476,8 +509,7 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case ChangeOfAddress:
         t.paragraphs = {
             QStringLiteral("Please note that from %1 our address will be:").arg(longDate(l.written.addDays(21))),
-            QStringLiteral("%1, Ashford Vale AV1 3NA.").arg(s.person ? QStringLiteral("11 Meadow View")
-                                                                     : QStringLiteral("Norland House, 2 Bridge End")),
+            QStringLiteral("%1, Ashford Vale AV1 3NA.").arg(s.person ? QStringLiteral("11 Meadow View") : QStringLiteral("Norland House, 2 Bridge End")),
             QStringLiteral("Telephone numbers remain unchanged. We should be grateful if you would amend your "
                            "records accordingly."),
         };
@@ -504,7 +536,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case Meeting:
         t.paragraphs = {
             QStringLiteral("We have pleasure in inviting you to our annual meeting, to be held at the Grand Hotel, "
-                           "Northbridge, on %1 at 10.30 a.m.").arg(longDate(l.written.addDays(28))),
+                           "Northbridge, on %1 at 10.30 a.m.")
+                .arg(longDate(l.written.addDays(28))),
             QStringLiteral("The agenda and the annual accounts will be sent to you a week before the meeting. "
                            "Lunch will be served at one o'clock."),
             QStringLiteral("Kindly let us know by %1 whether you will be able to attend.").arg(longDate(l.written.addDays(14))),
@@ -523,7 +556,10 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     case CreditNote:
         t.paragraphs = {
             QStringLiteral("With reference to your letter of %1 we enclose our credit note No. %2 for £%3 covering "
-                           "the goods returned.").arg(longDate(l.written.addDays(-10))).arg(no).arg(money(total / 7)),
+                           "the goods returned.")
+                .arg(longDate(l.written.addDays(-10)))
+                .arg(no)
+                .arg(money(total / 7)),
             QStringLiteral("The amount will be set off against your next invoice. We apologise for the inconvenience "
                            "caused."),
         };
@@ -531,9 +567,11 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
     default:
         t.paragraphs = {
             QStringLiteral("We regret to inform you that the delivery of your order %1 will be delayed by about two "
-                           "weeks, owing to a shortage of materials at our suppliers.").arg(no),
+                           "weeks, owing to a shortage of materials at our suppliers.")
+                .arg(no),
             QStringLiteral("We expect to dispatch the goods on %1 and will inform you as soon as they have left our "
-                           "warehouse.").arg(longDate(l.written.addDays(16))),
+                           "warehouse.")
+                .arg(longDate(l.written.addDays(16))),
             QStringLiteral("We very much regret this delay and trust that it will not cause you undue inconvenience."),
         };
         break;
@@ -541,8 +579,8 @@ DemoLetterText DemoTextFor(const DemoLetter &l)
 
     if (l.kind == ContractRenewal || l.kind == InsuranceClaim || l.kind == Quotation) {
         t.enclosureTitle = l.kind == InsuranceClaim ? QStringLiteral("Policy conditions applying to claim No. %1").arg(no)
-            : l.kind == Quotation ? QStringLiteral("Terms of delivery and payment")
-                                  : QStringLiteral("Draft agreement, clauses 1 to 8");
+            : l.kind == Quotation                   ? QStringLiteral("Terms of delivery and payment")
+                                                    : QStringLiteral("Draft agreement, clauses 1 to 8");
         t.enclosureLines = {
             QStringLiteral("1. The agreement runs for twelve months and is renewed for a further year unless notice "
                            "is given in writing."),

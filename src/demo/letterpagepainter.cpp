@@ -76,7 +76,7 @@ void recipient(QPainter &p, const QString &department, int y)
 {
     p.setFont(serif(11));
     const QStringList lines{QStringLiteral("Lindgren Trading Company"), department + QStringLiteral(" Department"),
-                            QStringLiteral("22 Station Road"), QStringLiteral("Northbridge NB1 3TT")};
+        QStringLiteral("22 Station Road"), QStringLiteral("Northbridge NB1 3TT")};
     for (const QString &line : lines) {
         p.drawText(Left, y, line);
         y += 58;
@@ -98,9 +98,9 @@ void receivedStamp(QPainter &p, const QDate &received, const QString &department
         int top;
     };
     const Line lines[] = {{sans(7, true), QStringLiteral("LINDGREN TRADING CO."), 34},
-                          {sans(11, true), QStringLiteral("RECEIVED"), 84},
-                          {sans(13, true), day, 140},
-                          {sans(7, true), department.toUpper(), 224}};
+        {sans(11, true), QStringLiteral("RECEIVED"), 84},
+        {sans(13, true), day, 140},
+        {sans(7, true), department.toUpper(), 224}};
     for (const Line &line : lines) {
         p.setFont(line.font);
         p.drawText(QRect(box.left(), box.top() + line.top, box.width(), 80), Qt::AlignHCenter | Qt::AlignTop, line.text);
@@ -134,14 +134,14 @@ void footer(QPainter &p, const DemoLetter &l, const DemoSender &s, int page)
     if (!s.person) {
         p.setFont(sans(7));
         p.drawText(QRect(Left, 3080, TextWidth, 60), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("%1 · Registered office as above · Registered No. %2")
-                       .arg(s.letterhead)
-                       .arg(1100000 + l.sender * 37211));
+            QStringLiteral("%1 · Registered office as above · Registered No. %2")
+                .arg(s.letterhead)
+                .arg(1100000 + l.sender * 37211));
     }
     if (l.Pages > 1) {
         p.setFont(serif(9));
         p.drawText(QRect(Left, 2980, TextWidth, 60), Qt::AlignRight | Qt::AlignTop,
-                   QStringLiteral("Page %1 of %2").arg(page + 1).arg(l.Pages));
+            QStringLiteral("Page %1 of %2").arg(page + 1).arg(l.Pages));
     }
 }
 
@@ -233,7 +233,7 @@ LetterPagePainter::Geometry LetterPagePainter::geometryFor(DemoFileKind kind)
     switch (kind) {
     case DemoFileKind::Fax:
     case DemoFileKind::Dcx:
-        return {1728, PageHeight * 98 / Dpi, 204, 98};    // a fax line is 1728 dots wide
+        return {1728, PageHeight * 98 / Dpi, 204, 98}; // a fax line is 1728 dots wide
     case DemoFileKind::Pcx:
         return {PageWidth * 200 / Dpi, PageHeight * 200 / Dpi, 200, 200};
     default:
@@ -264,11 +264,11 @@ QImage LetterPagePainter::paint(const DemoLetter &letter, int page)
         if (fax) {
             p.setFont(font("DejaVu Sans Mono", 8));
             p.drawText(Left - 150, 90,
-                       QStringLiteral("%1  14:%2   FROM: %3   TEL %4   P.%5")
-                           .arg(letter.written.toString(QStringLiteral("dd/MM/yy")))
-                           .arg(10 + letter.LetterNo % 50)
-                           .arg(sender.letterhead.toUpper(), sender.phone.toUpper())
-                           .arg(page + 1, 2, 10, QLatin1Char('0')));
+                QStringLiteral("%1  14:%2   FROM: %3   TEL %4   P.%5")
+                    .arg(letter.written.toString(QStringLiteral("dd/MM/yy")))
+                    .arg(10 + letter.LetterNo % 50)
+                    .arg(sender.letterhead.toUpper(), sender.phone.toUpper())
+                    .arg(page + 1, 2, 10, QLatin1Char('0')));
         }
         if (page == 0)
             firstPage(p, letter, sender, text);

@@ -13,7 +13,7 @@ void put32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data()
 void put16(QByteArray &b, qsizetype at, quint16 v) { qToLittleEndian(v, b.data() + at); }
 
 constexpr quint32 FileHeader = 14;
-constexpr quint32 CoreHeader = 12;   // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr quint32 CoreHeader = 12; // OS/2 1.x: 16-bit sizes, 3-byte palette entries
 constexpr quint32 InfoHeader = 40;
 constexpr quint32 V4Header = 108;
 constexpr quint32 BiRgb = 0, BiRle8 = 1, BiRle4 = 2, BiBitfields = 3, BiJpeg = 4, BiPng = 5, BiAlphaBitfields = 6;

@@ -17,7 +17,9 @@ QString endOfFileText();       // "End of File."
 
 // One step through the directory listing from the selected entry (-1 when none is selected).
 struct ListingStep {
-    enum Outcome { Select, BeginningOfFile, EndOfFile } outcome = EndOfFile;
+    enum Outcome { Select,
+        BeginningOfFile,
+        EndOfFile } outcome = EndOfFile;
     int index = -1; // the entry to select, for Select
 };
 ListingStep stepThroughListing(int selectedIndex, int entryCount, bool forward);

@@ -186,7 +186,7 @@ QVector<QRgb> ChoosePalette(const QImage &page, int maxColours)
     for (const Box &box : boxes) {
         const double n = double(box.count);
         palette.append(qRgb(qBound(0, int(box.sum[0] / n + 0.5), 255), qBound(0, int(box.sum[1] / n + 0.5), 255),
-                            qBound(0, int(box.sum[2] / n + 0.5), 255)));
+            qBound(0, int(box.sum[2] / n + 0.5), 255)));
     }
     return palette;
 }
@@ -237,7 +237,7 @@ bool PalettedRows::scanExact()
             last = c;
             haveLast = true;
             const auto at = std::lower_bound(seen.begin(), seen.end(), std::make_pair(c, uchar(0)),
-                                             [](const auto &a, const auto &b) { return a.first < b.first; });
+                [](const auto &a, const auto &b) { return a.first < b.first; });
             if (at != seen.end() && at->first == c)
                 continue;
             if (m_palette.size() == 256)

@@ -16,8 +16,8 @@ struct DcxTable {
         quint32 length = 0; // up to the next page or the end of the file
     };
     QVector<Page> pages;
-    int tableEntries = 0;  // slots the file's table has room for
-    QString error;         // empty on success
+    int tableEntries = 0; // slots the file's table has room for
+    QString error;        // empty on success
 };
 
 // Reads and checks the table against the file's size: every page must start after the table

@@ -89,7 +89,9 @@ int runConvert(const QStringList &rest)
         return fail(error);
     if (page > doc->pageCount())
         return fail(QStringLiteral("%1 has %2 page(s); there is no page %3.")
-                        .arg(QFileInfo(files.at(0)).fileName()).arg(doc->pageCount()).arg(page));
+                        .arg(QFileInfo(files.at(0)).fileName())
+                        .arg(doc->pageCount())
+                        .arg(page));
     // Written over its own source, a file of several pages would keep only the one converted. A
     // one-page file is replaced through a temporary file like any other target, and an append
     // adds a copy of the page.
@@ -194,7 +196,7 @@ int runArrange(const QStringList &rest)
         rewritten = rewritten || request.order.at(i) != i;
     if (severalNames && rewritten)
         std::fprintf(stderr, "papyrion: %s has %d names (hard links); the others keep the old pages.\n",
-                     request.path.toLocal8Bit().constData(), int(before.st_nlink));
+            request.path.toLocal8Bit().constData(), int(before.st_nlink));
     return 0;
 }
 

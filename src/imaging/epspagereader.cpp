@@ -22,7 +22,7 @@ struct Box {
 const QRegularExpression &boxLine()
 {
     static const QRegularExpression re(QStringLiteral(
-        "^%%BoundingBox:[ \\t]*(?:(\\(atend\\))|(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+))"),
+                                           "^%%BoundingBox:[ \\t]*(?:(\\(atend\\))|(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+)\\s+(-?[\\d.]+))"),
         QRegularExpression::MultilineOption);
     return re;
 }
@@ -52,8 +52,7 @@ GhostscriptRun runGhostscript(const QString &gs, const QString &scratch, const Q
     for (const char *name : {"TMPDIR", "TEMP", "TMP"})
         env.insert(QString::fromLatin1(name), scratch);
     proc.setProcessEnvironment(env);
-    proc.start(gs, QStringList{QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
-                               QStringLiteral("-dQUIET")} + args);
+    proc.start(gs, QStringList{QStringLiteral("-dSAFER"), QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dQUIET")} + args);
     GhostscriptRun run;
     if (!proc.waitForFinished(EpsPageReader::TimeoutMs)) {
         qCWarning(lcImaging) << "Ghostscript gave up on" << what << "-" << proc.errorString();
@@ -74,7 +73,7 @@ GhostscriptRun runGhostscript(const QString &gs, const QString &scratch, const Q
 QStringList drawingArgs(const QString &path, const QString &install)
 {
     return {QStringLiteral("-c"), install + QStringLiteral("/showpage {} def"), QStringLiteral("-f"), path,
-            QStringLiteral("-c"), QStringLiteral("systemdict /showpage get exec")};
+        QStringLiteral("-c"), QStringLiteral("systemdict /showpage get exec")};
 }
 
 } // namespace
@@ -182,9 +181,9 @@ QImage EpsPageReader::decode(int page, QString *error)
     const GhostscriptRun run = runGhostscript(
         gs, tmp.path(),
         QStringList{QStringLiteral("-sDEVICE=png16m"), QStringLiteral("-r%1").arg(RenderDpi),
-                    QStringLiteral("-g%1x%2").arg(info.ImageWidth).arg(info.ImageHeight), QStringLiteral("-dFIXEDMEDIA"),
-                    QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
-                    QStringLiteral("-sOutputFile=") + out}
+            QStringLiteral("-g%1x%2").arg(info.ImageWidth).arg(info.ImageHeight), QStringLiteral("-dFIXEDMEDIA"),
+            QStringLiteral("-dTextAlphaBits=4"), QStringLiteral("-dGraphicsAlphaBits=4"),
+            QStringLiteral("-sOutputFile=") + out}
             + drawingArgs(m_path, install),
         m_path);
     if (!run.finished) {

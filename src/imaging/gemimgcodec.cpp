@@ -79,7 +79,8 @@ bool ReadGemImgHeader(const uchar *data, qint64 size, PageInfo *info, QString *e
         info->ColorCount = 16777216;
         info->PaletteInfo = 0;
     } else if (!h.palette.isEmpty()) {
-        info->ColorCount = h.planes == 1 ? 2 : h.planes <= 4 ? 16 : 256;
+        info->ColorCount = h.planes == 1 ? 2 : h.planes <= 4 ? 16
+                                                             : 256;
         info->PaletteInfo = int(h.palette.size());
     } else {
         info->ColorCount = qint64(1) << h.planes;

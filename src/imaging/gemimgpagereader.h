@@ -8,5 +8,8 @@ class GemImgPageReader : public SinglePageCodecReader {
 public:
     static constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 
-    GemImgPageReader() : SinglePageCodecReader(ReadGemImgHeader, DecodeGemImg, 4096, MaxFileBytes) {}
+    GemImgPageReader()
+        : SinglePageCodecReader(ReadGemImgHeader, DecodeGemImg, 4096, MaxFileBytes)
+    {
+    }
 };

@@ -153,7 +153,7 @@ bool ImageDocument::stampOf(const QString &path, Stamp *stamp)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     *stamp = Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     return true;
 }
 
@@ -201,8 +201,8 @@ ImageDocument::Claim ImageDocument::claim(int page)
     if (isStale()) {
         PageCache::instance().removeDocument(m_id);
         return {QtFuture::makeReadyFuture(PageResult{page, QImage(),
-                                                     QStringLiteral("The file changed on disk since it was opened; open it again.")}),
-                nullptr};
+                    QStringLiteral("The file changed on disk since it was opened; open it again.")}),
+            nullptr};
     }
     // Looked up under the flight lock: a decode puts its page in the cache before it leaves the
     // table, so a page being decoded is always found in one or the other.

@@ -49,8 +49,8 @@ class QThreadPool;
 // The outcome of one decode, for callers that receive it later.
 struct PageResult {
     int page = -1;
-    QImage image;   // null on failure
-    QString error;  // readable reason on failure
+    QImage image;  // null on failure
+    QString error; // readable reason on failure
 };
 
 class ImageDocument : public std::enable_shared_from_this<ImageDocument> {

@@ -81,18 +81,30 @@ ImageFileFormat DetectImageFormat(const QString &path)
 QString ImageFormatName(ImageFileFormat format)
 {
     switch (format) {
-    case ImageFileFormat::Tiff: return QStringLiteral("TIF");
-    case ImageFileFormat::Dcx: return QStringLiteral("DCX");
-    case ImageFileFormat::Pcx: return QStringLiteral("PCX");
-    case ImageFileFormat::Gif: return QStringLiteral("GIF");
-    case ImageFileFormat::Jpeg: return QStringLiteral("JPG");
-    case ImageFileFormat::Bmp: return QStringLiteral("BMP");
-    case ImageFileFormat::Png: return QStringLiteral("PNG");
-    case ImageFileFormat::Tga: return QStringLiteral("TGA");
-    case ImageFileFormat::Wmf: return QStringLiteral("WMF");
-    case ImageFileFormat::Eps: return QStringLiteral("EPS");
-    case ImageFileFormat::GemImg: return QStringLiteral("IMG");
-    case ImageFileFormat::Unknown: break;
+    case ImageFileFormat::Tiff:
+        return QStringLiteral("TIF");
+    case ImageFileFormat::Dcx:
+        return QStringLiteral("DCX");
+    case ImageFileFormat::Pcx:
+        return QStringLiteral("PCX");
+    case ImageFileFormat::Gif:
+        return QStringLiteral("GIF");
+    case ImageFileFormat::Jpeg:
+        return QStringLiteral("JPG");
+    case ImageFileFormat::Bmp:
+        return QStringLiteral("BMP");
+    case ImageFileFormat::Png:
+        return QStringLiteral("PNG");
+    case ImageFileFormat::Tga:
+        return QStringLiteral("TGA");
+    case ImageFileFormat::Wmf:
+        return QStringLiteral("WMF");
+    case ImageFileFormat::Eps:
+        return QStringLiteral("EPS");
+    case ImageFileFormat::GemImg:
+        return QStringLiteral("IMG");
+    case ImageFileFormat::Unknown:
+        break;
     }
     return QString();
 }

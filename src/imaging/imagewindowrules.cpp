@@ -35,7 +35,7 @@ bool NeedsColorReduction(int screenColorBits, qint64 colorCount, int imageKind)
 }
 
 ImageWindowPlacement NewImageWindowPlacement(int imageWindowWidth, int imageWindowHeight,
-                                             double screenWidthTwips, double screenHeightTwips)
+    double screenWidthTwips, double screenHeightTwips)
 {
     ImageWindowPlacement p;
     const bool maximised = imageWindowWidth == 2 || imageWindowHeight == 2;

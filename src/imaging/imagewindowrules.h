@@ -26,12 +26,14 @@ bool NeedsColorReduction(int screenColorBits, qint64 colorCount, int imageKind);
 // How a new image window opens, from ImageWindowWidth and ImageWindowHeight (twips; 1 and 2
 // are the state codes minimised and maximised).
 struct ImageWindowPlacement {
-    enum State { Normal, Minimised, Maximised } state = Normal;
-    double widthTwips = 0;  // normal size
+    enum State { Normal,
+        Minimised,
+        Maximised } state = Normal;
+    double widthTwips = 0; // normal size
     double heightTwips = 0;
 };
 ImageWindowPlacement NewImageWindowPlacement(int imageWindowWidth, int imageWindowHeight,
-                                             double screenWidthTwips, double screenHeightTwips);
+    double screenWidthTwips, double screenHeightTwips);
 
 // The caption after a page move: the page status at the caption's end is replaced by the new
 // one. A caption without a page status ("New", "Clipboard", a one-page file) stays as it is.

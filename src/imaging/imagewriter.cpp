@@ -27,7 +27,7 @@ namespace {
 ImageFileFormat targetFormat(const QString &target, const QString &saveOptions)
 {
     static const QRegularExpression option(QStringLiteral("^\\s*EXTENSION\\s*=\\s*\\.?(\\w+)\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = option.match(saveOptions);
     if (m.hasMatch())
         return FormatFromExtension(QStringLiteral("x.") + m.captured(1));
@@ -138,7 +138,8 @@ bool appendDcxPage(const QString &target, const QByteArray &pcx, QString *error)
     if (slot + 1 >= table.tableEntries) {
         if (table.tableEntries >= DcxTable::MaxPages + 1) {
             *error = QStringLiteral("Cannot add a page to %1: a DCX file holds at most %2 pages.")
-                         .arg(target).arg(DcxTable::MaxPages);
+                         .arg(target)
+                         .arg(DcxTable::MaxPages);
             return false;
         }
         // A short page table has no free slot: the file is rebuilt with a full one.
@@ -221,7 +222,7 @@ QImage opaqueOnWhite(const QImage &page)
 } // namespace
 
 bool SaveFile(const QImage &source, const QString &target, const SaveSettings &settings, QString *ErrString,
-              int lockTimeoutMs)
+    int lockTimeoutMs)
 {
     QString dummy;
     QString &err = ErrString ? *ErrString : dummy;

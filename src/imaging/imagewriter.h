@@ -28,7 +28,7 @@ struct SaveSettings {
 // The target is locked against other writers (threads or processes) for the whole save; a writer
 // that still holds it after lockTimeoutMs makes the save fail without touching the file.
 bool SaveFile(const QImage &page, const QString &target, const SaveSettings &settings, QString *ErrString,
-              int lockTimeoutMs = FileLock::DefaultTimeoutMs);
+    int lockTimeoutMs = FileLock::DefaultTimeoutMs);
 
 // True when pages can be added to this format.
 bool FormatHoldsPages(const QString &target, const QString &saveOptions = QString());

@@ -23,7 +23,7 @@ std::atomic<MagickCodec *> loadedCodec{nullptr};
 struct ModuleState {
     MagickCodec *codec = nullptr;
     QStringList looked;
-    QString failure;   // why a module that is there could not be used
+    QString failure; // why a module that is there could not be used
 };
 
 // Opens the module once for the whole run and never closes it: pages decoded through it may
@@ -34,8 +34,8 @@ const ModuleState &module()
     static std::once_flag once;
     std::call_once(once, [] {
         const QStringList dirs = moduleDirectoriesFor(runningExecutableDirectory(),
-                                                      QString::fromUtf8(PAPYRION_MODULE_INSTALL_DIR),
-                                                      qEnvironmentVariable("PAPYRION_MODULE_DIR"));
+            QString::fromUtf8(PAPYRION_MODULE_INSTALL_DIR),
+            qEnvironmentVariable("PAPYRION_MODULE_DIR"));
         for (const QString &dir : dirs) {
             const QString path = QDir(dir).filePath(QString::fromLatin1(ModuleFile));
             state.looked << dir;

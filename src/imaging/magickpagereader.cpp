@@ -9,11 +9,16 @@
 const char *MagickPageReader::magick() const
 {
     switch (m_format) {
-    case ImageFileFormat::Pcx: return "PCX";
-    case ImageFileFormat::Gif: return "GIF";
-    case ImageFileFormat::Tga: return "TGA";
-    case ImageFileFormat::Wmf: return "WMF";
-    default: return "";
+    case ImageFileFormat::Pcx:
+        return "PCX";
+    case ImageFileFormat::Gif:
+        return "GIF";
+    case ImageFileFormat::Tga:
+        return "TGA";
+    case ImageFileFormat::Wmf:
+        return "WMF";
+    default:
+        return "";
     }
 }
 

@@ -8,7 +8,10 @@
 // once (its size checked first) and handed over with its format named.
 class MagickPageReader : public PageReader {
 public:
-    explicit MagickPageReader(ImageFileFormat format) : m_format(format) {}
+    explicit MagickPageReader(ImageFileFormat format)
+        : m_format(format)
+    {
+    }
 
     bool open(const QString &path, QString *error) override;
     const QVector<PageInfo> &pages() const override { return m_pages; }

@@ -9,10 +9,10 @@ namespace openrules {
 QStringList openTypes()
 {
     return {QStringLiteral("All Graphics Files"), QStringLiteral("All Files(*.*)"),
-            QStringLiteral("TIFF(*.tif)"),        QStringLiteral("GIF(*.gif)"),
-            QStringLiteral("JPEG(*.jpg)"),        QStringLiteral("Bitmap(*.bmp)"),
-            QStringLiteral("PCX(*.pcx)"),         QStringLiteral("DCX(*.dcx)"),
-            QStringLiteral("Metafiles(*.wmf)"),   QStringLiteral("Encapsulated PS(*.eps)")};
+        QStringLiteral("TIFF(*.tif)"), QStringLiteral("GIF(*.gif)"),
+        QStringLiteral("JPEG(*.jpg)"), QStringLiteral("Bitmap(*.bmp)"),
+        QStringLiteral("PCX(*.pcx)"), QStringLiteral("DCX(*.dcx)"),
+        QStringLiteral("Metafiles(*.wmf)"), QStringLiteral("Encapsulated PS(*.eps)")};
 }
 
 QString allGraphicsPattern()
@@ -35,8 +35,8 @@ QString patternOfOpenType(int index)
 QStringList saveTypes()
 {
     return {QStringLiteral("*.bmp"), QStringLiteral("*.gif"), QStringLiteral("*.jpg"),
-            QStringLiteral("*.tif"), QStringLiteral("*.eps"), QStringLiteral("*.pcx"),
-            QStringLiteral("*.dcx"), QStringLiteral("*.*")};
+        QStringLiteral("*.tif"), QStringLiteral("*.eps"), QStringLiteral("*.pcx"),
+        QStringLiteral("*.dcx"), QStringLiteral("*.*")};
 }
 
 QString nameAfterTypeChoice(const QString &name, const QString &type)

@@ -21,7 +21,7 @@ void NoteOverlayDragOver(int &dragOffsetX, int &dragOffsetY, QPointF pos)
 }
 
 QPoint OverlayPositionAfterDrop(OverlayDropTarget target, QPoint overlayTopLeft, QPointF pos, int dragOffsetX,
-                                int dragOffsetY)
+    int dragOffsetY)
 {
     const QPoint at(whole(pos.x()), whole(pos.y()));
     const QPoint grab(dragOffsetX, dragOffsetY);

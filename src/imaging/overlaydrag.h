@@ -18,4 +18,4 @@ enum class OverlayDropTarget {
 // The overlay's new top left corner after a drop at pos. Dropped on the view its grab point goes
 // under the pointer; dropped on itself it moves by how far the pointer is from the grab point.
 QPoint OverlayPositionAfterDrop(OverlayDropTarget target, QPoint overlayTopLeft, QPointF pos, int dragOffsetX,
-                                int dragOffsetY);
+    int dragOffsetY);

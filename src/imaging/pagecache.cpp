@@ -10,15 +10,15 @@ template <class Entries>
 qint64 heldBytes(const Entries &lru)
 {
     return std::accumulate(lru.begin(), lru.end(), qint64(0),
-                           [](qint64 sum, const auto &e) { return sum + e.bytes; });
+        [](qint64 sum, const auto &e) { return sum + e.bytes; });
 }
 } // namespace
 
 // Checked with the mutex held, after every change of the entries or the budget.
-#define PAGECACHE_ASSERT_ACCOUNTS()                                                               \
-    do {                                                                                          \
-        Q_ASSERT(qsizetype(m_lru.size()) == m_index.size());                                      \
-        Q_ASSERT(m_used == heldBytes(m_lru));                                                     \
+#define PAGECACHE_ASSERT_ACCOUNTS()                          \
+    do {                                                     \
+        Q_ASSERT(qsizetype(m_lru.size()) == m_index.size()); \
+        Q_ASSERT(m_used == heldBytes(m_lru));                \
     } while (false)
 
 PageCache &PageCache::instance()
@@ -27,7 +27,10 @@ PageCache &PageCache::instance()
     return cache;
 }
 
-PageCache::PageCache(qint64 budgetBytes) : m_budget(budgetBytes) {}
+PageCache::PageCache(qint64 budgetBytes)
+    : m_budget(budgetBytes)
+{
+}
 
 QImage PageCache::find(quint64 documentId, int page)
 {

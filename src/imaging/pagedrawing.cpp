@@ -12,8 +12,7 @@ QImage BlackOnWhiteBitmap(const QImage &page)
     const QList<QRgb> table = bits.colorTable();
     if (table.size() != 2)
         return bits;
-    if (qRgb(qRed(table[0]), qGreen(table[0]), qBlue(table[0])) == white &&
-        qRgb(qRed(table[1]), qGreen(table[1]), qBlue(table[1])) == black) {
+    if (qRgb(qRed(table[0]), qGreen(table[0]), qBlue(table[0])) == white && qRgb(qRed(table[1]), qGreen(table[1]), qBlue(table[1])) == black) {
         bits.invertPixels();
         bits.setColorTable({black, white});
     }

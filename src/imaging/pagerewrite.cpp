@@ -86,11 +86,28 @@ void putValue(uchar *p, quint64 v, int bytes, bool be)
 int tiffTypeSize(int type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;          // BYTE ASCII SBYTE UNDEFINED
-    case 3: case 8: return 2;                          // SHORT SSHORT
-    case 4: case 9: case 11: case 13: return 4;        // LONG SLONG FLOAT IFD
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8; // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1; // BYTE ASCII SBYTE UNDEFINED
+    case 3:
+    case 8:
+        return 2; // SHORT SSHORT
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4; // LONG SLONG FLOAT IFD
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+        return 8; // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
+    default:
+        return 0;
     }
 }
 
@@ -112,7 +129,9 @@ constexpr int TagStripOffsets = 273, TagStripByteCounts = 279, TagTileOffsets = 
 bool pageNeedsItsPointers(int tag) { return tag == 513 || tag == 519 || tag == 520 || tag == 521; }
 bool pointerLeftOut(int tag) { return tag == 288 || tag == 289 || tag == 330 || tag == 34665 || tag == 34853 || tag == 40965; }
 
-enum class CopyOutcome { Copied, NeedsEncoding, Damaged };
+enum class CopyOutcome { Copied,
+    NeedsEncoding,
+    Damaged };
 
 struct Entry {
     int tag = 0;
@@ -125,7 +144,7 @@ struct Entry {
 // then the values that do not fit in the directory, then its image data. The directory links on
 // to the block that follows, or ends the chain when last.
 CopyOutcome copyTiffPage(const ReadAt &read, quint64 sourceSize, const TiffLayout &in, quint64 ifdOffset,
-                         const TiffLayout &out, quint64 blockStart, bool last, QByteArray *block, QString *why)
+    const TiffLayout &out, quint64 blockStart, bool last, QByteArray *block, QString *why)
 {
     uchar head[8];
     if (!read(ifdOffset, head, in.countBytes())) {
@@ -191,7 +210,7 @@ CopyOutcome copyTiffPage(const ReadAt &read, quint64 sourceSize, const TiffLayou
             QVector<quint64> values(qsizetype(entry.count));
             for (quint64 k = 0; k < entry.count; ++k)
                 values[qsizetype(k)] = getValue(reinterpret_cast<const uchar *>(entry.value.constData()) + k * quint64(size),
-                                                size, in.be);
+                    size, in.be);
             if (entry.tag == TagStripOffsets || entry.tag == TagTileOffsets) {
                 if (dataOffsetTag != 0) {
                     *why = QStringLiteral("it is laid out in strips and in tiles at once");
@@ -304,7 +323,7 @@ QString pageFailure(int page, const QString &why)
 // engine on the way, so that a page whose data cannot be read stops the rewrite instead of
 // being copied on as bytes nobody can show.
 bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const QVector<int> &order, int outFd,
-               const QString &target, QString *error)
+    const QString &target, QString *error)
 {
     uchar header[16];
     if (!preadAll(sourceFd, 0, header, 16) && !preadAll(sourceFd, 0, header, 8)) {
@@ -344,7 +363,7 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
             return false;
         }
         CopyOutcome outcome = copyTiffPage(fromFile, sourceSize, layout, reader.directories().at(page).offset, layout,
-                                           at, last, &block, &why);
+            at, last, &block, &why);
         if (outcome == CopyOutcome::NeedsEncoding) {
             // A page whose tags cannot be carried over as they are is written from its pixels.
             qCInfo(lcImaging) << "page" << page + 1 << "is encoded afresh: its tags cannot be copied as they are";
@@ -364,7 +383,7 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
             TiffLayout encoded;
             encoded.be = layout.be;
             outcome = copyTiffPage(fromMemory, quint64(one.size()), encoded, getValue(o + 4, 4, layout.be), layout, at,
-                                   last, &block, &why);
+                last, &block, &why);
         }
         if (outcome != CopyOutcome::Copied) {
             *error = pageFailure(page + 1, why);
@@ -382,7 +401,7 @@ bool writeTiff(int sourceFd, quint64 sourceSize, TiffPageReader &reader, const Q
 quint32 le32(const uchar *p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
 
 bool writeDcx(int sourceFd, quint64 sourceSize, PageReader &reader, const QVector<int> &order, int outFd,
-              const QString &target, QString *error)
+    const QString &target, QString *error)
 {
     if (order.size() > DcxTable::MaxPages) {
         *error = QStringLiteral("A DCX file holds at most %1 pages.").arg(DcxTable::MaxPages);
@@ -463,7 +482,7 @@ void removeLeftoverTemps(const QFileInfo &target)
 {
     QDir dir(target.absolutePath());
     const QStringList names = dir.entryList({tempPrefixFor(target) + QStringLiteral("*")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (!dir.remove(name))
             qCWarning(lcImaging) << "cannot remove the leftover" << dir.filePath(name);
@@ -591,7 +610,7 @@ bool RewritePages(const RewriteRequest &request, QString *error, bool *pageCount
     }
     const bool written = format == ImageFileFormat::Tiff
         ? writeTiff(source.handle(), size, static_cast<TiffPageReader &>(*reader), request.order, temp.handle(), target,
-                    &err)
+            &err)
         : writeDcx(source.handle(), size, *reader, request.order, temp.handle(), target, &err);
     if (!written)
         return false;

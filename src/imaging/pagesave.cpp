@@ -22,7 +22,7 @@ int countPages(const QString &path)
 }
 
 bool appendPages(int count, const PageSource &page, const QString &target, const SaveSettings &settings,
-                 PagesWritten *written, QString *error, int lockTimeoutMs)
+    PagesWritten *written, QString *error, int lockTimeoutMs)
 {
     written->pagesBefore = countPages(target);
     for (int p = 0; p < count; ++p) {
@@ -53,7 +53,7 @@ bool appendPages(int count, const PageSource &page, const QString &target, const
 // shows a file with only some of them. Whoever holds the target's lock is its only writer, so
 // a file of this name left by a writer that died is simply written over.
 bool buildNewFile(int count, const PageSource &page, const QString &target, const SaveSettings &settings,
-                  QString *error, int lockTimeoutMs)
+    QString *error, int lockTimeoutMs)
 {
     const QFileInfo fi(target);
     QString temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".filing");
@@ -82,7 +82,7 @@ bool buildNewFile(int count, const PageSource &page, const QString &target, cons
 } // namespace
 
 bool SavePages(int count, const PageSource &page, const QString &target, const SaveSettings &settings,
-               PagesWritten *written, QString *error, int lockTimeoutMs)
+    PagesWritten *written, QString *error, int lockTimeoutMs)
 {
     PagesWritten dummyWritten;
     PagesWritten &w = written ? *written : dummyWritten;

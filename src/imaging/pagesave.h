@@ -35,10 +35,10 @@ struct PagesWritten {
 // cannot be written, the pages already added are cut off again. The target is locked for the
 // whole write. On failure error holds a readable reason.
 bool SavePages(int count, const PageSource &page, const QString &target, const SaveSettings &settings,
-               PagesWritten *written, QString *error, int lockTimeoutMs = FileLock::DefaultTimeoutMs);
+    PagesWritten *written, QString *error, int lockTimeoutMs = FileLock::DefaultTimeoutMs);
 
 // Takes pages added to the end of a TIF or DCX file off again, through the page rewrite: the
 // file keeps its first pagesBefore pages. Only while it holds exactly pagesBefore + pagesAdded
 // pages: pages that another writer added since are never cut.
 bool CutAddedPages(const QString &target, int pagesBefore, int pagesAdded, QString *error,
-                   int lockTimeoutMs = FileLock::DefaultTimeoutMs);
+    int lockTimeoutMs = FileLock::DefaultTimeoutMs);

@@ -234,9 +234,11 @@ bool QtPageReader::open(const QString &path, QString *error)
         break;
     }
     if (m_gifColours > 0) {
-        info.ColorCount = m_gifColours <= 2 ? 2 : m_gifColours <= 16 ? 16 : 256;
+        info.ColorCount = m_gifColours <= 2 ? 2 : m_gifColours <= 16 ? 16
+                                                                     : 256;
         info.PaletteInfo = m_gifColours;
-        info.BitsPerPixel = m_gifColours <= 2 ? 1 : m_gifColours <= 16 ? 4 : 8;
+        info.BitsPerPixel = m_gifColours <= 2 ? 1 : m_gifColours <= 16 ? 4
+                                                                       : 8;
     }
     if (!m_bmp.isEmpty()) {
         sniffResolution(m_bmp.left(64), info);

@@ -164,7 +164,10 @@ void tgaRle(QByteArray &out, const uchar *p, int count, int pixelBytes)
 // PostScript's RunLengthDecode data, then ASCII85, made as the rows come.
 class EpsData {
 public:
-    explicit EpsData(QByteArray &out) : m_out(out) {}
+    explicit EpsData(QByteArray &out)
+        : m_out(out)
+    {
+    }
 
     void row(const uchar *p, int n)
     {
@@ -247,7 +250,10 @@ private:
 class GifLzw {
 public:
     GifLzw(QByteArray &out, int minCodeSize)
-        : m_out(out), m_min(minCodeSize), m_clear(1 << minCodeSize), m_table(4096 * 256, 0)
+        : m_out(out)
+        , m_min(minCodeSize)
+        , m_clear(1 << minCodeSize)
+        , m_table(4096 * 256, 0)
     {
         m_out.append(char(m_min));
         reset();
@@ -413,7 +419,8 @@ QByteArray EncodePcx(const QImage &source, QString *error)
             const auto *rgb = reinterpret_cast<const QRgb *>(src);
             for (int channel = 0; channel < 3; ++channel) {
                 for (int x = 0; x < w; ++x)
-                    l[x] = uchar(channel == 0 ? qRed(rgb[x]) : channel == 1 ? qGreen(rgb[x]) : qBlue(rgb[x]));
+                    l[x] = uchar(channel == 0 ? qRed(rgb[x]) : channel == 1 ? qGreen(rgb[x])
+                                                                            : qBlue(rgb[x]));
                 pcxRle(out, l, bytesPerLine);
             }
         }
@@ -440,13 +447,15 @@ QByteArray EncodeTga(const QImage &source, QString *error)
     const bool mapped = isMono(source) || source.format() == QImage::Format_Indexed8;
     const bool grey = source.format() == QImage::Format_Grayscale8;
     const bool alpha = !mapped && !grey && source.hasAlphaChannel();
-    const int pixelBytes = mapped || grey ? 1 : alpha ? 4 : 3;
+    const int pixelBytes = mapped || grey ? 1 : alpha ? 4
+                                                      : 3;
     std::unique_ptr<IndexedRows> indexed;
     QImage rgb;
     QByteArray out;
     out.append('\0');
     out.append(char(mapped ? 1 : 0));
-    out.append(char(mapped ? 9 : grey ? 11 : 10));
+    out.append(char(mapped ? 9 : grey ? 11
+                                      : 10));
     if (mapped) {
         indexed = std::make_unique<IndexedRows>(source);
         putLe16(out, 0);
@@ -500,7 +509,8 @@ QByteArray EncodeEps(const QImage &source, QString *error)
     const int w = source.width(), h = source.height();
     const bool mono = isMono(source);
     const bool grey = source.format() == QImage::Format_Grayscale8;
-    QImage page = mono ? ToBlackOnWhiteMono(source) : grey ? source : source.convertToFormat(QImage::Format_RGB32);
+    QImage page = mono ? ToBlackOnWhiteMono(source) : grey ? source
+                                                           : source.convertToFormat(QImage::Format_RGB32);
     // Dots per metre are whole numbers: 300 dpi is stored as 299.9994, which must not add a point.
     auto dpi = [](int dotsPerMeter) { return dotsPerMeter > 0 ? qRound(dotsPerMeter * 2.54) / 100.0 : 72.0; };
     const double dpiX = dpi(source.dotsPerMeterX()), dpiY = dpi(source.dotsPerMeterY());
@@ -516,11 +526,14 @@ QByteArray EncodeEps(const QImage &source, QString *error)
                .arg(w)
                .arg(h)
                .arg(mono ? 1 : 8)
-               .arg(mono ? QStringLiteral("[1 0]") : grey ? QStringLiteral("[0 1]") : QStringLiteral("[0 1 0 1 0 1]"))
+               .arg(mono ? QStringLiteral("[1 0]") : grey ? QStringLiteral("[0 1]")
+                                                          : QStringLiteral("[0 1 0 1 0 1]"))
                .toLatin1();
     out += "   /DataSource currentfile /ASCII85Decode filter /RunLengthDecode filter >> image\n";
     EpsData data(out);
-    QByteArray line(mono ? (w + 7) / 8 : grey ? w : 3 * w, '\0');
+    QByteArray line(mono ? (w + 7) / 8 : grey ? w
+                                              : 3 * w,
+        '\0');
     auto *l = reinterpret_cast<uchar *>(line.data());
     for (int y = 0; y < h; ++y) {
         const uchar *src = page.constScanLine(y);

@@ -11,7 +11,10 @@ public:
     using Decoder = QImage (*)(const uchar *data, qint64 size, QString *error);
 
     SinglePageCodecReader(HeaderReader header, Decoder decoder, qint64 headBytes, qint64 maxFileBytes)
-        : m_header(header), m_decoder(decoder), m_headBytes(headBytes), m_maxFileBytes(maxFileBytes)
+        : m_header(header)
+        , m_decoder(decoder)
+        , m_headBytes(headBytes)
+        , m_maxFileBytes(maxFileBytes)
     {
     }
 

@@ -85,7 +85,9 @@ bool ReadTgaHeader(const uchar *data, qint64 size, PageInfo *info, QString *erro
     info->ResolutionX = info->ResolutionY = 0;
     info->ImageKind = 0;
     if (h.colourMapped()) {
-        info->ColorCount = h.mapLength <= 2 ? 2 : h.mapLength <= 16 ? 16 : h.mapLength <= 256 ? 256 : 16777216;
+        info->ColorCount = h.mapLength <= 2 ? 2 : h.mapLength <= 16 ? 16
+            : h.mapLength <= 256                                    ? 256
+                                                                    : 16777216;
         info->PaletteInfo = qMin(h.mapLength, 256);
         info->BitsPerPixel = h.mapLength <= 2 ? 1 : h.depth;
     } else {
@@ -116,8 +118,10 @@ QImage DecodeTga(const uchar *d, qint64 size, QString *error)
         ink = h.mapLength == 2 ? (luminance(map[1]) < luminance(map[0]) ? 1 : 0) : (luminance(map[0]) < 128000 ? 0 : -1);
     const bool withAlpha = alpha && !mono && !(h.grey() && h.depth == 8);
     QImage img(h.width, h.height,
-               mono ? QImage::Format_Mono
-                    : withAlpha ? QImage::Format_ARGB32 : h.grey() ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        mono            ? QImage::Format_Mono
+            : withAlpha ? QImage::Format_ARGB32
+            : h.grey()  ? QImage::Format_Grayscale8
+                        : QImage::Format_RGB32);
     if (img.isNull()) {
         *error = QStringLiteral("Not enough memory for the page.");
         return {};

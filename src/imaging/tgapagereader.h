@@ -20,5 +20,8 @@ public:
     // The header with the longest possible image id and colour map.
     static constexpr qint64 HeadBytes = 18 + 255 + 65536 * 4;
 
-    TgaPageReader() : SinglePageCodecReader(ReadTgaHeader, DecodeTga, HeadBytes, MaxFileBytes) {}
+    TgaPageReader()
+        : SinglePageCodecReader(ReadTgaHeader, DecodeTga, HeadBytes, MaxFileBytes)
+    {
+    }
 };

@@ -12,7 +12,11 @@ namespace {
 // A file held in memory.
 class MemoryBytes {
 public:
-    MemoryBytes(const unsigned char *data, long long size) : m_data(data), m_size(size) {}
+    MemoryBytes(const unsigned char *data, long long size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
     long long size() const { return m_size; }
     unsigned char at(std::uint64_t pos) { return m_data[pos]; }
     bool failed() const { return false; }
@@ -26,7 +30,11 @@ private:
 // it points to usually lie within a block or two, so a page costs one or two reads.
 class FileBytes {
 public:
-    FileBytes(int fd, long long size) : m_fd(fd), m_size(size) {}
+    FileBytes(int fd, long long size)
+        : m_fd(fd)
+        , m_size(size)
+    {
+    }
     long long size() const { return m_size; }
     bool failed() const { return m_failed; }
 
@@ -74,7 +82,12 @@ private:
 template <class Bytes>
 class Reader {
 public:
-    Reader(Bytes &bytes, bool bigEndian) : m_bytes(bytes), m_size(bytes.size()), m_be(bigEndian) {}
+    Reader(Bytes &bytes, bool bigEndian)
+        : m_bytes(bytes)
+        , m_size(bytes.size())
+        , m_be(bigEndian)
+    {
+    }
 
     bool has(std::uint64_t pos, std::uint64_t len) const { return pos <= std::uint64_t(m_size) && len <= std::uint64_t(m_size) - pos; }
 
@@ -97,11 +110,28 @@ private:
 int typeSize(int type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;  // BYTE ASCII SBYTE UNDEFINED
-    case 3: case 8: return 2;                  // SHORT SSHORT
-    case 4: case 9: case 11: case 13: return 4; // LONG SLONG FLOAT IFD
-    case 5: case 10: case 12: case 16: case 17: case 18: return 8; // RATIONAL DOUBLE LONG8 ...
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1; // BYTE ASCII SBYTE UNDEFINED
+    case 3:
+    case 8:
+        return 2; // SHORT SSHORT
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4; // LONG SLONG FLOAT IFD
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+        return 8; // RATIONAL DOUBLE LONG8 ...
+    default:
+        return 0;
     }
 }
 
@@ -207,17 +237,38 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
                 return den ? double(num) / double(den) : 0.0;
             };
             switch (tag) {
-            case 256: width = number(); break;
-            case 257: height = number(); break;
-            case 258: dir.bitsPerSample = int(std::min<std::uint64_t>(number(), 64)); break;
-            case 259: dir.compression = int(number()); break;
-            case 262: dir.photometric = int(number()); break;
-            case 277: dir.samplesPerPixel = int(std::min<std::uint64_t>(number(), 64)); break;
-            case 282: resX = rational(); break;
-            case 283: resY = rational(); break;
-            case 296: resUnit = int(number()); break;
-            case 320: colorMap = true; break;
-            default: break;
+            case 256:
+                width = number();
+                break;
+            case 257:
+                height = number();
+                break;
+            case 258:
+                dir.bitsPerSample = int(std::min<std::uint64_t>(number(), 64));
+                break;
+            case 259:
+                dir.compression = int(number());
+                break;
+            case 262:
+                dir.photometric = int(number());
+                break;
+            case 277:
+                dir.samplesPerPixel = int(std::min<std::uint64_t>(number(), 64));
+                break;
+            case 282:
+                resX = rational();
+                break;
+            case 283:
+                resY = rational();
+                break;
+            case 296:
+                resUnit = int(number());
+                break;
+            case 320:
+                colorMap = true;
+                break;
+            default:
+                break;
             }
         }
         if (width == 0 || height == 0 || width > std::uint64_t(ImageLimits::MaxDimension)

@@ -10,7 +10,7 @@
 
 // One page of a TIFF file as found by the directory walk.
 struct TiffDirectory {
-    std::uint64_t offset = 0;        // where the page's directory starts; reaches the page directly
+    std::uint64_t offset = 0; // where the page's directory starts; reaches the page directly
     PageInfo info;
     int compression = 1;
     int photometric = -1;
@@ -20,7 +20,7 @@ struct TiffDirectory {
 
 struct TiffWalkResult {
     std::vector<TiffDirectory> pages;
-    std::string error;         // empty on success
+    std::string error; // empty on success
     bool bigTiff = false;
     bool bigEndian = false;
     std::uint64_t lastNextPointerPos = 0; // file position of the last directory's next-directory link

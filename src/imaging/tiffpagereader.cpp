@@ -267,5 +267,5 @@ QImage TiffPageReader::decodeRgba(const TiffDirectory &dir, QString *error)
     if (dir.info.ColorCount <= 256 && dir.info.PaletteInfo == 0 && dir.samplesPerPixel == 1)
         return img.convertToFormat(QImage::Format_Grayscale8);
     return img.convertToFormat(dir.samplesPerPixel == 2 || dir.samplesPerPixel == 4 ? QImage::Format_ARGB32
-                                                                                      : QImage::Format_RGB32);
+                                                                                    : QImage::Format_RGB32);
 }

@@ -50,7 +50,8 @@ tmsize_t memWrite(thandle_t h, void *buf, tmsize_t n)
 toff_t memSeek(thandle_t h, toff_t off, int whence)
 {
     auto *s = static_cast<MemStream *>(h);
-    qint64 base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->data.size() : 0;
+    qint64 base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->data.size()
+                                                                   : 0;
     const qint64 to = base + qint64(off);
     if (to < 0)
         return toff_t(-1);
@@ -113,8 +114,8 @@ struct FileStamp {
 FileStamp stampOf(const struct stat &st)
 {
     return FileStamp{st.st_dev, st.st_ino, qint64(st.st_size),
-                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                     qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 struct Tail {
@@ -165,7 +166,11 @@ void RememberTiffTail(const QString &path, quint64 lastLinkPos, bool bigEndian)
     tails.insert(tailKey(path), Tail{stampOf(st), lastLinkPos, bigEndian});
 }
 
-TiffTailWitness::TiffTailWitness(int fd) : m_fd(fd), m_ok(::fstat(fd, &m_before) == 0) {}
+TiffTailWitness::TiffTailWitness(int fd)
+    : m_fd(fd)
+    , m_ok(::fstat(fd, &m_before) == 0)
+{
+}
 
 void TiffTailWitness::remember(const QString &path, quint64 lastLinkPos, bool bigEndian) const
 {
@@ -189,7 +194,7 @@ QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QSt
     TIFFOpenOptionsSetErrorHandlerExtR(opts, memError, &stream);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, memWarning, nullptr);
     TIFF *tif = TIFFClientOpenExt("page", bigEndian ? "wb" : "wl", &stream, memRead, memWrite, memSeek, memClose,
-                                  memSize, memMap, memUnmap, opts);
+        memSize, memMap, memUnmap, opts);
     TIFFOpenOptionsFree(opts);
     if (!tif) {
         *error = QStringLiteral("Cannot start the TIFF writer.");
@@ -210,7 +215,7 @@ QByteArray EncodeTiffPage(const QImage &page, bool bigEndian, bool compress, QSt
         TIFFSetField(tif, TIFFTAG_COMPRESSION, compress ? COMPRESSION_CCITTFAX4 : COMPRESSION_NONE);
         bytesPerRow = (page.width() + 7) / 8;
     } else if (page.format() == QImage::Format_Grayscale8
-               || (page.format() == QImage::Format_Indexed8 && page.isGrayscale())) {
+        || (page.format() == QImage::Format_Indexed8 && page.isGrayscale())) {
         src = page.convertToFormat(QImage::Format_Grayscale8);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
@@ -323,7 +328,9 @@ bool AppendTiffPage(const QString &path, const QImage &page, bool compress, QStr
         const int tag = int(getValue(e, 2, be));
         const int type = int(getValue(e + 2, 2, be));
         const quint64 n = getValue(e + 4, 4, be);
-        const int ts = (type == 3) ? 2 : (type == 4) ? 4 : (type == 5) ? 8 : 1;
+        const int ts = (type == 3) ? 2 : (type == 4) ? 4
+            : (type == 5)                            ? 8
+                                                     : 1;
         const bool inlineValue = quint64(ts) * n <= 4;
         if (tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS) {
             uchar *values = inlineValue ? e + 8 : b + getValue(e + 8, 4, be);

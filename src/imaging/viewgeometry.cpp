@@ -44,7 +44,7 @@ ViewGeometry ViewGeometry::compute(QSize page, double zoomPercent, int fitMode, 
     g.maxScrollY = std::max(0, g.displaySize.height() - int(vh));
     // A page smaller than the view sits in its middle.
     g.origin = QPoint(std::max(0, (int(vw) - g.displaySize.width()) / 2),
-                      std::max(0, (int(vh) - g.displaySize.height()) / 2));
+        std::max(0, (int(vh) - g.displaySize.height()) / 2));
     return g;
 }
 
@@ -56,7 +56,7 @@ QPointF ViewGeometry::viewToImage(QPointF p, int scrollX, int scrollY) const
 QRectF ViewGeometry::imageToView(const QRectF &r, int scrollX, int scrollY) const
 {
     return QRectF(r.x() * scaleX + origin.x() - scrollX, r.y() * scaleY + origin.y() - scrollY,
-                  r.width() * scaleX, r.height() * scaleY);
+        r.width() * scaleX, r.height() * scaleY);
 }
 
 QRect ViewGeometry::visibleImageRect(QSize page, QSize viewport, int scrollX, int scrollY) const

@@ -12,12 +12,14 @@
 // scale divided by the vertical one: a fax page of 204 x 98 dpi loads with 98 / 204, so its
 // rows are drawn about twice as high as its columns are wide and the page looks true to scale.
 struct ViewGeometry {
-    enum FitModeValue { Zoom = 0, FitInWindow = 1, Stretch = 2 };
+    enum FitModeValue { Zoom = 0,
+        FitInWindow = 1,
+        Stretch = 2 };
 
     double scaleX = 1;
     double scaleY = 1;
-    QSize displaySize;     // the whole page on screen, in screen pixels
-    QPoint origin;         // where the page's top-left corner lies when not scrolled
+    QSize displaySize; // the whole page on screen, in screen pixels
+    QPoint origin;     // where the page's top-left corner lies when not scrolled
     int maxScrollX = 0;
     int maxScrollY = 0;
 

@@ -22,7 +22,7 @@ int MagnificationEntryCount(const std::array<std::optional<double>, 10> &list)
 }
 
 int CheckedMagnificationEntry(const std::array<std::optional<double>, 10> &list, int currentMagnification,
-                              bool fitToWindow)
+    bool fitToWindow)
 {
     if (fitToWindow)
         return -1;
@@ -88,13 +88,13 @@ QString ImageInfoText(const ImageInfoValues &v)
 {
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("Image Height = ") + SignedNumberText(double(v.height)) + crlf
-           + QStringLiteral("Image Width = ") + SignedNumberText(double(v.width)) + crlf
-           + QStringLiteral("Horizontal Resolution = ") + SignedNumberText(v.resolutionX) + crlf
-           + QStringLiteral("Vertical Resolution = ") + SignedNumberText(v.resolutionY) + crlf
-           + QStringLiteral("Colors = ") + SignedNumberText(double(v.colors)) + crlf
-           + QStringLiteral("Palette = ") + SignedNumberText(double(v.palette)) + crlf
-           + QStringLiteral("Scale Method = ") + SignedNumberText(v.scaleMethod) + crlf
-           + QStringLiteral("Unsquash Setting = ") + SignedNumberText(v.unsquash) + crlf;
+        + QStringLiteral("Image Width = ") + SignedNumberText(double(v.width)) + crlf
+        + QStringLiteral("Horizontal Resolution = ") + SignedNumberText(v.resolutionX) + crlf
+        + QStringLiteral("Vertical Resolution = ") + SignedNumberText(v.resolutionY) + crlf
+        + QStringLiteral("Colors = ") + SignedNumberText(double(v.colors)) + crlf
+        + QStringLiteral("Palette = ") + SignedNumberText(double(v.palette)) + crlf
+        + QStringLiteral("Scale Method = ") + SignedNumberText(v.scaleMethod) + crlf
+        + QStringLiteral("Unsquash Setting = ") + SignedNumberText(v.unsquash) + crlf;
 }
 
 QString RotationTag(const QString &imagePath, int currentPage)
@@ -103,7 +103,7 @@ QString RotationTag(const QString &imagePath, int currentPage)
 }
 
 int ScrollKeepingPoint(int scroll, double pointerInView, int oldOrigin, int newOrigin, double oldScale,
-                       double newScale)
+    double newScale)
 {
     if (!(oldScale > 0) || !(newScale > 0))
         return scroll;

@@ -22,7 +22,7 @@ bool IsSelectionTooSmall(double left, double top, double right, double bottom);
 // The position of the magnification entry that carries the check mark in a new window, or -1:
 // none while the window fits pages to itself, otherwise the first entry equal to the magnification.
 int CheckedMagnificationEntry(const std::array<std::optional<double>, 10> &list, int currentMagnification,
-                              bool fitToWindow);
+    bool fitToWindow);
 
 // The number of magnification entries a window shows: the first always, then one for each
 // following position up to the first empty one.
@@ -44,7 +44,7 @@ double MagnifierZoomPercent(int fitMode, int currentMagnification, double resolu
 // AutoZoom: the overlay shows the selection at twice its printed size. Nothing when there is no
 // selection of 10 pixels or the resolution is unknown.
 std::optional<QSizeF> AutoZoomOverlayTwips(const std::array<float, 4> &selection, double resolutionX,
-                                           QSizeF viewTwips);
+    QSizeF viewTwips);
 
 // The Info box: eight lines, each ended by CR LF; every number is written with a blank in
 // front unless it is negative.
@@ -67,4 +67,4 @@ QString RotationTag(const QString &imagePath, int currentPage);
 // Zooming around a point: the scroll offset that keeps the image point under the pointer in
 // place when the page's scale changes from oldScale to newScale.
 int ScrollKeepingPoint(int scroll, double pointerInView, int oldOrigin, int newOrigin, double oldScale,
-                       double newScale);
+    double newScale);

@@ -52,7 +52,7 @@ QImage RenderPageArea(const QImage &page, const QRect &source, QSize target, int
 }
 
 QImage RenderPageAreaAtRatio(const QImage &page, const QRect &source, QSizeF target, double devicePixelRatio,
-                             int scalingMethod)
+    int scalingMethod)
 {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(int(std::lround(target.width() * ratio)), int(std::lround(target.height() * ratio)));

@@ -13,7 +13,10 @@
 // Scaling to grey averages the black and white pixels under each screen pixel, so that a
 // 300 dpi page reduced to a window keeps thin strokes as grey instead of dropping them.
 // Any other value is taken as 3.
-enum ScalingMethodValue { ScaleNearest = 0, ScaleSmoothColour = 1, ScaleGrayOnly = 2, ScaleBest = 3 };
+enum ScalingMethodValue { ScaleNearest = 0,
+    ScaleSmoothColour = 1,
+    ScaleGrayOnly = 2,
+    ScaleBest = 3 };
 
 bool UsesScaleToGray(int scalingMethod, const QImage &page);
 
@@ -24,4 +27,4 @@ QImage RenderPageArea(const QImage &page, const QRect &source, QSize target, int
 // result holds the screen's real pixels (target times the ratio) and carries the ratio, so a
 // page on a high-density screen is scaled once, to its final pixels, and stays sharp.
 QImage RenderPageAreaAtRatio(const QImage &page, const QRect &source, QSizeF target, double devicePixelRatio,
-                             int scalingMethod);
+    int scalingMethod);

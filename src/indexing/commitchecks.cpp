@@ -36,7 +36,7 @@ QString RecordName(const TableDef &table, const QVector<QVariant> &values, int i
 }
 
 std::optional<QString> OtherRecordOfFile(Database &db, const TableDef &table, int imagefileIndex, const QString &path,
-                                         const QString &editedImagefile)
+    const QString &editedImagefile)
 {
     if (imagefileIndex < 0 || path.isEmpty() || editedImagefile == path)
         return std::nullopt;

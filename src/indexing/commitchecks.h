@@ -28,4 +28,4 @@ QString RecordName(const TableDef &table, const QVector<QVariant> &values, int i
 // record being edited (empty for a new record): when that is the path, the file is that
 // record's own document and nothing is returned. Throws DbError when the table cannot be read.
 std::optional<QString> OtherRecordOfFile(Database &db, const TableDef &table, int imagefileIndex, const QString &path,
-                                         const QString &editedImagefile);
+    const QString &editedImagefile);

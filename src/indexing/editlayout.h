@@ -9,16 +9,16 @@
 namespace editlayout {
 
 constexpr int MaxEntries = 30;
-constexpr int RepeatCount = 16;          // entries whose values Update Record remembers
-constexpr int ScrollBarFieldCount = 16;  // from this many fields on, the entries scroll
+constexpr int RepeatCount = 16;         // entries whose values Update Record remembers
+constexpr int ScrollBarFieldCount = 16; // from this many fields on, the entries scroll
 
 constexpr int EntryLeft = 1440;
 constexpr int EntryHeight = 288;
 constexpr int LabelLeft = 60;
 constexpr int LabelWidth = 1260;
 constexpr int RowPitch = 300;
-constexpr int AreaHeight = 12000;        // Picture1: room for all 30 rows
-constexpr int ViewportTop = 1650;        // Picture2
+constexpr int AreaHeight = 12000; // Picture1: room for all 30 rows
+constexpr int ViewportTop = 1650; // Picture2
 constexpr int ScrolledViewportHeight = 4935;
 constexpr int ScrolledWindowHeight = 6975;
 constexpr int ScrollMax = 12;
@@ -57,9 +57,9 @@ EntryWidth entryWidthFor(int typeCode, int size);
 
 struct EditLayout {
     int entryFieldCount = 0;
-    int imagefileIndex = -1;        // entry whose field is named Imagefile in any case; -1 if none
-    QVector<EntryWidth> entries;    // one per shown entry
-    int areaWidth = 0;              // Picture1 and Picture2
+    int imagefileIndex = -1;     // entry whose field is named Imagefile in any case; -1 if none
+    QVector<EntryWidth> entries; // one per shown entry
+    int areaWidth = 0;           // Picture1 and Picture2
     int windowWidth = 0;
     int windowHeight = 0;
     int viewportHeight = 0;

@@ -14,7 +14,7 @@ std::optional<QString> RepeatText(const std::array<QString, 16> &repeatValues, i
 }
 
 QStringList PostedTemplate(const std::array<QString, 16> &templateValues, const QStringList &current,
-                           int imagefileIndex)
+    int imagefileIndex)
 {
     QStringList out = current;
     const int n = std::min(int(out.size()), entryaids::RememberedEntries);
@@ -29,9 +29,9 @@ QChar Windows1252Character(int code)
 {
     // 0x80 to 0x9F are the set's own; everything else is Latin-1.
     static const char16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
     if (code < 0 || code > 255)
         return QChar();
     if (code >= 0x80 && code < 0xA0)

@@ -29,7 +29,7 @@ std::optional<QString> RepeatText(const std::array<QString, 16> &repeatValues, i
 // template is posted. Every entry takes its template text, an empty one included, except the
 // Imagefile entry, which takes it only while it is empty.
 QStringList PostedTemplate(const std::array<QString, 16> &templateValues, const QStringList &current,
-                           int imagefileIndex);
+    int imagefileIndex);
 
 // The character with a code of the Windows-1252 character set; a null QChar for the codes
 // that set leaves unassigned.
@@ -61,5 +61,7 @@ QString SearchStatement(const QString &tableName, const QString &fieldName, cons
 // record. NoRecords: the set is empty (the caller says so and starts a new record); the search
 // stays the record source. Failed: logged, and the earlier record source is put back, so that
 // the window does not go on over a statement that cannot run.
-enum class SearchOutcome { Found, NoRecords, Failed };
+enum class SearchOutcome { Found,
+    NoRecords,
+    Failed };
 SearchOutcome RunSearch(EntryRecordSource &source, const QString &statement);

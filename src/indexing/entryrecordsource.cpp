@@ -5,7 +5,10 @@
 #include "data/recordset.h"
 
 EntryRecordSource::EntryRecordSource(Database &db, TableDef table, int boundFields)
-    : m_db(db), m_table(std::move(table)), m_bound(boundFields), m_source(m_table.Name)
+    : m_db(db)
+    , m_table(std::move(table))
+    , m_bound(boundFields)
+    , m_source(m_table.Name)
 {
 }
 

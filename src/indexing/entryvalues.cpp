@@ -24,13 +24,18 @@ LeaveCheck checkLeavingEntry(int typeCode, const QString &text, const QLocale &l
 QString expectedEntryText(int typeCode, int size)
 {
     switch (typeCode) {
-    case FieldType::Text: return size > 0 ? QStringLiteral("text of at most %1 characters").arg(size) : QString();
-    case FieldType::Boolean: return QStringLiteral("yes or no (or -1 for yes, 0 for no)");
+    case FieldType::Text:
+        return size > 0 ? QStringLiteral("text of at most %1 characters").arg(size) : QString();
+    case FieldType::Boolean:
+        return QStringLiteral("yes or no (or -1 for yes, 0 for no)");
     case FieldType::Byte:
     case FieldType::Integer:
-    case FieldType::Long: return QStringLiteral("a whole number");
-    case FieldType::Date: return QStringLiteral("a date such as 1997-03-04 or 3/4/97");
-    default: return IsNumericFieldType(typeCode) ? QStringLiteral("a number") : QString();
+    case FieldType::Long:
+        return QStringLiteral("a whole number");
+    case FieldType::Date:
+        return QStringLiteral("a date such as 1997-03-04 or 3/4/97");
+    default:
+        return IsNumericFieldType(typeCode) ? QStringLiteral("a number") : QString();
     }
 }
 

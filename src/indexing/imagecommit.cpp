@@ -44,7 +44,8 @@ struct TargetState {
 // Both paths name one file (also through links), so deleting one would delete the other.
 bool sameFile(const QString &a, const QString &b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -174,7 +175,7 @@ CommitResult commitCopy(AppState &state, const CommitRequest &request, const QSt
     const TargetState asked = TargetState::of(target);
     if (asked.present) {
         const PromptAnswer a = state.prompter->question(target.toUpper() + QStringLiteral(" already exists.  OK to overwrite?"),
-                                                        PromptButtons::YesNoCancel);
+            PromptButtons::YesNoCancel);
         if (a != PromptAnswer::Yes)
             return stopped(state, Status::Declined);
     }
@@ -218,7 +219,7 @@ bool onlyShownPageAgreed(Prompter &prompter, const CommitRequest &request, const
                                  .arg(pages)
                                  .arg(format)
                                  .arg(request.pageIndex + 1),
-                             PromptButtons::OkCancel)
+               PromptButtons::OkCancel)
         == PromptAnswer::Ok;
 }
 
@@ -258,7 +259,7 @@ CommitResult commitConversion(AppState &state, const CommitRequest &request)
     } else {
         if (!pagedFormat
             && prompter.question(QStringLiteral("Pages not supported for ") + format + QStringLiteral(" format."),
-                                 PromptButtons::OkCancel)
+                   PromptButtons::OkCancel)
                 != PromptAnswer::Ok)
             return stopped(state, Status::Declined);
         if (!asked.hasContent()
@@ -283,7 +284,7 @@ CommitResult commitConversion(AppState &state, const CommitRequest &request)
     const bool replaces = asked.hasContent() && !holdsPages;
     if (replaces
         && prompter.question(target.toUpper() + QStringLiteral(" already exists.  OK to overwrite?"),
-                             PromptButtons::YesNoCancel)
+               PromptButtons::YesNoCancel)
             != PromptAnswer::Yes)
         return stopped(state, Status::Declined);
     // Pages added to another record's document misfile them, and nothing would show it.
@@ -326,10 +327,17 @@ CommitResult commitConversion(AppState &state, const CommitRequest &request)
 
     CommitResult result = committedResult(request, target);
     switch (written.change) {
-    case PagesWritten::Change::Created: result.change = CommitResult::Change::Created; break;
-    case PagesWritten::Change::Appended: result.change = CommitResult::Change::Appended; break;
-    case PagesWritten::Change::Replaced: result.change = CommitResult::Change::Replaced; break;
-    case PagesWritten::Change::None: break;
+    case PagesWritten::Change::Created:
+        result.change = CommitResult::Change::Created;
+        break;
+    case PagesWritten::Change::Appended:
+        result.change = CommitResult::Change::Appended;
+        break;
+    case PagesWritten::Change::Replaced:
+        result.change = CommitResult::Change::Replaced;
+        break;
+    case PagesWritten::Change::None:
+        break;
     }
     result.pagesBefore = written.pagesBefore;
     result.pagesAdded = written.pagesAdded;
@@ -381,7 +389,7 @@ QString CommitTarget(const AppState &state, const QString &fileName, const QStri
     // A copy, and a TIFF written under the source's name, keep the source's extension.
     const bool sourceExtension = state.indexing.CommitFormat == u"COPY" || state.indexing.CommitFormat.toUpper() == u"TIFF";
     return CommitTargetPath(state.indexing.DocumentDirectory, fileName,
-                            sourceExtension ? SourceExtension(sourcePath) : u'.' + state.indexing.CommitFormat);
+        sourceExtension ? SourceExtension(sourcePath) : u'.' + state.indexing.CommitFormat);
 }
 
 void CompleteAutoDelete(AppState &state, CommitResult &result)
@@ -458,7 +466,7 @@ bool UndoCommit(AppState &state, const CommitResult &result)
 void AnnounceAutoDelete(Prompter &prompter)
 {
     prompter.message(QStringLiteral("Auto-Delete is activated.  The source files will be deleted automatically."),
-                     PromptIcon::Warning, PromptButtons::OkCancel, QStringLiteral("Auto-Delete"));
+        PromptIcon::Warning, PromptButtons::OkCancel, QStringLiteral("Auto-Delete"));
 }
 
 namespace {
@@ -512,7 +520,7 @@ bool commitAndStore(AppState &state, const CommitChainSteps &steps)
 } // namespace
 
 void UpdateAndCommit(AppState &state, const QString &fileNameBox, const QString &dirboxText,
-                     const CommitChainSteps &steps)
+    const CommitChainSteps &steps)
 {
     if (!chainCanStart(state, fileNameBox, dirboxText))
         return;
@@ -520,7 +528,7 @@ void UpdateAndCommit(AppState &state, const QString &fileNameBox, const QString 
 }
 
 void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString &dirboxText,
-                      const CommitChainSteps &steps)
+    const CommitChainSteps &steps)
 {
     if (!chainCanStart(state, fileNameBox, dirboxText))
         return;

@@ -31,7 +31,8 @@
 struct AppState;
 class Prompter;
 
-enum class CommitMode { New = 0, Append = 1 };
+enum class CommitMode { New = 0,
+    Append = 1 };
 
 struct CommitRequest {
     CommitMode mode = CommitMode::New;
@@ -88,8 +89,8 @@ struct CommitResult {
     // Every page of the source is in the target (a copy, or all pages of a multi-page source);
     // otherwise Auto-Del keeps the source.
     bool wholeSource = false;
-    int sourcePages = -1;     // -1: the source could not be read again
-    QString sourceError;      // why, then
+    int sourcePages = -1; // -1: the source could not be read again
+    QString sourceError;  // why, then
     bool autoDeletePending = false;
 
     bool committed() const { return status == Status::Committed; }
@@ -163,9 +164,9 @@ struct CommitChainSteps {
 // back (UndoCommit); Auto-Del runs only once the record is stored.
 // dirboxText is the directory box as shown.
 void UpdateAndCommit(AppState &state, const QString &fileNameBox, const QString &dirboxText,
-                     const CommitChainSteps &steps);
+    const CommitChainSteps &steps);
 
 // Update+Commit+Next: as Update AND Commit, then the next image file and the entry window again,
 // each step only while ChainAborted stays clear.
 void UpdateCommitNext(AppState &state, const QString &fileNameBox, const QString &dirboxText,
-                      const CommitChainSteps &steps);
+    const CommitChainSteps &steps);

@@ -3,7 +3,10 @@
 #include "imaging/imagedocument.h"
 #include "imaging/pagedrawing.h"
 
-DocumentPrintSource::DocumentPrintSource(std::shared_ptr<ImageDocument> document) : m_doc(std::move(document)) {}
+DocumentPrintSource::DocumentPrintSource(std::shared_ptr<ImageDocument> document)
+    : m_doc(std::move(document))
+{
+}
 
 int DocumentPrintSource::pageCount() const
 {

@@ -7,7 +7,10 @@
 #include <QFileInfo>
 
 PdfOutput::PdfOutput(const QString &target, ReplaceFile::Existing existing, const QString &image)
-    : m_target(target), m_image(image), m_existing(existing), m_file(target, existing)
+    : m_target(target)
+    , m_image(image)
+    , m_existing(existing)
+    , m_file(target, existing)
 {
 }
 

@@ -51,8 +51,8 @@ std::optional<PrintGeometry> ComputePrintGeometry(const PrintGeometryInput &in, 
     // A page whose dots are not square prints true to scale: its height grows by the proportion
     // of the resolutions. A resolution the file leaves out (0) gives nothing to correct by.
     const double aspect = in.resolutionX != in.resolutionY && in.resolutionX > 0 && in.resolutionY > 0
-                              ? in.resolutionX / in.resolutionY
-                              : 1.0;
+        ? in.resolutionX / in.resolutionY
+        : 1.0;
     if (in.scaleToFit) {
         if (g.W <= 0 || g.H <= 0) {
             *error = QStringLiteral("The page has no size.");

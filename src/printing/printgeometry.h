@@ -13,28 +13,28 @@
 //     QString error;
 //     auto g = ComputePrintGeometry(in, &error);   // g->rect: 0, 0, 12960, 16500
 struct PrintGeometryInput {
-    double twipsPerPixel = 15;     // of the screen: pages are sized as the screen shows them at 100%
-    int imageWidth = 0;            // pixels of the page shown
+    double twipsPerPixel = 15; // of the screen: pages are sized as the screen shows them at 100%
+    int imageWidth = 0;        // pixels of the page shown
     int imageHeight = 0;
-    double resolutionX = 0;        // dots per inch, 0 when the file does not say
+    double resolutionX = 0; // dots per inch, 0 when the file does not say
     double resolutionY = 0;
-    QString offsetXText;           // as typed, in the unit below
+    QString offsetXText; // as typed, in the unit below
     QString offsetYText;
     int offsetUnitTwips = 1440;
     bool scaleToFit = false;
-    QString scaleText;             // percent, as typed
-    double printableWidth = 0;     // twips
+    QString scaleText;         // percent, as typed
+    double printableWidth = 0; // twips
     double printableHeight = 0;
 };
 
 struct PrintGeometry {
-    double W = 0;                  // page at screen scale, twips
+    double W = 0; // page at screen scale, twips
     double H = 0;
-    int c = 0;                     // offsets, twips
+    int c = 0; // offsets, twips
     int d = 0;
-    double w = 0;                  // printed size before the height's resolution correction
+    double w = 0; // printed size before the height's resolution correction
     double h = 0;
-    QRectF rect;                   // the print rectangle: left c, top d, right w + c, bottom as corrected
+    QRectF rect; // the print rectangle: left c, top d, right w + c, bottom as corrected
 };
 
 // Null with the reason in error ("Type mismatch" for a scale that is no number, "Overflow" for

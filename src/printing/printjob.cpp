@@ -36,7 +36,7 @@ PrintGeometryInput geometryInput(const PrintJobSettings &settings, const PageOut
 } // namespace
 
 std::optional<PaperOverrun> FindPaperOverrun(const QPagedPaintDevice &device, const PrintSource &source,
-                                             const PrintJobSettings &settings)
+    const PrintJobSettings &settings)
 {
     if (settings.scaleToFit)
         return std::nullopt;
@@ -49,9 +49,9 @@ std::optional<PaperOverrun> FindPaperOverrun(const QPagedPaintDevice &device, co
     for (int i = range.first; i <= range.last; ++i) {
         // The shown page as it is shown (turned, perhaps); the others as the file holds them.
         const PageOutline page = i == source.currentPage()
-                                     ? PageOutline{source.imageWidth(), source.imageHeight(), source.resolutionX(),
-                                                   source.resolutionY()}
-                                     : source.outline(i);
+            ? PageOutline{source.imageWidth(), source.imageHeight(), source.resolutionX(),
+                source.resolutionY()}
+            : source.outline(i);
         QString why;
         const auto g = ComputePrintGeometry(geometryInput(settings, page, printable), &why);
         if (!g)
@@ -66,7 +66,7 @@ std::optional<PaperOverrun> FindPaperOverrun(const QPagedPaintDevice &device, co
 }
 
 PrintJobResult RunPrintJob(QPagedPaintDevice &device, PrintSource &source, const PrintJobSettings &settings,
-                           const PrintJobControl &control)
+    const PrintJobControl &control)
 {
     PrintJobResult result;
     const QSizeF printable = printableTwips(device);

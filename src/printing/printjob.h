@@ -54,14 +54,14 @@ public:
 };
 
 struct PrintJobSettings {
-    QString fromText;              // page boxes, numbers from 1
+    QString fromText; // page boxes, numbers from 1
     QString toText;
     QString offsetXText;
     QString offsetYText;
     int offsetUnitTwips = 1440;
     bool scaleToFit = false;
     QString scaleText;
-    double twipsPerPixel = 15;     // of the screen
+    double twipsPerPixel = 15; // of the screen
 };
 
 struct PrintJobControl {
@@ -77,8 +77,8 @@ struct PrintJobControl {
 struct PrintJobResult {
     int pagesPrinted = 0;
     bool stopped = false;
-    QString error;                 // empty unless the job failed; the description of the failure
-    QVector<QRectF> printRects;    // twips, one per page printed
+    QString error;              // empty unless the job failed; the description of the failure
+    QVector<QRectF> printRects; // twips, one per page printed
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -97,10 +97,10 @@ struct PaperOverrun {
 // fits every page), when every page fits, or when the settings cannot print at all (the job
 // itself then says why).
 std::optional<PaperOverrun> FindPaperOverrun(const QPagedPaintDevice &device, const PrintSource &source,
-                                             const PrintJobSettings &settings);
+    const PrintJobSettings &settings);
 
 // Prints the pages the page boxes name (all of a single-page file) on the device, each into the
 // print rectangle its settings give, one sheet per page. The device must be ready to paint
 // (printer chosen, output file named); the job begins and ends its document.
 PrintJobResult RunPrintJob(QPagedPaintDevice &device, PrintSource &source, const PrintJobSettings &settings,
-                           const PrintJobControl &control = {});
+    const PrintJobControl &control = {});

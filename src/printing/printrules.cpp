@@ -39,7 +39,7 @@ static QString twoDecimals(double value)
 }
 
 QString startingScaleText(double resolutionX, int fitMode, double viewWidthPixels, int imageWidth,
-                          int currentMagnification, double printScale)
+    int currentMagnification, double printScale)
 {
     QString text;
     if (resolutionX != 0)
@@ -117,7 +117,7 @@ PageRange pageRange(const QString &fromText, const QString &toText, int pageCoun
 const QStringList &binNames()
 {
     static const QStringList names{QStringLiteral("Upper"), QStringLiteral("Lower"), QStringLiteral("Middle"),
-                                   QStringLiteral("Manual")};
+        QStringLiteral("Manual")};
     return names;
 }
 
@@ -140,7 +140,7 @@ bool isAcceptableNumber(const QString &text)
 }
 
 QString paperOverrunText(int pageNumber, int pagesOff, const QString &scaleText, QSizeF reach, QSizeF printable,
-                         bool inches)
+    bool inches)
 {
     const double twipsPerUnit = inches ? 1440.0 : 1440.0 / 2.54;
     const QString unit = inches ? QStringLiteral("in") : QStringLiteral("cm");
@@ -151,10 +151,10 @@ QString paperOverrunText(int pageNumber, int pagesOff, const QString &scaleText,
     const QString page = pageNumber > 0 ? QStringLiteral("Page %1").arg(pageNumber) : QStringLiteral("The page");
     const QString others = pagesOff > 1 ? QStringLiteral(" (%1 of the pages to print do)").arg(pagesOff) : QString();
     return page + QStringLiteral(" runs off the paper at ") + scaleText.trimmed() + QStringLiteral("%") + others
-           + QStringLiteral(": it reaches ") + size(reach)
-           + QStringLiteral(" from the top left of the printable area, which is ") + size(printable)
-           + QStringLiteral(".\r\n\r\nPrint with Scale-to-Fit instead?  No prints ")
-           + (pageNumber > 0 ? QStringLiteral("the pages") : QStringLiteral("it")) + QStringLiteral(" as set.");
+        + QStringLiteral(": it reaches ") + size(reach)
+        + QStringLiteral(" from the top left of the printable area, which is ") + size(printable)
+        + QStringLiteral(".\r\n\r\nPrint with Scale-to-Fit instead?  No prints ")
+        + (pageNumber > 0 ? QStringLiteral("the pages") : QStringLiteral("it")) + QStringLiteral(" as set.");
 }
 
 } // namespace printrules

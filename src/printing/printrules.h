@@ -19,7 +19,7 @@ QString offsetFrameCaption(QLocale::MeasurementSystem system);
 // The Scale (%) text the window starts with. fitMode and viewWidthPixels come from the view;
 // printScale above 0 (the settings file's PrintScale) wins over everything.
 QString startingScaleText(double resolutionX, int fitMode, double viewWidthPixels, int imageWidth,
-                          int currentMagnification, double printScale);
+    int currentMagnification, double printScale);
 
 // A number as the offset boxes and the scale list show it: plain decimal, no exponent.
 QString plainNumber(double value);
@@ -29,8 +29,8 @@ QStringList scaleEntries(const std::array<std::optional<double>, 10> &magnificat
 
 // The page boxes for a file of pageCount pages shown at currentPage (0-based).
 struct PageLists {
-    QStringList entries;      // the same list for From and To
-    int fromIndex = 0;        // preselected positions
+    QStringList entries; // the same list for From and To
+    int fromIndex = 0;   // preselected positions
     int toIndex = 0;
     bool frameVisible = false;
     int windowHeightTwips = 0;
@@ -61,6 +61,6 @@ bool isAcceptableNumber(const QString &text);
 // from 1, 0 for a file of one page; pagesOff is how many of the job's pages run off; reach and
 // printable are in twips, shown in inches or centimetres as the offsets are typed.
 QString paperOverrunText(int pageNumber, int pagesOff, const QString &scaleText, QSizeF reach, QSizeF printable,
-                         bool inches);
+    bool inches);
 
 } // namespace printrules

@@ -5,8 +5,8 @@
 #include "query/log.h"
 
 QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prompter, int &stopRequested,
-                          const std::function<void()> &letEventsRun,
-                          const std::function<void(const QStringList &cells)> &addRow)
+    const std::function<void()> &letEventsRun,
+    const std::function<void(const QStringList &cells)> &addRow)
 {
     QueryFill out;
     std::unique_ptr<Recordset> rs;
@@ -17,7 +17,7 @@ QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prom
         qCInfo(lcQuery) << "search statement refused:" << e.text();
         out.error = e.text();
         prompter.message(statement, PromptIcon::Warning, PromptButtons::Ok,
-                         QStringLiteral("Error in SQL Statement"));
+            QStringLiteral("Error in SQL Statement"));
         return out;
     }
 
@@ -34,7 +34,7 @@ QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prom
             }
             if (stopRequested == 1
                 && prompter.question(QStringLiteral("Are you sure you want to stop?"), PromptButtons::YesNoCancel)
-                       == PromptAnswer::Yes) {
+                    == PromptAnswer::Yes) {
                 out.end = QueryFill::End::Stopped;
                 break;
             }

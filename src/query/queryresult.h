@@ -24,18 +24,18 @@ class Prompter;
 
 struct QueryFill {
     enum class End {
-        AllRows,     // every row of the result was given
-        Stopped,     // the user answered Yes to the stop question
-        Replaced,    // stop flag 2: a new search takes over
-        Rejected,    // the engine refused the statement (the box was shown; no rows)
-        ReadFailed,  // reading stopped at an engine error after some rows (logged)
+        AllRows,    // every row of the result was given
+        Stopped,    // the user answered Yes to the stop question
+        Replaced,   // stop flag 2: a new search takes over
+        Rejected,   // the engine refused the statement (the box was shown; no rows)
+        ReadFailed, // reading stopped at an engine error after some rows (logged)
     };
     End end = End::Rejected;
     qint64 rows = 0;
     int fieldCount = 0;
-    QString error;   // the engine's text for Rejected and ReadFailed
+    QString error; // the engine's text for Rejected and ReadFailed
 };
 
 QueryFill FillQueryResult(Database &db, const QString &statement, Prompter &prompter, int &stopRequested,
-                          const std::function<void()> &letEventsRun,
-                          const std::function<void(const QStringList &cells)> &addRow);
+    const std::function<void()> &letEventsRun,
+    const std::function<void(const QStringList &cells)> &addRow);

@@ -52,6 +52,6 @@ private:
     QList<QueryColumn> m_columns;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<qsizetype> m_blockSizes;
-    qsizetype m_used = 0;        // bytes used in the last block
+    qsizetype m_used = 0; // bytes used in the last block
     std::vector<RecordRef> m_records;
 };

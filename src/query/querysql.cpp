@@ -95,7 +95,9 @@ QStringList inListValues(const QString &filter)
     return values;
 }
 
-enum class Check { None, Date, Number };
+enum class Check { None,
+    Date,
+    Number };
 
 Check checkFor(int type, QueryOperator op)
 {
@@ -145,7 +147,8 @@ const FieldDef *fieldNamed(const QueryFieldInfo &fields, const QString &name)
 QString cannotBracket(const QString &what, const QString &name)
 {
     return QStringLiteral("The %1 \"%2\" cannot be searched: its name holds a square bracket, which a "
-                          "search statement cannot write.").arg(what, name);
+                          "search statement cannot write.")
+        .arg(what, name);
 }
 
 } // namespace
@@ -153,8 +156,8 @@ QString cannotBracket(const QString &what, const QString &name)
 QStringList QueryOperatorNames()
 {
     return {QStringLiteral("IS EXACTLY"), QStringLiteral("STARTS WITH"), QStringLiteral("INCLUDES"),
-            QStringLiteral("IS LESS/EQUALTHAN"), QStringLiteral("IS MORE/EQUALTHAN"),
-            QStringLiteral("IS BETWEEN"), QStringLiteral("IS IN")};
+        QStringLiteral("IS LESS/EQUALTHAN"), QStringLiteral("IS MORE/EQUALTHAN"),
+        QStringLiteral("IS BETWEEN"), QStringLiteral("IS IN")};
 }
 
 QueryBuild BuildQuerySql(const QuerySearch &search, Prompter &prompter)
@@ -217,7 +220,7 @@ QueryBuild BuildQuerySql(const QuerySearch &search, Prompter &prompter)
 
         if (filter.front() == kBlank || filter.back() == kBlank) {
             const PromptAnswer a = prompter.message(kTrimQuestion, PromptIcon::None,
-                                                    PromptButtons::YesNoCancel, QString());
+                PromptButtons::YesNoCancel, QString());
             if (a == PromptAnswer::Yes) {
                 filter = trimBlanks(filter);
                 out.trimmedFilters.at(k) = filter;
@@ -322,7 +325,7 @@ QueryBuild BuildQuerySql(const QuerySearch &search, Prompter &prompter)
         where = c1 + c2 + c3;
 
     out.statement = QLatin1String("SELECT ") + selectList + QLatin1String(" FROM ") + *table
-                    + QLatin1String(" WHERE ") + where;
+        + QLatin1String(" WHERE ") + where;
     out.outcome = QueryBuild::Outcome::Statement;
     return out;
 }

@@ -26,7 +26,13 @@
 class Prompter;
 
 // Positions in the operator lists.
-enum class QueryOperator { IsExactly = 0, StartsWith, Includes, LessOrEqual, MoreOrEqual, Between, In };
+enum class QueryOperator { IsExactly = 0,
+    StartsWith,
+    Includes,
+    LessOrEqual,
+    MoreOrEqual,
+    Between,
+    In };
 
 // The operator lists' entries, in list order.
 QStringList QueryOperatorNames();
@@ -35,31 +41,31 @@ QStringList QueryOperatorNames();
 using QueryFieldInfo = QList<FieldDef>;
 
 struct QueryCriterion {
-    int field = -1;     // position in QueryFieldInfo; -1 when no field is chosen
-    int op = -1;        // position in the operator list; -1 when no operator is chosen
-    QString filter;     // as typed
+    int field = -1; // position in QueryFieldInfo; -1 when no field is chosen
+    int op = -1;    // position in the operator list; -1 when no operator is chosen
+    QString filter; // as typed
 };
 
 struct QuerySearch {
     QString tableName;
     QueryFieldInfo fields;
-    QStringList displayList;     // the fields that can be shown, without Imagefile, in list order
-    QList<bool> displayChosen;   // one per displayList entry
+    QStringList displayList;   // the fields that can be shown, without Imagefile, in list order
+    QList<bool> displayChosen; // one per displayList entry
     std::array<QueryCriterion, 3> criteria;
-    std::array<bool, 2> connectorIsAnd{true, true};  // criteria 1-2, criteria 2-3
+    std::array<bool, 2> connectorIsAnd{true, true}; // criteria 1-2, criteria 2-3
 };
 
 struct QueryColumn {
     QString header;
     int widthTwips = 0;
-    bool rightAligned = false;   // data cells and header cell
+    bool rightAligned = false; // data cells and header cell
 };
 
 struct QueryBuild {
     enum class Outcome {
-        Statement,  // `statement` is ready to run
-        Ended,      // a message ended the search (nothing to focus)
-        Stopped,    // a check on criterion `focusCriterion` ended it; its filter box gets the focus
+        Statement, // `statement` is ready to run
+        Ended,     // a message ended the search (nothing to focus)
+        Stopped,   // a check on criterion `focusCriterion` ended it; its filter box gets the focus
     };
     Outcome outcome = Outcome::Ended;
     // Nothing was chosen in the display list, so every entry is now chosen; the window shows it.

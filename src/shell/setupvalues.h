@@ -9,8 +9,8 @@
 struct AppState;
 
 struct SetupFields {
-    QString width, height, state, scale;   // the "Startup Window" frame
-    int startup = 0;                       // list position: None, Imaging, Query, Editing
+    QString width, height, state, scale; // the "Startup Window" frame
+    int startup = 0;                     // list position: None, Imaging, Query, Editing
     QString magnificationList;
     QString leftOffset, topOffset;
     QString options;

@@ -34,10 +34,17 @@ StartupOutcome RunStartup(AppState &state, const StartupEnvironment &env)
 
     if (!state.database.DatabasePath.isEmpty() && !state.database.TableName.isEmpty()) {
         switch (state.preferences.StartupWindow) {
-        case 1: out.startWindow = StartWindow::DefaultImage; break;
-        case 2: out.startWindow = StartWindow::Query; break;
-        case 3: out.startWindow = StartWindow::DataEdit; break;
-        default: break;
+        case 1:
+            out.startWindow = StartWindow::DefaultImage;
+            break;
+        case 2:
+            out.startWindow = StartWindow::Query;
+            break;
+        case 3:
+            out.startWindow = StartWindow::DataEdit;
+            break;
+        default:
+            break;
         }
     } else {
         state.program.NoDatabaseNotice = true;

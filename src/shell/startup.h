@@ -14,7 +14,10 @@ struct StartupEnvironment {
 };
 
 // The window that start-up opens after the master window.
-enum class StartWindow { None, DefaultImage, Query, DataEdit };
+enum class StartWindow { None,
+    DefaultImage,
+    Query,
+    DataEdit };
 
 struct StartupOutcome {
     StartWindow startWindow = StartWindow::None;

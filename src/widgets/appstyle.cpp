@@ -48,7 +48,11 @@ namespace {
 // Paints when the arrows are shown, which is seldom: a menu bar overflows only in a narrow window.
 class ChevronIconEngine : public QIconEngine {
 public:
-    ChevronIconEngine(bool down, QColor colour) : m_down(down), m_colour(colour) {}
+    ChevronIconEngine(bool down, QColor colour)
+        : m_down(down)
+        , m_colour(colour)
+    {
+    }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
         painter->drawPixmap(rect, chevrons(qMax(rect.width(), rect.height()), m_down, m_colour));
@@ -67,7 +71,7 @@ private:
 } // namespace
 
 QIcon ApplicationStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
-                                     const QWidget *widget) const
+    const QWidget *widget) const
 {
     if (standardIcon == SP_ToolBarHorizontalExtensionButton || standardIcon == SP_ToolBarVerticalExtensionButton) {
         const QColor colour = (option ? option->palette : QApplication::palette()).color(QPalette::ButtonText);

@@ -6,7 +6,8 @@
 #include <QHeaderView>
 #include <QStyle>
 
-DirListBox::DirListBox(QWidget *parent) : QTreeWidget(parent)
+DirListBox::DirListBox(QWidget *parent)
+    : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -18,7 +19,8 @@ DirListBox::DirListBox(QWidget *parent) : QTreeWidget(parent)
     // delivering; the move therefore waits until the signal has returned.
     connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *item, int) {
         const QString target = item->data(0, Qt::UserRole).toString();
-        QMetaObject::invokeMethod(this, [this, target] { setPath(target); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, target] { setPath(target); }, Qt::QueuedConnection);
     });
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item, int) {
         emit directoryClicked(item->data(0, Qt::UserRole).toString());

@@ -4,7 +4,8 @@
 
 #include <QSignalBlocker>
 
-DriveListBox::DriveListBox(QWidget *parent) : QComboBox(parent)
+DriveListBox::DriveListBox(QWidget *parent)
+    : QComboBox(parent)
 {
     addItems(mountedDrives());
     connect(this, &QComboBox::activated, this, [this](int) { emit driveChanged(currentText()); });

@@ -2,7 +2,9 @@
 
 #include <QDir>
 
-FileListBox::FileListBox(QWidget *parent) : QListWidget(parent), m_path(QDir::currentPath())
+FileListBox::FileListBox(QWidget *parent)
+    : QListWidget(parent)
+    , m_path(QDir::currentPath())
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
 }

@@ -36,7 +36,7 @@ public:
     // F8, F12), owned by `owner`. The entry is enabled while the target is registered with the
     // switcher. Where a window's key does more than show the target, `run` does it instead.
     virtual QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
-                                    std::function<void()> run = {}) = 0;
+        std::function<void()> run = {}) = 0;
     virtual void setMasterCaption() = 0;
     virtual void showTechInfo() = 0;
     virtual void showSupport() = 0;

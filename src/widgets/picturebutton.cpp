@@ -6,7 +6,11 @@
 #include <QPainter>
 
 PictureButton::PictureButton(int index, const QString &hoverText, QSize size, Painter painter, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_painter(painter), m_hoverText(hoverText), m_size(size)
+    : QAbstractButton(parent)
+    , m_index(index)
+    , m_painter(painter)
+    , m_hoverText(hoverText)
+    , m_size(size)
 {
     setObjectName(QStringLiteral("Thebutton(%1)").arg(index));
     setAccessibleName(hoverText);

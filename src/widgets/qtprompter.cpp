@@ -19,7 +19,11 @@ namespace {
 template <typename Dialog>
 class Centred : public Dialog {
 public:
-    Centred(QWidget *parent, QWidget *over) : Dialog(parent), m_over(over) {}
+    Centred(QWidget *parent, QWidget *over)
+        : Dialog(parent)
+        , m_over(over)
+    {
+    }
 
 protected:
     void showEvent(QShowEvent *e) override
@@ -68,38 +72,61 @@ QRect QtPrompter::centredOn(const QRect &window, const QSize &box, const QRect &
 }
 
 PromptAnswer QtPrompter::message(const QString &text, PromptIcon icon, PromptButtons buttons,
-                                 const QString &title)
+    const QString &title)
 {
     Centred<QMessageBox> box(QApplication::activeWindow(), showingWindow());
     box.setWindowTitle(title.isEmpty() ? m_title : title);
     box.setText(text);
     switch (icon) {
-    case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case PromptIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case PromptIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case PromptIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case PromptIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case PromptIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case PromptIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     switch (buttons) {
-    case PromptButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case PromptButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case PromptButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case PromptButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case PromptButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case PromptButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case PromptButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
-    case PromptButtons::RetryCancel: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
+    case PromptButtons::RetryCancel:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    case QMessageBox::Retry: return PromptAnswer::Retry;
-    default: return PromptAnswer::Cancel;
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
+    default:
+        return PromptAnswer::Cancel;
     }
 }
 
 std::optional<QString> QtPrompter::input(const QString &prompt, const QString &title,
-                                         const QString &defaultText)
+    const QString &defaultText)
 {
     Centred<QInputDialog> box(QApplication::activeWindow(), showingWindow());
     box.setWindowTitle(title.isEmpty() ? m_title : title);

@@ -11,12 +11,15 @@ class QWidget;
 // window, not the screen); a beep also marks its place, as many desktops have no audible bell.
 class QtPrompter : public Prompter {
 public:
-    explicit QtPrompter(QString applicationTitle) : m_title(std::move(applicationTitle)) {}
+    explicit QtPrompter(QString applicationTitle)
+        : m_title(std::move(applicationTitle))
+    {
+    }
 
     PromptAnswer message(const QString &text, PromptIcon icon, PromptButtons buttons,
-                         const QString &title) override;
+        const QString &title) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
-                                 const QString &defaultText) override;
+        const QString &defaultText) override;
     void beep() override;
     void beepAt(QObject *place, const QString &expects) override;
 

@@ -19,18 +19,18 @@ const QHash<QString, QStringList> &allowedBelow()
         {QStringLiteral("data"), {QStringLiteral("common"), QStringLiteral("widgets")}},
         {QStringLiteral("imaging"), {QStringLiteral("common"), QStringLiteral("widgets")}},
         {QStringLiteral("indexing"),
-         {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging")}},
+            {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging")}},
         {QStringLiteral("query"),
-         {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging")}},
+            {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging")}},
         {QStringLiteral("printing"), {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("imaging")}},
         {QStringLiteral("shell"),
-         {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging"),
-          QStringLiteral("indexing"), QStringLiteral("query"), QStringLiteral("printing")}},
+            {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging"),
+                QStringLiteral("indexing"), QStringLiteral("query"), QStringLiteral("printing")}},
         {QStringLiteral("demo"), {QStringLiteral("common"), QStringLiteral("data"), QStringLiteral("imaging")}},
         {QStringLiteral("main"),
-         {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging"),
-          QStringLiteral("indexing"), QStringLiteral("query"), QStringLiteral("printing"), QStringLiteral("shell"),
-          QStringLiteral("demo")}},
+            {QStringLiteral("common"), QStringLiteral("widgets"), QStringLiteral("data"), QStringLiteral("imaging"),
+                QStringLiteral("indexing"), QStringLiteral("query"), QStringLiteral("printing"), QStringLiteral("shell"),
+                QStringLiteral("demo")}},
     };
     return table;
 }
@@ -99,8 +99,7 @@ QString layerViolation(const QString &file, const QString &header)
         return QStringLiteral("%1 (%2) includes %3, which is above or beside it").arg(file, from, header);
     if (!isWindowSide(file) && from != QLatin1String("main") && isWindowSide(header))
         return QStringLiteral("logic file %1 includes the window header %2").arg(file, header);
-    if (header.contains(QLatin1String("/ui/")) && from != to && from != QLatin1String("shell") &&
-        from != QLatin1String("main"))
+    if (header.contains(QLatin1String("/ui/")) && from != to && from != QLatin1String("shell") && from != QLatin1String("main"))
         return QStringLiteral("%1 reaches another subsystem's window %2 (only the shell may)").arg(file, header);
     return {};
 }
@@ -113,23 +112,40 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("header");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("same layer") << "data/database.cpp" << "data/recordset.h" << true;
-        QTest::newRow("logic on common") << "imaging/imageslots.cpp" << "common/appstate.h" << true;
-        QTest::newRow("indexing on data") << "indexing/entryrecordsource.cpp" << "data/database.h" << true;
-        QTest::newRow("window on own logic") << "imaging/ui/frmimage.cpp" << "imaging/imagewindowrules.h" << true;
-        QTest::newRow("window on widgets") << "data/ui/databaseform.cpp" << "widgets/dirlistbox.h" << true;
-        QTest::newRow("shell on any window") << "shell/ui/windowregistry.cpp" << "indexing/ui/editform.h" << true;
-        QTest::newRow("main on demo") << "main.cpp" << "demo/democommandline.h" << true;
-        QTest::newRow("common upward") << "common/settings.cpp" << "data/database.h" << false;
-        QTest::newRow("widgets on a subsystem") << "widgets/dirlistbox.cpp" << "imaging/imageops.h" << false;
-        QTest::newRow("subsystem on shell") << "imaging/ui/frmimage.h" << "shell/ui/mdiform1.h" << false;
-        QTest::newRow("data on indexing") << "data/database.cpp" << "indexing/entryvalues.h" << false;
-        QTest::newRow("logic on own window") << "imaging/imagedocument.cpp" << "imaging/ui/imageview.h" << false;
-        QTest::newRow("logic on widgets") << "data/recordset.cpp" << "widgets/screentwips.h" << false;
-        QTest::newRow("window on other window") << "indexing/ui/editform.cpp" << "imaging/ui/frmimage.h" << false;
-        QTest::newRow("demo on shell") << "demo/demoarchive.cpp" << "shell/startup.h" << false;
-        QTest::newRow("shell on demo") << "shell/startup.cpp" << "demo/demoarchive.h" << false;
-        QTest::newRow("anyone on main") << "shell/startup.cpp" << "main.h" << false;
+        QTest::newRow("same layer") << "data/database.cpp"
+                                    << "data/recordset.h" << true;
+        QTest::newRow("logic on common") << "imaging/imageslots.cpp"
+                                         << "common/appstate.h" << true;
+        QTest::newRow("indexing on data") << "indexing/entryrecordsource.cpp"
+                                          << "data/database.h" << true;
+        QTest::newRow("window on own logic") << "imaging/ui/frmimage.cpp"
+                                             << "imaging/imagewindowrules.h" << true;
+        QTest::newRow("window on widgets") << "data/ui/databaseform.cpp"
+                                           << "widgets/dirlistbox.h" << true;
+        QTest::newRow("shell on any window") << "shell/ui/windowregistry.cpp"
+                                             << "indexing/ui/editform.h" << true;
+        QTest::newRow("main on demo") << "main.cpp"
+                                      << "demo/democommandline.h" << true;
+        QTest::newRow("common upward") << "common/settings.cpp"
+                                       << "data/database.h" << false;
+        QTest::newRow("widgets on a subsystem") << "widgets/dirlistbox.cpp"
+                                                << "imaging/imageops.h" << false;
+        QTest::newRow("subsystem on shell") << "imaging/ui/frmimage.h"
+                                            << "shell/ui/mdiform1.h" << false;
+        QTest::newRow("data on indexing") << "data/database.cpp"
+                                          << "indexing/entryvalues.h" << false;
+        QTest::newRow("logic on own window") << "imaging/imagedocument.cpp"
+                                             << "imaging/ui/imageview.h" << false;
+        QTest::newRow("logic on widgets") << "data/recordset.cpp"
+                                          << "widgets/screentwips.h" << false;
+        QTest::newRow("window on other window") << "indexing/ui/editform.cpp"
+                                                << "imaging/ui/frmimage.h" << false;
+        QTest::newRow("demo on shell") << "demo/demoarchive.cpp"
+                                       << "shell/startup.h" << false;
+        QTest::newRow("shell on demo") << "shell/startup.cpp"
+                                       << "demo/demoarchive.h" << false;
+        QTest::newRow("anyone on main") << "shell/startup.cpp"
+                                        << "main.h" << false;
     }
     void rules()
     {
@@ -144,15 +160,24 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("header");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("logic on core") << "data/database.cpp" << "QFileInfo" << true;
-        QTest::newRow("logic on gui") << "imaging/imageops.cpp" << "QImage" << true;
-        QTest::newRow("logic on concurrent") << "imaging/pagecache.cpp" << "QtConcurrent/QtConcurrentRun" << true;
-        QTest::newRow("logic on the standard library") << "common/inifile.cpp" << "memory" << true;
-        QTest::newRow("logic on a widget") << "data/database.cpp" << "QMessageBox" << false;
-        QTest::newRow("logic on a widget, module path") << "common/settings.cpp" << "QtWidgets/QMessageBox" << false;
-        QTest::newRow("logic on print support") << "printing/printrules.cpp" << "QPrinter" << false;
-        QTest::newRow("window on a widget") << "data/ui/databaseform.cpp" << "QMessageBox" << true;
-        QTest::newRow("main on a widget") << "main.cpp" << "QApplication" << true;
+        QTest::newRow("logic on core") << "data/database.cpp"
+                                       << "QFileInfo" << true;
+        QTest::newRow("logic on gui") << "imaging/imageops.cpp"
+                                      << "QImage" << true;
+        QTest::newRow("logic on concurrent") << "imaging/pagecache.cpp"
+                                             << "QtConcurrent/QtConcurrentRun" << true;
+        QTest::newRow("logic on the standard library") << "common/inifile.cpp"
+                                                       << "memory" << true;
+        QTest::newRow("logic on a widget") << "data/database.cpp"
+                                           << "QMessageBox" << false;
+        QTest::newRow("logic on a widget, module path") << "common/settings.cpp"
+                                                        << "QtWidgets/QMessageBox" << false;
+        QTest::newRow("logic on print support") << "printing/printrules.cpp"
+                                                << "QPrinter" << false;
+        QTest::newRow("window on a widget") << "data/ui/databaseform.cpp"
+                                            << "QMessageBox" << true;
+        QTest::newRow("main on a widget") << "main.cpp"
+                                          << "QApplication" << true;
     }
     void libraryRules()
     {

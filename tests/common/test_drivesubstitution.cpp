@@ -21,13 +21,16 @@ void TestDriveSubstitution::substitutedPath_data()
     const QStringList withOld{"/", "/mnt", "/mnt/old"};
     const QString usb = QStringLiteral("/media/usb");
 
-    QTest::newRow("no substitution") << "d:\\scan\\0001.tif" << "" << withOld << "d:\\scan\\0001.tif";
+    QTest::newRow("no substitution") << "d:\\scan\\0001.tif"
+                                     << "" << withOld << "d:\\scan\\0001.tif";
     // Records brought from a system with drive letters.
     QTest::newRow("drive letter") << "d:\\scan\\0001.tif" << usb << rootOnly << "/media/usb/scan/0001.tif";
     QTest::newRow("capital letter, forward slashes") << "D:/scan/0001.tif" << usb << rootOnly << "/media/usb/scan/0001.tif";
-    QTest::newRow("substitute ending in a slash") << "d:\\scan\\0001.tif" << "/media/usb/" << rootOnly << "/media/usb/scan/0001.tif";
+    QTest::newRow("substitute ending in a slash") << "d:\\scan\\0001.tif"
+                                                  << "/media/usb/" << rootOnly << "/media/usb/scan/0001.tif";
     QTest::newRow("letter without separator") << "d:scan\\0001.tif" << usb << rootOnly << "/media/usb/scan/0001.tif";
-    QTest::newRow("root volume as substitute") << "d:\\scan\\0001.tif" << "/" << rootOnly << "/scan/0001.tif";
+    QTest::newRow("root volume as substitute") << "d:\\scan\\0001.tif"
+                                               << "/" << rootOnly << "/scan/0001.tif";
     // Paths on a volume mounted here: its root goes, the rest stays.
     QTest::newRow("mounted root replaced") << "/mnt/old/scan/0001.tif" << usb << withOld << "/media/usb/scan/0001.tif";
     QTest::newRow("longest root wins whatever the order") << "/mnt/old/scan/0001.tif" << usb
@@ -39,8 +42,10 @@ void TestDriveSubstitution::substitutedPath_data()
     QTest::newRow("relative path kept") << "scan/0001.tif" << usb << withOld << "scan/0001.tif";
     QTest::newRow("network share kept") << "\\\\server\\scans\\0001.tif" << usb << withOld << "\\\\server\\scans\\0001.tif";
     // Older settings files hold a drive letter; it names no volume here and changes nothing.
-    QTest::newRow("old letter setting, letter path") << "d:\\scan\\0001.tif" << "e:" << withOld << "d:\\scan\\0001.tif";
-    QTest::newRow("old letter setting, mounted path") << "/mnt/old/0001.tif" << "E:" << withOld << "/mnt/old/0001.tif";
+    QTest::newRow("old letter setting, letter path") << "d:\\scan\\0001.tif"
+                                                     << "e:" << withOld << "d:\\scan\\0001.tif";
+    QTest::newRow("old letter setting, mounted path") << "/mnt/old/0001.tif"
+                                                      << "E:" << withOld << "/mnt/old/0001.tif";
 }
 
 void TestDriveSubstitution::substitutedPath()

@@ -69,12 +69,11 @@ int runChild(const QStringList &args)
 bool lockedFromThread(const QString &path, int timeoutMs, QString *error = nullptr)
 {
     return std::async(std::launch::async, [&] {
-               FileLock lock(path, timeoutMs);
-               if (error)
-                   *error = lock.errorString();
-               return lock.isLocked();
-           })
-        .get();
+        FileLock lock(path, timeoutMs);
+        if (error)
+            *error = lock.errorString();
+        return lock.isLocked();
+    }).get();
 }
 
 // With asAnotherUser, a process of root runs the other process as "nobody", so that what
@@ -100,7 +99,7 @@ bool lockedFromProcess(const QString &path, int timeoutMs, bool asAnotherUser = 
 bool startHolder(QProcess &holder, const QString &path, const char *mode = "--hold", int holdMs = 60000)
 {
     holder.start(QCoreApplication::applicationFilePath(),
-                 {QString::fromLatin1(mode), path, QString::number(holdMs), path + QStringLiteral(".released")});
+        {QString::fromLatin1(mode), path, QString::number(holdMs), path + QStringLiteral(".released")});
     return holder.waitForReadyRead(30000) && holder.readLine().trimmed() == "locked";
 }
 
@@ -175,7 +174,7 @@ void TestFileLock::waitsForProcessThatHoldsIt()
     const QString marker = m_dir.filePath(QStringLiteral("released"));
     QProcess holder;
     holder.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--hold"), target, QStringLiteral("300"), marker});
+        {QStringLiteral("--hold"), target, QStringLiteral("300"), marker});
     QVERIFY(holder.waitForReadyRead(30000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
     {
@@ -289,8 +288,7 @@ void TestFileLock::leavesNothingBehind()
         FileLock again(held, 200);
         QVERIFY2(again.isLocked(), qPrintable(again.errorString()));
     }
-    QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("A0001.tif"), QStringLiteral("hold.tif"),
-                                               QStringLiteral("make.tif")}));
+    QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("A0001.tif"), QStringLiteral("hold.tif"), QStringLiteral("make.tif")}));
 }
 
 void TestFileLock::worksWhereNoLockFileCouldBeMade_data()
@@ -314,8 +312,7 @@ void TestFileLock::worksWhereNoLockFileCouldBeMade()
     QFETCH(int, fileMode);
     QFETCH(bool, leftoverOfAnotherUser);
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(top.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     const QString folder = top.filePath(QStringLiteral("folder"));
     QVERIFY(QDir().mkdir(folder));
     const QString target = folder + u'/' + name;

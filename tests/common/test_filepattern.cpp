@@ -18,17 +18,25 @@ void TestFilePattern::matching_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("match");
     const QString all = QStringLiteral("*.tif;*.gif;*.jpg ;*.bmp;*.pcx;*.dcx;*.wmf;*.eps");
-    QTest::newRow("upper-case extension") << "*.MDB" << "letters.mdb" << true;
-    QTest::newRow("lower pattern, upper name") << "*.db" << "ARCHIVE.DB" << true;
+    QTest::newRow("upper-case extension") << "*.MDB"
+                                          << "letters.mdb" << true;
+    QTest::newRow("lower pattern, upper name") << "*.db"
+                                               << "ARCHIVE.DB" << true;
     QTest::newRow("blank after jpg still matches") << all << "scan.JPG" << true;
     QTest::newRow("list member") << all << "fax.dcx" << true;
     QTest::newRow("not in list") << all << "notes.txt" << false;
-    QTest::newRow("star dot star without extension") << "*.*" << "README" << true;
-    QTest::newRow("question mark") << "LTR0000?.tif" << "ltr00007.TIF" << true;
-    QTest::newRow("question mark needs a character") << "LTR0000?.tif" << "ltr0000.tif" << false;
-    QTest::newRow("suffix only") << "*.tif" << "scan.tiff" << false;
-    QTest::newRow("two stars") << "*scan*.tif" << "old-scan-2.tif" << true;
-    QTest::newRow("empty pattern matches nothing") << "" << "a.tif" << false;
+    QTest::newRow("star dot star without extension") << "*.*"
+                                                     << "README" << true;
+    QTest::newRow("question mark") << "LTR0000?.tif"
+                                   << "ltr00007.TIF" << true;
+    QTest::newRow("question mark needs a character") << "LTR0000?.tif"
+                                                     << "ltr0000.tif" << false;
+    QTest::newRow("suffix only") << "*.tif"
+                                 << "scan.tiff" << false;
+    QTest::newRow("two stars") << "*scan*.tif"
+                               << "old-scan-2.tif" << true;
+    QTest::newRow("empty pattern matches nothing") << ""
+                                                   << "a.tif" << false;
 }
 
 void TestFilePattern::matching()

@@ -29,7 +29,7 @@ void TestProgramArguments::check_data()
     QTest::newRow("home's value may start with a dash") << QStringList{"--home", "-odd"} << run << "";
     QTest::newRow("after -- every name is a file") << QStringList{"--", "-odd.tif", "--help"} << run << "";
     QTest::newRow("Qt's options with their values") << QStringList{"-platform", "offscreen", "-style", "fusion",
-                                                                    "-reverse", "a.tif"}
+        "-reverse", "a.tif"}
                                                     << run << "";
     QTest::newRow("Qt's options with two dashes") << QStringList{"--platform", "xcb", "--style=fusion"} << run << "";
     QTest::newRow("a mode reads its own options") << QStringList{"--convert", "a.tif", "b.gif", "--page", "2"} << run
@@ -75,8 +75,8 @@ void TestProgramArguments::usageListsEveryOption()
 {
     const QString usage = QString::fromStdString(ProgramUsage());
     for (const char *name : {"--home DIR", "--help", "--version", "--info FILE", "--convert SOURCE TARGET",
-                             "--arrange FILE PAGES", "--sql DATABASE STATEMENT", "--import-mdb SOURCE.mdb TARGET.db",
-                             "--make-demo DIR"})
+             "--arrange FILE PAGES", "--sql DATABASE STATEMENT", "--import-mdb SOURCE.mdb TARGET.db",
+             "--make-demo DIR"})
         QVERIFY2(usage.contains(QLatin1String("\n  ") + QLatin1String(name)), name);
 }
 
@@ -88,10 +88,10 @@ void TestProgramArguments::optionTableKeepsOneColumn()
         {"--long", "SOURCE TARGET [--page N] [--append]", "third"},
     };
     QCOMPARE(QString::fromStdString(OptionTable(rows)),
-             QStringLiteral("  --a         first\n"
-                            "  --bb NAME   second\n"
-                            "  --long SOURCE TARGET [--page N] [--append]\n"
-                            "              third\n"));
+        QStringLiteral("  --a         first\n"
+                       "  --bb NAME   second\n"
+                       "  --long SOURCE TARGET [--page N] [--append]\n"
+                       "              third\n"));
 }
 
 QTEST_MAIN(TestProgramArguments)

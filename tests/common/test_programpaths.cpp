@@ -23,16 +23,21 @@ void TestProgramPaths::helpFile_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("home");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("build folder") << QStringList{"build/papyrion.hlp"} << "build/" << "build/papyrion.hlp";
+    QTest::newRow("build folder") << QStringList{"build/papyrion.hlp"} << "build/"
+                                  << "build/papyrion.hlp";
     QTest::newRow("installed") << QStringList{"prefix/share/papyrion/papyrion.hlp"} << "prefix/bin/"
                                << "prefix/share/papyrion/papyrion.hlp";
     QTest::newRow("home's own copy first") << QStringList{"home/papyrion.hlp", "prefix/share/papyrion/papyrion.hlp"}
-                                           << "home/" << "home/papyrion.hlp";
+                                           << "home/"
+                                           << "home/papyrion.hlp";
     QTest::newRow("home without one, installed")
-        << QStringList{"prefix/share/papyrion/papyrion.hlp"} << "home/" << "prefix/share/papyrion/papyrion.hlp";
+        << QStringList{"prefix/share/papyrion/papyrion.hlp"} << "home/"
+        << "prefix/share/papyrion/papyrion.hlp";
     QTest::newRow("beside the program before share") << QStringList{"prefix/bin/papyrion.hlp", "prefix/share/papyrion/papyrion.hlp"}
-                                                     << "home/" << "prefix/bin/papyrion.hlp";
-    QTest::newRow("none: named in the home") << QStringList{} << "home/" << "home/papyrion.hlp";
+                                                     << "home/"
+                                                     << "prefix/bin/papyrion.hlp";
+    QTest::newRow("none: named in the home") << QStringList{} << "home/"
+                                             << "home/papyrion.hlp";
 }
 
 void TestProgramPaths::helpFile()
@@ -80,17 +85,27 @@ void TestProgramPaths::moduleDirectories_data()
     QTest::addColumn<QString>("configured");
     QTest::addColumn<QString>("override");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("build tree program") << "/src/build" << "/usr/local/lib/papyrion" << ""
+    QTest::newRow("build tree program") << "/src/build"
+                                        << "/usr/local/lib/papyrion"
+                                        << ""
                                         << QStringList{"/src/build/lib/papyrion", "/src/lib/papyrion",
-                                                       "/usr/local/lib/papyrion"};
-    QTest::newRow("build tree test") << "/src/build/tests" << "/usr/local/lib/papyrion" << ""
+                                               "/usr/local/lib/papyrion"};
+    QTest::newRow("build tree test") << "/src/build/tests"
+                                     << "/usr/local/lib/papyrion"
+                                     << ""
                                      << QStringList{"/src/build/tests/lib/papyrion", "/src/build/lib/papyrion",
-                                                    "/usr/local/lib/papyrion"};
-    QTest::newRow("installed, prefix once") << "/usr/local/bin" << "/usr/local/lib/papyrion/" << ""
+                                            "/usr/local/lib/papyrion"};
+    QTest::newRow("installed, prefix once") << "/usr/local/bin"
+                                            << "/usr/local/lib/papyrion/"
+                                            << ""
                                             << QStringList{"/usr/local/bin/lib/papyrion", "/usr/local/lib/papyrion"};
-    QTest::newRow("override alone") << "/usr/local/bin" << "/usr/local/lib/papyrion" << "/opt/mods/"
+    QTest::newRow("override alone") << "/usr/local/bin"
+                                    << "/usr/local/lib/papyrion"
+                                    << "/opt/mods/"
                                     << QStringList{"/opt/mods"};
-    QTest::newRow("no configured prefix") << "/opt/p/bin" << "" << ""
+    QTest::newRow("no configured prefix") << "/opt/p/bin"
+                                          << ""
+                                          << ""
                                           << QStringList{"/opt/p/bin/lib/papyrion", "/opt/p/lib/papyrion"};
 }
 

@@ -37,7 +37,9 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
-enum class Fault { DiskFull, ReadOnlyFile, ReadOnlyFolder };
+enum class Fault { DiskFull,
+    ReadOnlyFile,
+    ReadOnlyFolder };
 
 } // namespace
 
@@ -167,7 +169,7 @@ void TestReplaceFile::settingsOnAFullDiskStayAsTheyWere()
     disk.makeRoom();
     QVERIFY(ini.write(QStringLiteral("Papyrion"), QStringLiteral("DocumentDirectory"), QStringLiteral("/elsewhere")));
     QCOMPARE(ini.read(QStringLiteral("Papyrion"), QStringLiteral("DocumentDirectory"), QString(), 256),
-             QStringLiteral("/elsewhere"));
+        QStringLiteral("/elsewhere"));
 }
 
 void TestReplaceFile::sameFileFollowsLinks()

@@ -37,16 +37,26 @@ void TestSettings::readRules_data()
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << QByteArray("[Windows]\nInitDir=/scans\n") << "Windows" << "InitDir" << 99 << "/scans";
-    QTest::newRow("blanks trimmed") << QByteArray("[Windows]\nInitDir =   /scans  \n") << "Windows" << "InitDir" << 99 << "/scans";
-    QTest::newRow("capacity cuts") << QByteArray("[Windows]\nWidth=12000\n") << "Windows" << "Width" << 5 << "1200";
-    QTest::newRow("case of section and key") << QByteArray("[Querydefault]\nfield1=3\n") << "QueryDefault" << "Field1" << 5 << "3";
-    QTest::newRow("missing key gives default") << QByteArray("[Windows]\nOther=1\n") << "Windows" << "Width" << 5 << "75";
-    QTest::newRow("default also cut") << QByteArray("") << "Windows" << "Width" << 2 << "7";
-    QTest::newRow("key of other section not taken") << QByteArray("[Print]\nWidth=5\n[Windows]\n") << "Windows" << "Width" << 5 << "75";
-    QTest::newRow("trailing NUL dropped") << QByteArray("[Database]\nTable=Letters\0\n", 24) << "Database" << "Table" << 30 << "Letters";
-    QTest::newRow("crlf file") << QByteArray("[Database]\r\nTable=Letters\r\n") << "Database" << "Table" << 30 << "Letters";
-    QTest::newRow("comment ignored") << QByteArray("[Database]\n;Table=Old\nTable=New\n") << "Database" << "Table" << 30 << "New";
+    QTest::newRow("plain") << QByteArray("[Windows]\nInitDir=/scans\n") << "Windows"
+                           << "InitDir" << 99 << "/scans";
+    QTest::newRow("blanks trimmed") << QByteArray("[Windows]\nInitDir =   /scans  \n") << "Windows"
+                                    << "InitDir" << 99 << "/scans";
+    QTest::newRow("capacity cuts") << QByteArray("[Windows]\nWidth=12000\n") << "Windows"
+                                   << "Width" << 5 << "1200";
+    QTest::newRow("case of section and key") << QByteArray("[Querydefault]\nfield1=3\n") << "QueryDefault"
+                                             << "Field1" << 5 << "3";
+    QTest::newRow("missing key gives default") << QByteArray("[Windows]\nOther=1\n") << "Windows"
+                                               << "Width" << 5 << "75";
+    QTest::newRow("default also cut") << QByteArray("") << "Windows"
+                                      << "Width" << 2 << "7";
+    QTest::newRow("key of other section not taken") << QByteArray("[Print]\nWidth=5\n[Windows]\n") << "Windows"
+                                                    << "Width" << 5 << "75";
+    QTest::newRow("trailing NUL dropped") << QByteArray("[Database]\nTable=Letters\0\n", 24) << "Database"
+                                          << "Table" << 30 << "Letters";
+    QTest::newRow("crlf file") << QByteArray("[Database]\r\nTable=Letters\r\n") << "Database"
+                               << "Table" << 30 << "Letters";
+    QTest::newRow("comment ignored") << QByteArray("[Database]\n;Table=Old\nTable=New\n") << "Database"
+                                     << "Table" << 30 << "New";
 }
 
 void TestSettings::readRules()
@@ -201,12 +211,12 @@ void TestSettings::writeKeepsOtherLines()
                               "[Print]\nScale=0\n";
     home.writeIni(before);
     QVERIFY(WriteSetting(home.state, QStringLiteral("windows"), QStringLiteral("initdir"),
-                         QStringLiteral("/new")));
+        QStringLiteral("/new")));
     QByteArray expected = before;
     expected.replace("InitDir=/old", "initdir=/new");
     QCOMPARE(home.readIni(), expected);
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Windows"), QStringLiteral("InitDir"), {}, 99),
-             QStringLiteral("/new"));
+        QStringLiteral("/new"));
 }
 
 void TestSettings::longPathsSurviveLoadAndExit()
@@ -215,7 +225,8 @@ void TestSettings::longPathsSurviveLoadAndExit()
     const QString deep = QStringLiteral("/archive/") + QString(150, QLatin1Char('d')) + QStringLiteral("/scans 1997");
     TestHome home;
     home.writeIni(QStringLiteral("[Windows]\nInitDir=%1\nWidth=123456\n[Database]\nFixedPath=%1\nSubstitution=%1\n")
-                      .arg(deep).toUtf8());
+                      .arg(deep)
+                      .toUtf8());
     LoadSettings(home.state, 19200, 14400);
     QCOMPARE(home.state.preferences.LastImageDirectory, deep);
     QCOMPARE(home.state.preferences.FixedPath, deep);

@@ -73,7 +73,7 @@ QByteArray sha1(const QString &path)
 QStringList leftovers(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.part"), QStringLiteral(".*.part"), QStringLiteral("*-journal")},
-                               QDir::Files | QDir::Hidden);
+        QDir::Files | QDir::Hidden);
 }
 
 // The companion reader's stream, built by hand for a stand-in reader.
@@ -274,7 +274,7 @@ void TestAccessImport::everyValueMatchesTheExport()
     const QStringList exported = QString::fromUtf8(mdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), source}))
                                      .split(u'\n', Qt::SkipEmptyParts)
                                      .filter(QRegularExpression(QStringLiteral("^(?!MSys)"),
-                                                                QRegularExpression::CaseInsensitiveOption));
+                                         QRegularExpression::CaseInsensitiveOption));
     QVERIFY(!exported.isEmpty());
     QCOMPARE(r.tables, exported);
 
@@ -285,10 +285,10 @@ void TestAccessImport::everyValueMatchesTheExport()
         // Unusual separators and no quotes keep text as it is; binary as hex; dates in the
         // layer's order of parts.
         const QByteArray csv = mdbTool(QStringLiteral("mdb-export"),
-                                       {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\x1f"),
-                                        QStringLiteral("-R"), QStringLiteral("\x1e"), QStringLiteral("-b"), QStringLiteral("hex"),
-                                        QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-                                        QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), source, table});
+            {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("\x1f"),
+                QStringLiteral("-R"), QStringLiteral("\x1e"), QStringLiteral("-b"), QStringLiteral("hex"),
+                QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), source, table});
         QList<QByteArray> rows = csv.split('\x1e');
         if (!rows.isEmpty() && rows.last().isEmpty())
             rows.removeLast();
@@ -304,7 +304,9 @@ void TestAccessImport::everyValueMatchesTheExport()
                 const QString expected = QString::fromUtf8(cells.at(c));
                 const QVariant v = rs->Value(c);
                 const QString where = QStringLiteral("%1.%2 row %3: export \"%4\", imported \"%5\"")
-                                          .arg(table, f.Name).arg(row).arg(expected.left(60), v.toString().left(60));
+                                          .arg(table, f.Name)
+                                          .arg(row)
+                                          .arg(expected.left(60), v.toString().left(60));
                 // The export prints a null and an empty text alike.
                 if (expected.isEmpty() && f.Type != FieldType::Boolean) {
                     QVERIFY2(!v.isValid() || v.toString().isEmpty() || v.toByteArray().isEmpty(), qPrintable(where));
@@ -318,7 +320,9 @@ void TestAccessImport::everyValueMatchesTheExport()
                     QVERIFY2(v.toLongLong() == 0 || v.toLongLong() == -1, qPrintable(where));
                     actual = v.toLongLong() ? QStringLiteral("1") : QStringLiteral("0");
                     break;
-                case FieldType::Byte: case FieldType::Integer: case FieldType::Long:
+                case FieldType::Byte:
+                case FieldType::Integer:
+                case FieldType::Long:
                     QCOMPARE(v.typeId(), QMetaType::LongLong);
                     actual = QString::number(v.toLongLong());
                     break;
@@ -381,14 +385,20 @@ void TestAccessImport::fieldTypesAndSizesFollowTheDeclaredTypes()
     const QString schema = QString::fromUtf8(mdbTool(QStringLiteral("mdb-schema"), {source, QStringLiteral("access")}));
     static const QRegularExpression tableRe(QStringLiteral("CREATE TABLE \\[([^\\]]+)\\]\\s*\\(([^;]*)\\);"));
     static const QRegularExpression fieldRe(QStringLiteral("\\[([^\\]]+)\\]\\s+([A-Za-z/ ]+?)(?:\\s*\\((\\d+)\\))?(?: NOT NULL)?,?\\s*$"),
-                                            QRegularExpression::MultilineOption);
+        QRegularExpression::MultilineOption);
     const QHash<QString, int> codes{
-        {QStringLiteral("Boolean"), FieldType::Boolean}, {QStringLiteral("Byte"), FieldType::Byte},
-        {QStringLiteral("Integer"), FieldType::Integer}, {QStringLiteral("Long Integer"), FieldType::Long},
-        {QStringLiteral("Currency"), FieldType::Currency}, {QStringLiteral("Single"), FieldType::Single},
-        {QStringLiteral("Double"), FieldType::Double}, {QStringLiteral("DateTime"), FieldType::Date},
-        {QStringLiteral("Text"), FieldType::Text}, {QStringLiteral("Memo/Hyperlink"), FieldType::Memo},
-        {QStringLiteral("OLE"), FieldType::Binary}, {QStringLiteral("Binary"), FieldType::Binary},
+        {QStringLiteral("Boolean"), FieldType::Boolean},
+        {QStringLiteral("Byte"), FieldType::Byte},
+        {QStringLiteral("Integer"), FieldType::Integer},
+        {QStringLiteral("Long Integer"), FieldType::Long},
+        {QStringLiteral("Currency"), FieldType::Currency},
+        {QStringLiteral("Single"), FieldType::Single},
+        {QStringLiteral("Double"), FieldType::Double},
+        {QStringLiteral("DateTime"), FieldType::Date},
+        {QStringLiteral("Text"), FieldType::Text},
+        {QStringLiteral("Memo/Hyperlink"), FieldType::Memo},
+        {QStringLiteral("OLE"), FieldType::Binary},
+        {QStringLiteral("Binary"), FieldType::Binary},
         {QStringLiteral("Replication ID"), FieldType::Text},
     };
     int fields = 0;
@@ -437,23 +447,24 @@ void TestAccessImport::indexesKeepNamesAndUniqueness()
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db->handle(), "SELECT il.name, il.\"unique\", il.origin, "
                                          "(SELECT group_concat(name) FROM pragma_index_info(il.name)) "
-                                         "FROM pragma_index_list(?1) il", -1, &st, nullptr);
+                                         "FROM pragma_index_list(?1) il",
+            -1, &st, nullptr);
         const QByteArray t = table.toUtf8();
         sqlite3_bind_text(st, 1, t.constData(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString origin = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
             const QString name = origin == QLatin1String("pk")
-                                     ? QStringLiteral("PrimaryKey")
-                                     : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+                ? QStringLiteral("PrimaryKey")
+                : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             found[name] = {sqlite3_column_int(st, 1) != 0,
-                           QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)))};
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)))};
         }
         sqlite3_finalize(st);
         return found;
     };
     using Found = QMap<QString, QPair<bool, QString>>;
     QCOMPARE(indexes(QStringLiteral("Table1")),
-             (Found{{QStringLiteral("PrimaryKey"), {true, QStringLiteral("A")}}, {QStringLiteral("B"), {false, QStringLiteral("B")}}}));
+        (Found{{QStringLiteral("PrimaryKey"), {true, QStringLiteral("A")}}, {QStringLiteral("B"), {false, QStringLiteral("B")}}}));
     QCOMPARE(indexes(QStringLiteral("Table2")).value(QStringLiteral("id")), qMakePair(false, QStringLiteral("column1")));
     // An index name another table already uses is kept with the table's name in front.
     QVERIFY(indexes(QStringLiteral("Table3")).contains(QStringLiteral("Table3_id")));
@@ -477,7 +488,7 @@ void TestAccessImport::indexesKeepNamesAndUniqueness()
 void TestAccessImport::damagedFilesAreRefusedQuickly_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<qint64>("cutAt");  // -1: whole file
+    QTest::addColumn<qint64>("cutAt"); // -1: whole file
     QTest::addColumn<int>("pageSize");
     QTest::addColumn<int>("damagedPage"); // -1: none
     // Cut inside a page, and cut at a page boundary so that only the reader notices.
@@ -602,8 +613,10 @@ void TestAccessImport::unreadableIndexesAreAWarning_data()
     // Index definitions the Access library cannot follow while the rows read whole: a logical
     // index numbered in a way the library does not expect, and an index that names a field
     // that is no longer there.
-    QTest::newRow("index numbered unexpectedly") << "renumbered" << "can't find index #0";
-    QTest::newRow("index on a deleted field") << "deleted field" << "can't find column with internal id 99";
+    QTest::newRow("index numbered unexpectedly") << "renumbered"
+                                                 << "can't find index #0";
+    QTest::newRow("index on a deleted field") << "deleted field"
+                                              << "can't find column with internal id 99";
 }
 
 void TestAccessImport::unreadableIndexesAreAWarning()
@@ -637,8 +650,8 @@ void TestAccessImport::unreadableIndexesAreAWarning()
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.warnings.size(), 1);
     QVERIFY2(r.warnings.first().contains(QLatin1String("indexes of table Table1 cannot be read"))
-                 && r.warnings.first().contains(said),
-             qPrintable(r.warnings.first()));
+            && r.warnings.first().contains(said),
+        qPrintable(r.warnings.first()));
     auto db = Database::open(target, false, true);
     auto rs = db->openRecordset(QStringLiteral("SELECT Count(*) FROM [Table1]"));
     QCOMPARE(rs->Value(0).toInt(), 2);

@@ -48,7 +48,7 @@ static void writeFile(const QString &path, const QByteArray &bytes)
 
 void TestDatabase::openRefusesWhatIsNotADatabase_data()
 {
-    QTest::addColumn<QByteArray>("content");   // null: no file at all
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("says");
 
@@ -114,14 +114,14 @@ QString TestDatabase::makeLetters(QTemporaryDir &dir, int rows)
 {
     const QString path = dir.filePath(QStringLiteral("letters.db"));
     auto db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                       {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                        {QStringLiteral("Sender"), FieldType::Text, 40},
-                                        {QStringLiteral("Received"), FieldType::Date, 0},
-                                        {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+        {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+            {QStringLiteral("Sender"), FieldType::Text, 40},
+            {QStringLiteral("Received"), FieldType::Date, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 200}});
     for (int i = 1; i <= rows; ++i)
         db->Execute(QStringLiteral("INSERT INTO [Letters] VALUES (?, ?, ?, ?)"),
-                    {i, QStringLiteral("Sender %1").arg(i), QStringLiteral("1997-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                     QStringLiteral("/scans/%1.tif").arg(i)});
+            {i, QStringLiteral("Sender %1").arg(i), QStringLiteral("1997-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                QStringLiteral("/scans/%1.tif").arg(i)});
     return path;
 }
 
@@ -212,12 +212,12 @@ void TestDatabase::createDatabaseRoundTripsFieldDefinitions()
 {
     QTemporaryDir dir;
     const QList<FieldDef> fields = {
-        {QStringLiteral("Flag"), FieldType::Boolean, 0},   {QStringLiteral("Small"), FieldType::Byte, 0},
-        {QStringLiteral("Count"), FieldType::Integer, 0},  {QStringLiteral("LetterNo"), FieldType::Long, 0},
-        {QStringLiteral("Fee"), FieldType::Currency, 0},   {QStringLiteral("Ratio"), FieldType::Single, 0},
-        {QStringLiteral("Weight"), FieldType::Double, 0},  {QStringLiteral("Received"), FieldType::Date, 0},
-        {QStringLiteral("Sender"), FieldType::Text, 40},   {QStringLiteral("Scan"), FieldType::Binary, 0},
-        {QStringLiteral("Notes"), FieldType::Memo, 0},     {QStringLiteral("Imagefile"), FieldType::Text, 128}};
+        {QStringLiteral("Flag"), FieldType::Boolean, 0}, {QStringLiteral("Small"), FieldType::Byte, 0},
+        {QStringLiteral("Count"), FieldType::Integer, 0}, {QStringLiteral("LetterNo"), FieldType::Long, 0},
+        {QStringLiteral("Fee"), FieldType::Currency, 0}, {QStringLiteral("Ratio"), FieldType::Single, 0},
+        {QStringLiteral("Weight"), FieldType::Double, 0}, {QStringLiteral("Received"), FieldType::Date, 0},
+        {QStringLiteral("Sender"), FieldType::Text, 40}, {QStringLiteral("Scan"), FieldType::Binary, 0},
+        {QStringLiteral("Notes"), FieldType::Memo, 0}, {QStringLiteral("Imagefile"), FieldType::Text, 128}};
     Database::CreateDatabase(dir.filePath(QStringLiteral("new.db")), QStringLiteral("Mixed"), fields);
     auto db = Database::open(dir.filePath(QStringLiteral("new.db")));
     const TableDef t = db->tableDef(QStringLiteral("Mixed"));
@@ -342,15 +342,14 @@ void TestDatabase::utf8IsTheSameTextAsText()
     auto db = Database::open(makeLetters(dir, 0));
     const QString insert = QStringLiteral("INSERT INTO [Letters] VALUES (?, ?, ?, ?)");
     db->Execute(insert, {QVariant(), QString(), QVariant(), QVariant()});
-    db->Execute(insert, {-42, QStringLiteral("M\u00fcller \u00bd\tTab"), QStringLiteral("3/4/97"),
-                         QByteArray("\x01\xff", 2)});
+    db->Execute(insert, {-42, QStringLiteral("M\u00fcller \u00bd\tTab"), QStringLiteral("3/4/97"), QByteArray("\x01\xff", 2)});
     db->Execute(insert, {0.1, QStringLiteral("x"), QStringLiteral("1996-12-01 09:30:00"), 9007199254740993LL});
     const QList<QStringList> expected = {
         {QString(), QString(), QString(), QString()},
         {QStringLiteral("-42"), QStringLiteral("M\u00fcller \u00bd\tTab"), QStringLiteral("1997-03-04"),
-         QStringLiteral("01ff")},
+            QStringLiteral("01ff")},
         {QStringLiteral("0.1"), QStringLiteral("x"), QStringLiteral("1996-12-01 09:30:00"),
-         QStringLiteral("9007199254740993")},
+            QStringLiteral("9007199254740993")},
     };
     auto rs = db->openRecordset(QStringLiteral("Letters"));
     QByteArray scratch;
@@ -431,8 +430,8 @@ void TestDatabase::interruptedWriterIsPlayedBackOnReadOnlyOpen()
     QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE T (a TEXT);"
                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                               "INSERT INTO T SELECT printf('%0200d', i) FROM n;",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
+                 nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     // A writer killed in the middle of a transaction big enough to spill into the file.
@@ -460,31 +459,39 @@ void TestDatabase::interruptedWriterIsPlayedBackOnReadOnlyOpen()
 
 void TestDatabase::recordSetsOverEveryShape_data()
 {
-    QTest::addColumn<QString>("schema");     // statements run before opening, split at ';'
+    QTest::addColumn<QString>("schema"); // statements run before opening, split at ';'
     QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("rows");       // first column of every row, forward, joined by ','
+    QTest::addColumn<QString>("rows"); // first column of every row, forward, joined by ','
 
     const QString people = QStringLiteral("CREATE TABLE P (Name TEXT, Age LONG);"
                                           "INSERT INTO P VALUES ('Ann', 30);INSERT INTO P VALUES ('Bob', 40);"
                                           "INSERT INTO P VALUES ('Cy', 50)");
     QTest::newRow("view by name") << people + QStringLiteral(";CREATE VIEW Older AS SELECT Name FROM P WHERE Age > 35")
-                                  << "Older" << "Bob,Cy";
+                                  << "Older"
+                                  << "Bob,Cy";
     QTest::newRow("select from view") << people + QStringLiteral(";CREATE VIEW Older AS SELECT Name FROM P WHERE Age > 35")
-                                      << "SELECT * FROM [Older] WHERE Name LIKE 'C*'" << "Cy";
+                                      << "SELECT * FROM [Older] WHERE Name LIKE 'C*'"
+                                      << "Cy";
     QTest::newRow("column named like the row key")
         << QStringLiteral("CREATE TABLE K (_rowid_ LONG, Name TEXT);INSERT INTO K VALUES (7, 'a');"
                           "INSERT INTO K VALUES (7, 'b');INSERT INTO K VALUES (1, 'c')")
-        << "SELECT Name FROM K" << "a,b,c";
+        << "SELECT Name FROM K"
+        << "a,b,c";
     QTest::newRow("every row-key alias taken")
         << QStringLiteral("CREATE TABLE K (_rowid_ LONG, rowid LONG, oid TEXT);INSERT INTO K VALUES (2, 2, 'x');"
                           "INSERT INTO K VALUES (2, 2, 'y')")
-        << "SELECT rowid, oid FROM K" << "2,2";
-    QTest::newRow("comment before SELECT") << people << "/* note */ SELECT Name FROM P" << "Ann,Bob,Cy";
-    QTest::newRow("line comment before SELECT") << people << "-- note\nSELECT Name FROM P WHERE Age = 40" << "Bob";
-    QTest::newRow("no blank after SELECT") << people << "SELECT*FROM P WHERE Age < 45" << "Ann,Bob";
+        << "SELECT rowid, oid FROM K"
+        << "2,2";
+    QTest::newRow("comment before SELECT") << people << "/* note */ SELECT Name FROM P"
+                                           << "Ann,Bob,Cy";
+    QTest::newRow("line comment before SELECT") << people << "-- note\nSELECT Name FROM P WHERE Age = 40"
+                                                << "Bob";
+    QTest::newRow("no blank after SELECT") << people << "SELECT*FROM P WHERE Age < 45"
+                                           << "Ann,Bob";
     QTest::newRow("table named like a statement")
         << QStringLiteral("CREATE TABLE [Select list] (Name TEXT);INSERT INTO [Select list] VALUES ('z')")
-        << "Select list" << "z";
+        << "Select list"
+        << "z";
 }
 
 void TestDatabase::recordSetsOverEveryShape()
@@ -494,20 +501,20 @@ void TestDatabase::recordSetsOverEveryShape()
     QFETCH(QString, rows);
     QTemporaryDir dir;
     try {
-    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("shapes.db")), QStringLiteral("Unused"),
-                                       {{QStringLiteral("X"), FieldType::Long, 0}});
-    for (const QString &statement : schema.split(QLatin1Char(';')))
-        db->Execute(statement);
-    auto rs = db->openRecordset(source);
-    QStringList forward;
-    for (; !rs->isEOF(); rs->MoveNext())
-        forward << rs->Text(0);
-    QCOMPARE(forward.join(QLatin1Char(',')), rows);
-    // And back again: the same rows, none lost to a key that is not the row's own.
-    QStringList backward;
-    for (rs->MoveLast(); !rs->isBOF(); rs->MovePrevious())
-        backward.prepend(rs->Text(0));
-    QCOMPARE(backward.join(QLatin1Char(',')), rows);
+        auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("shapes.db")), QStringLiteral("Unused"),
+            {{QStringLiteral("X"), FieldType::Long, 0}});
+        for (const QString &statement : schema.split(QLatin1Char(';')))
+            db->Execute(statement);
+        auto rs = db->openRecordset(source);
+        QStringList forward;
+        for (; !rs->isEOF(); rs->MoveNext())
+            forward << rs->Text(0);
+        QCOMPARE(forward.join(QLatin1Char(',')), rows);
+        // And back again: the same rows, none lost to a key that is not the row's own.
+        QStringList backward;
+        for (rs->MoveLast(); !rs->isBOF(); rs->MovePrevious())
+            backward.prepend(rs->Text(0));
+        QCOMPARE(backward.join(QLatin1Char(',')), rows);
     } catch (const DbError &e) {
         QFAIL(qPrintable(e.text()));
     }

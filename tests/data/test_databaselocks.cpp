@@ -113,10 +113,14 @@ void TestDatabaseLocks::recordSurvivesOtherReadersAndKill_data()
     QTest::addColumn<QString>("how");    // how the holder looks into the file a second time
     QTest::addColumn<QString>("reader"); // the other process that reads and closes
 
-    QTest::newRow("query window's connection; sqlite3 reads") << "second connection" << "sqlite3";
-    QTest::newRow("query window's connection; another instance exits") << "second connection" << "instance";
-    QTest::newRow("selection window's Access test; sqlite3 reads") << "Access signature test" << "sqlite3";
-    QTest::newRow("database shown as an image; sqlite3 reads") << "opened as an image" << "sqlite3";
+    QTest::newRow("query window's connection; sqlite3 reads") << "second connection"
+                                                              << "sqlite3";
+    QTest::newRow("query window's connection; another instance exits") << "second connection"
+                                                                       << "instance";
+    QTest::newRow("selection window's Access test; sqlite3 reads") << "Access signature test"
+                                                                   << "sqlite3";
+    QTest::newRow("database shown as an image; sqlite3 reads") << "opened as an image"
+                                                               << "sqlite3";
 }
 
 void TestDatabaseLocks::recordSurvivesOtherReadersAndKill()
@@ -164,7 +168,7 @@ void TestDatabaseLocks::recordSurvivesOtherReadersAndKill()
         runProgram(QStringLiteral("sqlite3"), {path, QStringLiteral("SELECT Supplier FROM Invoices ORDER BY rowid")});
     QCOMPARE(third.exitCode, 0);
     QCOMPARE(QString::fromUtf8(third.out).split(u'\n', Qt::SkipEmptyParts),
-             (QStringList{QStringLiteral("Gas Works"), Supplier}));
+        (QStringList{QStringLiteral("Gas Works"), Supplier}));
 }
 
 int main(int argc, char **argv)

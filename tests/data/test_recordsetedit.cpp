@@ -36,13 +36,13 @@ static QString lettersDb(QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("letters.db"));
     Database::CreateDatabase(path, QStringLiteral("Letters"),
-                             {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                              {QStringLiteral("Sender"), FieldType::Text, 10},
-                              {QStringLiteral("Received"), FieldType::Date, 0},
-                              {QStringLiteral("Urgent"), FieldType::Boolean, 0},
-                              {QStringLiteral("Pages"), FieldType::Byte, 0},
-                              {QStringLiteral("Fee"), FieldType::Currency, 0},
-                              {QStringLiteral("Imagefile"), FieldType::Text, 100}});
+        {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+            {QStringLiteral("Sender"), FieldType::Text, 10},
+            {QStringLiteral("Received"), FieldType::Date, 0},
+            {QStringLiteral("Urgent"), FieldType::Boolean, 0},
+            {QStringLiteral("Pages"), FieldType::Byte, 0},
+            {QStringLiteral("Fee"), FieldType::Currency, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 100}});
     return path;
 }
 
@@ -187,7 +187,8 @@ void TestRecordsetEdit::valuesAreStoredInTheirKind()
     // Read through plain SQLite so that what is in the file is checked, not the layer's view.
     sqlite3_stmt *st = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db->handle(), QStringLiteral("SELECT \"%1\" FROM Letters").arg(field).toUtf8().constData(),
-                                -1, &st, nullptr), SQLITE_OK);
+                 -1, &st, nullptr),
+        SQLITE_OK);
     QCOMPARE(sqlite3_step(st), SQLITE_ROW);
     const int type = sqlite3_column_type(st, 0);
     QVariant got;
@@ -289,12 +290,18 @@ void TestRecordsetEdit::indexSeek_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expansion"); // empty: NoMatch
-    QTest::newRow("exact") << "mr" << "mister";
-    QTest::newRow("other case") << "Mr" << "mister";
-    QTest::newRow("unicode case") << "ÄG" << "Aktiengesellschaft";
-    QTest::newRow("apostrophe") << "o'" << "O'Neil";
-    QTest::newRow("missing") << "xyz" << "";
-    QTest::newRow("prefix is not a match") << "m" << "";
+    QTest::newRow("exact") << "mr"
+                           << "mister";
+    QTest::newRow("other case") << "Mr"
+                                << "mister";
+    QTest::newRow("unicode case") << "ÄG"
+                                  << "Aktiengesellschaft";
+    QTest::newRow("apostrophe") << "o'"
+                                << "O'Neil";
+    QTest::newRow("missing") << "xyz"
+                             << "";
+    QTest::newRow("prefix is not a match") << "m"
+                                           << "";
 }
 
 void TestRecordsetEdit::indexSeek()
@@ -305,8 +312,8 @@ void TestRecordsetEdit::indexSeek()
     const QString path = dir.filePath(QStringLiteral("AUTOTEXT.MDB"));
     {
         auto db = Database::CreateDatabase(path, QStringLiteral("AUTOTEXT"),
-                                           {{QStringLiteral("Code"), FieldType::Text, 12},
-                                            {QStringLiteral("Expansion"), FieldType::Memo, 0}});
+            {{QStringLiteral("Code"), FieldType::Text, 12},
+                {QStringLiteral("Expansion"), FieldType::Memo, 0}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Code")});
         db->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] VALUES ('dr', 'doctor'), ('mr', 'mister'), "
                                    "('äg', 'Aktiengesellschaft'), ('o''', 'O''Neil')"));

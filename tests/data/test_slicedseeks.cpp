@@ -33,14 +33,14 @@ void TestSlicedSeeks::initTestCase()
     QVERIFY(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("sliced.db"));
     std::unique_ptr<Database> db = Database::CreateDatabase(m_path, QStringLiteral("Letters"),
-                                       {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                        {QStringLiteral("Sender"), FieldType::Text, 20}});
+        {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+            {QStringLiteral("Sender"), FieldType::Text, 20}});
     sqlite3 *h = db->handle();
     QCOMPARE(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_stmt *ins = nullptr;
     QCOMPARE(sqlite3_prepare_v2(h, "INSERT INTO Letters(_rowid_, LetterNo, Sender) VALUES (?1, ?1, ?2)", -1, &ins,
-                                nullptr),
-             SQLITE_OK);
+                 nullptr),
+        SQLITE_OK);
     QList<qint64> keys = kMatchKeys;
     for (qint64 k = 1; k <= 20000; ++k)
         if (!keys.contains(k))

@@ -50,25 +50,44 @@ void TestSqlDialect::translation_data()
                                       << "SELECT \"Sender\", \"Received\",  \"Imagefile\" FROM \"Letters\" WHERE \"LetterNo\"  BETWEEN 100 AND 200 AND \"Received\"  >= '1997-01-01'";
     QTest::newRow("three criteria") << "SELECT [Sender], [Received],  [Imagefile] FROM [Letters] WHERE  ( [Sender]  LIKE '*son*' OR [LetterNo]  IN (3,5,8) )  AND [Received]  = #3/4/97#"
                                     << "SELECT \"Sender\", \"Received\",  \"Imagefile\" FROM \"Letters\" WHERE  ( \"Sender\"  LIKE '*son*' OR \"LetterNo\"  IN (3,5,8) )  AND \"Received\"  = '1997-03-04'";
-    QTest::newRow("in list of texts") << "[Sender]  IN ('Smith','Jones')" << "\"Sender\"  IN ('Smith','Jones')";
-    QTest::newRow("doubled apostrophe") << "WHERE [Sender] = 'O''Hara'" << "WHERE \"Sender\" = 'O''Hara'";
-    QTest::newRow("O'Neil* pattern") << "WHERE [Name] LIKE 'O''Neil*'" << "WHERE \"Name\" LIKE 'O''Neil*'";
-    QTest::newRow("brackets inside text") << "WHERE [a] = '[not a name]'" << "WHERE \"a\" = '[not a name]'";
-    QTest::newRow("doubled bracket in a name") << "SELECT [a]]b c] FROM [T]]]" << "SELECT \"a]b c\" FROM \"T]\"";
-    QTest::newRow("quote in a name") << "[say \"hi\"] = 1" << "\"say \"\"hi\"\"\" = 1";
-    QTest::newRow("hash inside text") << "WHERE [a] LIKE '#12#'" << "WHERE \"a\" LIKE '#12#'";
-    QTest::newRow("star and semicolon inside text") << "WHERE [a] = '*; DROP TABLE x'" << "WHERE \"a\" = '*; DROP TABLE x'";
-    QTest::newRow("apostrophe inside name") << "SELECT [O'Neil] FROM [T]" << "SELECT \"O'Neil\" FROM \"T\"";
-    QTest::newRow("quote inside name") << "SELECT [say \"hi\"] FROM [T]" << "SELECT \"say \"\"hi\"\"\" FROM \"T\"";
-    QTest::newRow("name with blanks") << "SELECT * FROM [My Letters]" << "SELECT * FROM \"My Letters\"";
-    QTest::newRow("double-quoted text") << "WHERE [a] = \"it's\"" << "WHERE \"a\" = 'it''s'";
-    QTest::newRow("iso date") << "WHERE [d] < #1997-12-31#" << "WHERE \"d\" < '1997-12-31'";
-    QTest::newRow("date with time") << "WHERE [d] < #3/4/97 10:30 PM#" << "WHERE \"d\" < '1997-03-04 22:30:00'";
-    QTest::newRow("dotted date is day first") << "WHERE [d] = #03.11.2026#" << "WHERE \"d\" = '2026-11-03'";
-    QTest::newRow("concatenation") << "SELECT [a] & 'x' FROM [T]" << "SELECT \"a\" || 'x' FROM \"T\"";
-    QTest::newRow("true and false") << "WHERE [f] = True OR [g] = false" << "WHERE \"f\" = -1 OR \"g\" = 0";
-    QTest::newRow("trailing semicolon") << "SELECT * FROM [T];" << "SELECT * FROM \"T\"";
-    QTest::newRow("only select list") << "SELECT  [Imagefile] FROM [T]" << "SELECT  \"Imagefile\" FROM \"T\"";
+    QTest::newRow("in list of texts") << "[Sender]  IN ('Smith','Jones')"
+                                      << "\"Sender\"  IN ('Smith','Jones')";
+    QTest::newRow("doubled apostrophe") << "WHERE [Sender] = 'O''Hara'"
+                                        << "WHERE \"Sender\" = 'O''Hara'";
+    QTest::newRow("O'Neil* pattern") << "WHERE [Name] LIKE 'O''Neil*'"
+                                     << "WHERE \"Name\" LIKE 'O''Neil*'";
+    QTest::newRow("brackets inside text") << "WHERE [a] = '[not a name]'"
+                                          << "WHERE \"a\" = '[not a name]'";
+    QTest::newRow("doubled bracket in a name") << "SELECT [a]]b c] FROM [T]]]"
+                                               << "SELECT \"a]b c\" FROM \"T]\"";
+    QTest::newRow("quote in a name") << "[say \"hi\"] = 1"
+                                     << "\"say \"\"hi\"\"\" = 1";
+    QTest::newRow("hash inside text") << "WHERE [a] LIKE '#12#'"
+                                      << "WHERE \"a\" LIKE '#12#'";
+    QTest::newRow("star and semicolon inside text") << "WHERE [a] = '*; DROP TABLE x'"
+                                                    << "WHERE \"a\" = '*; DROP TABLE x'";
+    QTest::newRow("apostrophe inside name") << "SELECT [O'Neil] FROM [T]"
+                                            << "SELECT \"O'Neil\" FROM \"T\"";
+    QTest::newRow("quote inside name") << "SELECT [say \"hi\"] FROM [T]"
+                                       << "SELECT \"say \"\"hi\"\"\" FROM \"T\"";
+    QTest::newRow("name with blanks") << "SELECT * FROM [My Letters]"
+                                      << "SELECT * FROM \"My Letters\"";
+    QTest::newRow("double-quoted text") << "WHERE [a] = \"it's\""
+                                        << "WHERE \"a\" = 'it''s'";
+    QTest::newRow("iso date") << "WHERE [d] < #1997-12-31#"
+                              << "WHERE \"d\" < '1997-12-31'";
+    QTest::newRow("date with time") << "WHERE [d] < #3/4/97 10:30 PM#"
+                                    << "WHERE \"d\" < '1997-03-04 22:30:00'";
+    QTest::newRow("dotted date is day first") << "WHERE [d] = #03.11.2026#"
+                                              << "WHERE \"d\" = '2026-11-03'";
+    QTest::newRow("concatenation") << "SELECT [a] & 'x' FROM [T]"
+                                   << "SELECT \"a\" || 'x' FROM \"T\"";
+    QTest::newRow("true and false") << "WHERE [f] = True OR [g] = false"
+                                    << "WHERE \"f\" = -1 OR \"g\" = 0";
+    QTest::newRow("trailing semicolon") << "SELECT * FROM [T];"
+                                        << "SELECT * FROM \"T\"";
+    QTest::newRow("only select list") << "SELECT  [Imagefile] FROM [T]"
+                                      << "SELECT  \"Imagefile\" FROM \"T\"";
 }
 
 void TestSqlDialect::translation()
@@ -82,13 +101,20 @@ void TestSqlDialect::refusedStatements_data()
 {
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("says");
-    QTest::newRow("open apostrophe") << "SELECT * FROM [T] WHERE [a] = 'O'Neil'" << "apostrophe";
-    QTest::newRow("open bracket") << "SELECT [a FROM [T]" << "bracket";
-    QTest::newRow("open date") << "SELECT * FROM [T] WHERE [d] = #1/1/97" << "#";
-    QTest::newRow("bad date") << "SELECT * FROM [T] WHERE [d] = #2/30/97#" << "Invalid date #2/30/97#";
-    QTest::newRow("dotted month 13") << "SELECT * FROM [T] WHERE [d] = #03.13.2026#" << "Invalid date #03.13.2026#";
-    QTest::newRow("second statement") << "SELECT * FROM [T]; DELETE FROM [T]" << "one statement";
-    QTest::newRow("empty") << "   " << "empty";
+    QTest::newRow("open apostrophe") << "SELECT * FROM [T] WHERE [a] = 'O'Neil'"
+                                     << "apostrophe";
+    QTest::newRow("open bracket") << "SELECT [a FROM [T]"
+                                  << "bracket";
+    QTest::newRow("open date") << "SELECT * FROM [T] WHERE [d] = #1/1/97"
+                               << "#";
+    QTest::newRow("bad date") << "SELECT * FROM [T] WHERE [d] = #2/30/97#"
+                              << "Invalid date #2/30/97#";
+    QTest::newRow("dotted month 13") << "SELECT * FROM [T] WHERE [d] = #03.13.2026#"
+                                     << "Invalid date #03.13.2026#";
+    QTest::newRow("second statement") << "SELECT * FROM [T]; DELETE FROM [T]"
+                                      << "one statement";
+    QTest::newRow("empty") << "   "
+                           << "empty";
 }
 
 void TestSqlDialect::refusedStatements()
@@ -138,21 +164,36 @@ void TestSqlDialect::dates_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("iso"); // empty: not a date
-    QTest::newRow("m/d/yy") << "3/4/97" << "1997-03-04";
-    QTest::newRow("m/d/yyyy") << "12/31/1999" << "1999-12-31";
-    QTest::newRow("two-digit 29") << "1/1/29" << "2029-01-01";
-    QTest::newRow("two-digit 30") << "1/1/30" << "1930-01-01";
-    QTest::newRow("dashes") << "3-4-97" << "1997-03-04";
-    QTest::newRow("iso") << "1997-03-04" << "1997-03-04";
-    QTest::newRow("iso with time") << "1997-03-04T08:05:09" << "1997-03-04 08:05:09";
-    QTest::newRow("pm") << "3/4/97 12:15 PM" << "1997-03-04 12:15:00";
-    QTest::newRow("am midnight") << "3/4/97 12:00 AM" << "1997-03-04";
-    QTest::newRow("leap day") << "2/29/2000" << "2000-02-29";
-    QTest::newRow("no leap day") << "2/29/1999" << "";
-    QTest::newRow("month 13") << "13/1/97" << "";
-    QTest::newRow("letters") << "yesterday" << "";
-    QTest::newRow("bad time") << "3/4/97 25:00" << "";
-    QTest::newRow("three-digit year") << "3/4/197" << "";
+    QTest::newRow("m/d/yy") << "3/4/97"
+                            << "1997-03-04";
+    QTest::newRow("m/d/yyyy") << "12/31/1999"
+                              << "1999-12-31";
+    QTest::newRow("two-digit 29") << "1/1/29"
+                                  << "2029-01-01";
+    QTest::newRow("two-digit 30") << "1/1/30"
+                                  << "1930-01-01";
+    QTest::newRow("dashes") << "3-4-97"
+                            << "1997-03-04";
+    QTest::newRow("iso") << "1997-03-04"
+                         << "1997-03-04";
+    QTest::newRow("iso with time") << "1997-03-04T08:05:09"
+                                   << "1997-03-04 08:05:09";
+    QTest::newRow("pm") << "3/4/97 12:15 PM"
+                        << "1997-03-04 12:15:00";
+    QTest::newRow("am midnight") << "3/4/97 12:00 AM"
+                                 << "1997-03-04";
+    QTest::newRow("leap day") << "2/29/2000"
+                              << "2000-02-29";
+    QTest::newRow("no leap day") << "2/29/1999"
+                                 << "";
+    QTest::newRow("month 13") << "13/1/97"
+                              << "";
+    QTest::newRow("letters") << "yesterday"
+                             << "";
+    QTest::newRow("bad time") << "3/4/97 25:00"
+                              << "";
+    QTest::newRow("three-digit year") << "3/4/197"
+                                      << "";
 }
 
 void TestSqlDialect::dates()
@@ -170,29 +211,52 @@ void TestSqlDialect::like_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("star tail") << "Smith" << "Smi*" << true;
-    QTest::newRow("case") << "SMITHSON" << "*son*" << true;
-    QTest::newRow("case unicode") << "Ärger" << "är*" << true;
-    QTest::newRow("whole string") << "Smith" << "Smi" << false;
-    QTest::newRow("question") << "Smith" << "Sm?th" << true;
-    QTest::newRow("question needs one") << "Smth" << "Sm?th" << false;
-    QTest::newRow("hash digit") << "A7" << "A#" << true;
-    QTest::newRow("hash not letter") << "AB" << "A#" << false;
-    QTest::newRow("set") << "Bob" << "[ABC]ob" << true;
-    QTest::newRow("range") << "Dob" << "[A-C]ob" << false;
-    QTest::newRow("range case") << "bob" << "[A-C]ob" << true;
-    QTest::newRow("negated set") << "Dob" << "[!A-C]ob" << true;
-    QTest::newRow("negated set no") << "Bob" << "[!A-C]ob" << false;
-    QTest::newRow("literal star") << "5*3" << "5[*]3" << true;
-    QTest::newRow("literal star no") << "513" << "5[*]3" << false;
-    QTest::newRow("literal hash") << "#1" << "[#]1" << true;
-    QTest::newRow("apostrophe") << "O'Neil-Smith" << "O'Neil*" << true;
-    QTest::newRow("star only") << "" << "*" << true;
-    QTest::newRow("stars backtrack") << "abcabcabd" << "*abc*abd" << true;
-    QTest::newRow("stars fail") << "abcabcab" << "*abc*abd" << false;
-    QTest::newRow("unclosed set is literal") << "[x" << "[x" << true;
-    QTest::newRow("unclosed negated set") << "[!x" << "[!x" << true;
-    QTest::newRow("bracket as first member") << "]" << "[]]" << true;
+    QTest::newRow("star tail") << "Smith"
+                               << "Smi*" << true;
+    QTest::newRow("case") << "SMITHSON"
+                          << "*son*" << true;
+    QTest::newRow("case unicode") << "Ärger"
+                                  << "är*" << true;
+    QTest::newRow("whole string") << "Smith"
+                                  << "Smi" << false;
+    QTest::newRow("question") << "Smith"
+                              << "Sm?th" << true;
+    QTest::newRow("question needs one") << "Smth"
+                                        << "Sm?th" << false;
+    QTest::newRow("hash digit") << "A7"
+                                << "A#" << true;
+    QTest::newRow("hash not letter") << "AB"
+                                     << "A#" << false;
+    QTest::newRow("set") << "Bob"
+                         << "[ABC]ob" << true;
+    QTest::newRow("range") << "Dob"
+                           << "[A-C]ob" << false;
+    QTest::newRow("range case") << "bob"
+                                << "[A-C]ob" << true;
+    QTest::newRow("negated set") << "Dob"
+                                 << "[!A-C]ob" << true;
+    QTest::newRow("negated set no") << "Bob"
+                                    << "[!A-C]ob" << false;
+    QTest::newRow("literal star") << "5*3"
+                                  << "5[*]3" << true;
+    QTest::newRow("literal star no") << "513"
+                                     << "5[*]3" << false;
+    QTest::newRow("literal hash") << "#1"
+                                  << "[#]1" << true;
+    QTest::newRow("apostrophe") << "O'Neil-Smith"
+                                << "O'Neil*" << true;
+    QTest::newRow("star only") << ""
+                               << "*" << true;
+    QTest::newRow("stars backtrack") << "abcabcabd"
+                                     << "*abc*abd" << true;
+    QTest::newRow("stars fail") << "abcabcab"
+                                << "*abc*abd" << false;
+    QTest::newRow("unclosed set is literal") << "[x"
+                                             << "[x" << true;
+    QTest::newRow("unclosed negated set") << "[!x"
+                                          << "[!x" << true;
+    QTest::newRow("bracket as first member") << "]"
+                                             << "[]]" << true;
     QTest::newRow("emoji is one character") << QString::fromUtf8("\xF0\x9F\x98\x80") << "?" << true;
     QTest::newRow("emoji is not two") << QString::fromUtf8("\xF0\x9F\x98\x80") << "??" << false;
     QTest::newRow("two emoji, two marks") << QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80") << "a??" << true;
@@ -240,7 +304,7 @@ void TestSqlDialect::likeStaysLinearOnHostilePatterns()
 void TestSqlDialect::likePrefixIsAnsweredByAnIndex_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::addColumn<bool>("indexed");   // the plan searches the index instead of scanning
+    QTest::addColumn<bool>("indexed"); // the plan searches the index instead of scanning
     QTest::addColumn<int>("rows");
 
     QTest::newRow("starts with") << "[Name] LIKE 'Mei*'" << true << 6;
@@ -268,13 +332,13 @@ void TestSqlDialect::likePrefixIsAnsweredByAnIndex()
     QFETCH(int, rows);
     QTemporaryDir dir;
     auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("names.db")), QStringLiteral("Names"),
-                                       {{QStringLiteral("Name"), FieldType::Text, 40},
-                                        {QStringLiteral("Age"), FieldType::Long, 0}});
+        {{QStringLiteral("Name"), FieldType::Text, 40},
+            {QStringLiteral("Age"), FieldType::Long, 0}});
     db->createIndex(QStringLiteral("Names"), QStringLiteral("ByName"), {QStringLiteral("Name")});
     db->createIndex(QStringLiteral("Names"), QStringLiteral("ByAge"), {QStringLiteral("Age")});
     const QStringList names = {"Meier", "meister", "MEI", "mEi", "Mai", "Me", "Meister Eckhart", "O'Hara",
-                               "O'hare", "Kant", QString::fromUtf8("\u212Aant"), "smith",
-                               QString::fromUtf8("\u017Fmith"), QString::fromUtf8("\u00C4rger"), "", "Mej", "Mei~"};
+        "O'hare", "Kant", QString::fromUtf8("\u212Aant"), "smith",
+        QString::fromUtf8("\u017Fmith"), QString::fromUtf8("\u00C4rger"), "", "Mej", "Mei~"};
     int age = 20;
     for (const QString &n : names)
         db->Execute(QStringLiteral("INSERT INTO Names VALUES (?, ?)"), {n, age++});
@@ -320,11 +384,11 @@ void TestSqlDialect::likePrefixIsAnsweredByAnIndex()
 
     // What SQLite plans for the statement as the database layer translates it.
     LikePrefixIndex index{QStringLiteral("\"Names\""), QStringLiteral("_rowid_"),
-                          [](const QString &c) { return c == QLatin1String("Name"); }};
+        [](const QString &c) { return c == QLatin1String("Name"); }};
     const TranslatedStatement t = TranslateSql(statement, &index);
     sqlite3_stmt *plan = nullptr;
     QCOMPARE(sqlite3_prepare_v2(db->handle(), ("EXPLAIN QUERY PLAN " + t.sql).toUtf8().constData(), -1, &plan, nullptr),
-             SQLITE_OK);
+        SQLITE_OK);
     QString detail;
     while (sqlite3_step(plan) == SQLITE_ROW)
         detail += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3))) + QLatin1Char('\n');
@@ -347,7 +411,7 @@ void TestSqlDialect::likePrefixWithoutIndexIsOneScan()
     // Key subqueries pay only with an index: without one, each would read the table again.
     QTemporaryDir dir;
     auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("plain.db")), QStringLiteral("Names"),
-                                       {{QStringLiteral("Name"), FieldType::Text, 40}});
+        {{QStringLiteral("Name"), FieldType::Text, 40}});
     db->Execute(QStringLiteral("INSERT INTO Names VALUES ('Meier')"));
     QStringList seen;
     sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, traceStatement, &seen);
@@ -365,16 +429,16 @@ void TestSqlDialect::likePrefixWithoutIndexIsOneScan()
 static std::unique_ptr<Database> people(QTemporaryDir &dir)
 {
     auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("people.db")), QStringLiteral("My People"),
-                                       {{QStringLiteral("Id"), FieldType::Long, 0},
-                                        {QStringLiteral("Last Name"), FieldType::Text, 40},
-                                        {QStringLiteral("Born"), FieldType::Date, 0},
-                                        {QStringLiteral("Imagefile"), FieldType::Text, 100}});
+        {{QStringLiteral("Id"), FieldType::Long, 0},
+            {QStringLiteral("Last Name"), FieldType::Text, 40},
+            {QStringLiteral("Born"), FieldType::Date, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 100}});
     const QList<QStringList> rows = {{"1", "O'Neil", "1/5/1960", "/s/a.tif"},
-                                     {"2", "o'neill", "12/24/1997", "/s/b.tif"},
-                                     {"3", "Neil", "3/4/1997", "/s/c.tif"},
-                                     {"4", "[Bracket]", "1997-03-05", "/s/d #1.tif"},
-                                     {"5", "Star*Man", "2001-01-01 10:00", "/s/e.tif"},
-                                     {"6", "Smith", "", "/s/f.tif"}};
+        {"2", "o'neill", "12/24/1997", "/s/b.tif"},
+        {"3", "Neil", "3/4/1997", "/s/c.tif"},
+        {"4", "[Bracket]", "1997-03-05", "/s/d #1.tif"},
+        {"5", "Star*Man", "2001-01-01 10:00", "/s/e.tif"},
+        {"6", "Smith", "", "/s/f.tif"}};
     for (const QStringList &r : rows) {
         auto rs = db->openRecordset(QStringLiteral("My People"));
         rs->AddNew();
@@ -389,20 +453,34 @@ void TestSqlDialect::queriesAgainstTable_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("ids");
-    QTest::newRow("O'Neil*") << "[Last Name] LIKE 'O''Neil*'" << "1,2";
-    QTest::newRow("exact apostrophe") << "[Last Name] = 'O''Neil'" << "1";
-    QTest::newRow("includes, any case") << "[Last Name] LIKE '*NEIL*'" << "1,2,3";
-    QTest::newRow("literal bracket text") << "[Last Name] = '[Bracket]'" << "4";
-    QTest::newRow("bracket set") << "[Last Name] LIKE '[[]*'" << "4";
-    QTest::newRow("star in data") << "[Last Name] LIKE '*[*]*'" << "5";
-    QTest::newRow("hash in data") << "[Imagefile] LIKE '*[#]#.tif'" << "4";
-    QTest::newRow("date >=") << "[Born] >= #1/1/97#" << "2,3,4,5";
-    QTest::newRow("date = m/d/y") << "[Born] = #3/4/97#" << "3";
-    QTest::newRow("date between") << "[Born] BETWEEN #3/1/97# AND #1997-12-31#" << "2,3,4";
-    QTest::newRow("date before 2000 across century") << "[Born] < #1/1/2000#" << "1,2,3,4";
-    QTest::newRow("null date") << "[Born] IS NULL" << "6";
-    QTest::newRow("in") << "[Id]  IN (3,5,8)" << "3,5";
-    QTest::newRow("not like") << "[Last Name] NOT LIKE '*neil*'" << "4,5,6";
+    QTest::newRow("O'Neil*") << "[Last Name] LIKE 'O''Neil*'"
+                             << "1,2";
+    QTest::newRow("exact apostrophe") << "[Last Name] = 'O''Neil'"
+                                      << "1";
+    QTest::newRow("includes, any case") << "[Last Name] LIKE '*NEIL*'"
+                                        << "1,2,3";
+    QTest::newRow("literal bracket text") << "[Last Name] = '[Bracket]'"
+                                          << "4";
+    QTest::newRow("bracket set") << "[Last Name] LIKE '[[]*'"
+                                 << "4";
+    QTest::newRow("star in data") << "[Last Name] LIKE '*[*]*'"
+                                  << "5";
+    QTest::newRow("hash in data") << "[Imagefile] LIKE '*[#]#.tif'"
+                                  << "4";
+    QTest::newRow("date >=") << "[Born] >= #1/1/97#"
+                             << "2,3,4,5";
+    QTest::newRow("date = m/d/y") << "[Born] = #3/4/97#"
+                                  << "3";
+    QTest::newRow("date between") << "[Born] BETWEEN #3/1/97# AND #1997-12-31#"
+                                  << "2,3,4";
+    QTest::newRow("date before 2000 across century") << "[Born] < #1/1/2000#"
+                                                     << "1,2,3,4";
+    QTest::newRow("null date") << "[Born] IS NULL"
+                               << "6";
+    QTest::newRow("in") << "[Id]  IN (3,5,8)"
+                        << "3,5";
+    QTest::newRow("not like") << "[Last Name] NOT LIKE '*neil*'"
+                              << "4,5,6";
 }
 
 void TestSqlDialect::queriesAgainstTable()

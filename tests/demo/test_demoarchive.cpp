@@ -69,7 +69,7 @@ void TestDemoArchive::initTestCase()
     QVERIFY(QDir().mkpath(m_home));
     m_paths = DemoArchivePathsFor(m_tmp.filePath(QStringLiteral("demo")));
     const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), m_paths.directory,
-                                         QStringLiteral("--write-settings"), QStringLiteral("--home"), m_home});
+        QStringLiteral("--write-settings"), QStringLiteral("--home"), m_home});
     QVERIFY2(r.exitCode == 0, r.err.constData());
     QVERIFY2(r.out.contains("Demo archive made"), r.out.constData());
 }
@@ -82,7 +82,7 @@ QList<TestDemoArchive::Row> TestDemoArchive::readRows() const
         QStringLiteral("SELECT [LetterNo], [Sender], [Received], [Pages], [Imagefile] FROM [Letters]"));
     for (; !rs->isEOF(); rs->MoveNext())
         rows.append({rs->Value(0).toInt(), rs->Value(1).toString(), rs->Value(2).toString(), rs->Value(3).toInt(),
-                     rs->Value(4).toString()});
+            rs->Value(4).toString()});
     return rows;
 }
 
@@ -116,7 +116,7 @@ void TestDemoArchive::everyRecordOpensWithItsPages()
             const PageInfo &info = doc->pageInfo(page);
             QVERIFY2(info.ImageWidth == g.width && info.ImageHeight == g.height, qPrintable(row.Imagefile));
             QVERIFY2(qAbs(info.ResolutionX - g.dpiX) < 0.05 && qAbs(info.ResolutionY - g.dpiY) < 0.05,
-                     qPrintable(row.Imagefile));
+                qPrintable(row.Imagefile));
         }
         const PageInfo &info = doc->pageInfo(0);
         if (info.ResolutionX < 250)
@@ -377,15 +377,15 @@ void TestDemoArchive::leftoversOfKilledRunsAreCleared_data()
         << QStringList{QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".lock")};
     QTest::newRow("unfinished letter and its lock file")
         << QStringList{QStringLiteral("documents/") + DemoPartialPrefix + letter,
-                       QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".lock")};
+               QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".lock")};
     QTest::newRow("lock file of a finished letter and of a scan")
         << QStringList{QStringLiteral("documents/") + letter, QStringLiteral("documents/.") + letter + QStringLiteral(".lock"),
-                       QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".lock")};
+               QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".lock")};
     QTest::newRow("writer's temporary file of an unfinished letter")
         << QStringList{QStringLiteral("documents/") + DemoPartialPrefix + letter + QStringLiteral(".aB3dE9")};
     QTest::newRow("page writer's named temporary file beside an unfinished letter")
         << QStringList{QStringLiteral("documents/.") + DemoPartialPrefix + letter + QStringLiteral(".8HGco3YY.tmp"),
-                       QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".x0x0x0x0.tmp")};
+               QStringLiteral("inbox/.") + DemoPartialPrefix + scan + QStringLiteral(".x0x0x0x0.tmp")};
 }
 
 void TestDemoArchive::leftoversOfKilledRunsAreCleared()
@@ -419,11 +419,11 @@ void TestDemoArchive::heldLockRefusesSecondRun()
     const ProcessResult r = runPapyrion({QStringLiteral("--make-demo"), dir.path()});
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains("Another run (process " + QByteArray::number(QCoreApplication::applicationPid())),
-             r.err.constData());
+        r.err.constData());
     QVERIFY(r.out.isEmpty());
     // Nothing was made while the other run held the directory.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-             QStringList{DemoLockFileName});
+        QStringList{DemoLockFileName});
 
     held.unlock();
     const ProcessResult after = runPapyrion({QStringLiteral("--make-demo"), dir.path()});
@@ -466,9 +466,9 @@ void TestDemoArchive::commandLineWroteSettings()
     TestHome home;
     home.state.program.IniFilePath = QDir(m_home).filePath(QStringLiteral("papyrion.ini"));
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Database"), QStringLiteral("Database"), QString(), 100),
-             m_paths.database);
+        m_paths.database);
     QCOMPARE(ReadSetting(home.state, QStringLiteral("Database"), QStringLiteral("Table"), QString(), 30),
-             QStringLiteral("Letters"));
+        QStringLiteral("Letters"));
     // F2 has codes to expand in the program directory the settings belong to.
     QVERIFY(QFile::exists(QDir(m_home).filePath(QStringLiteral("AUTOTEXT.MDB"))));
 }

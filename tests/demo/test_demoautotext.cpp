@@ -34,7 +34,7 @@ void TestDemoAutoText::everyCodeExpands()
     QCOMPARE(home.prompter.records().size(), 0);
     // Nothing of the making is left beside it.
     QCOMPARE(QDir(home.state.program.AppDirectory).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("part")),
-             QStringList());
+        QStringList());
 }
 
 void TestDemoAutoText::existingDatabaseIsKept()
@@ -43,7 +43,7 @@ void TestDemoAutoText::existingDatabaseIsKept()
     const QString path = AutoTextDatabasePath(home.state.program.AppDirectory);
     {
         auto db = Database::CreateDatabase(path, QStringLiteral("AUTOTEXT"),
-                                           {{QStringLiteral("K"), FieldType::Text, 12}, {QStringLiteral("V"), FieldType::Memo, 0}});
+            {{QStringLiteral("K"), FieldType::Text, 12}, {QStringLiteral("V"), FieldType::Memo, 0}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("K")});
         db->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] VALUES ('mr', 'Mr.')"));
     }

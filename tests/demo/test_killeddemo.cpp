@@ -52,8 +52,8 @@ void TestKilledDemo::killedBuildsNeverBlockTheNext()
 {
     const int kills = qEnvironmentVariableIsSet("PAPYRION_DEMO_KILLS") ? qEnvironmentVariableIntValue("PAPYRION_DEMO_KILLS") : 30;
     const quint32 seed = qEnvironmentVariableIsSet("PAPYRION_DEMO_KILL_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("PAPYRION_DEMO_KILL_SEED"))
-                             : QRandomGenerator::global()->generate();
+        ? quint32(qEnvironmentVariableIntValue("PAPYRION_DEMO_KILL_SEED"))
+        : QRandomGenerator::global()->generate();
     qInfo("kill series seed %u", seed);
     QRandomGenerator random(seed);
     QTemporaryDir dir;
@@ -80,14 +80,12 @@ void TestKilledDemo::killedBuildsNeverBlockTheNext()
             ++killed;
         } else {
             QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
-                     qPrintable(QStringLiteral("round %1 (seed %2): %3").arg(round).arg(seed)
-                                    .arg(QString::fromLocal8Bit(run.readAllStandardError()))));
+                qPrintable(QStringLiteral("round %1 (seed %2): %3").arg(round).arg(seed).arg(QString::fromLocal8Bit(run.readAllStandardError()))));
             // A finished archive would only be checked from now on; start afresh.
             QVERIFY(QDir(paths.directory).removeRecursively());
             continue;
         }
-        QVERIFY2(cutLetters(paths).isEmpty(), qPrintable(QStringLiteral("round %1 (seed %2): %3")
-                                                             .arg(round).arg(seed).arg(cutLetters(paths).join(u' '))));
+        QVERIFY2(cutLetters(paths).isEmpty(), qPrintable(QStringLiteral("round %1 (seed %2): %3").arg(round).arg(seed).arg(cutLetters(paths).join(u' '))));
     }
     const ProcessResult last = runPapyrion({QStringLiteral("--make-demo"), paths.directory});
     QVERIFY2(last.exitCode == 0, qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(QString::fromLocal8Bit(last.err))));

@@ -25,7 +25,11 @@
 namespace {
 
 void le16(QByteArray &b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
-void le32(QByteArray &b, quint32 v) { le16(b, int(v & 0xFFFF)); le16(b, int(v >> 16)); }
+void le32(QByteArray &b, quint32 v)
+{
+    le16(b, int(v & 0xFFFF));
+    le16(b, int(v >> 16));
+}
 
 // Two pages, each directory with the tags the walk reads, values both inline and out of line,
 // and gap bytes of image data before each directory (so that the file walk reads across blocks).
@@ -49,7 +53,10 @@ QByteArray tiffSeed(int gap = 0)
         entry(283, 5, 1, rational + 8);
         entry(296, 3, 1, 2);
         le32(b, next);
-        le32(b, 204); le32(b, 1); le32(b, 98); le32(b, 1);
+        le32(b, 204);
+        le32(b, 1);
+        le32(b, 98);
+        le32(b, 1);
     };
     const int dirBytes = 2 + 12 * 9 + 4 + 16;
     b.append(QByteArray(gap, char(0xA5)));
@@ -62,14 +69,21 @@ QByteArray tiffSeed(int gap = 0)
 QByteArray pcxHeader(int w, int h)
 {
     QByteArray p(128, 0);
-    p[0] = 0x0A; p[1] = 5; p[2] = 1; p[3] = 1;
-    p[8] = char((w - 1) & 0xFF); p[9] = char((w - 1) >> 8);
-    p[10] = char((h - 1) & 0xFF); p[11] = char((h - 1) >> 8);
-    p[12] = char(200); p[14] = char(200);
+    p[0] = 0x0A;
+    p[1] = 5;
+    p[2] = 1;
+    p[3] = 1;
+    p[8] = char((w - 1) & 0xFF);
+    p[9] = char((w - 1) >> 8);
+    p[10] = char((h - 1) & 0xFF);
+    p[11] = char((h - 1) >> 8);
+    p[12] = char(200);
+    p[14] = char(200);
     p[65] = 1;
     const int bpl = (w + 15) / 16 * 2;
-    p[66] = char(bpl & 0xFF); p[67] = char(bpl >> 8);
-    return p + QByteArray(bpl * h / 4, char(0xC1)) ;
+    p[66] = char(bpl & 0xFF);
+    p[67] = char(bpl >> 8);
+    return p + QByteArray(bpl * h / 4, char(0xC1));
 }
 
 QByteArray dcxSeed()
@@ -159,13 +173,17 @@ QByteArray tgaGreyAlphaSeed()
 void mutate(QByteArray &b, std::mt19937 &rng)
 {
     static const quint32 interesting[] = {0, 1, 7, 8, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF,
-                                          0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+        0x10000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
     const int rounds = 1 + int(rng() % 6);
     for (int r = 0; r < rounds && !b.isEmpty(); ++r) {
         const qsizetype at = qsizetype(rng() % quint32(b.size()));
         switch (rng() % 6) {
-        case 0: b[at] = char(b[at] ^ char(1 << (rng() % 8))); break;
-        case 1: b[at] = char(rng()); break;
+        case 0:
+            b[at] = char(b[at] ^ char(1 << (rng() % 8)));
+            break;
+        case 1:
+            b[at] = char(rng());
+            break;
         case 2: {
             const quint32 v = interesting[rng() % (sizeof interesting / sizeof *interesting)];
             const int width = (rng() % 2) ? 2 : 4;
@@ -173,7 +191,9 @@ void mutate(QByteArray &b, std::mt19937 &rng)
                 b[at + i] = char(v >> (8 * i));
             break;
         }
-        case 3: b.truncate(at); break;
+        case 3:
+            b.truncate(at);
+            break;
         case 4: {
             // Point a field at another place in the file: the usual way a chain starts looping.
             const quint32 v = quint32(rng() % quint32(b.size() + 16));
@@ -181,7 +201,9 @@ void mutate(QByteArray &b, std::mt19937 &rng)
                 b[at + i] = char(v >> (8 * i));
             break;
         }
-        default: b.insert(at, b.mid(qsizetype(rng() % quint32(b.size())), qsizetype(rng() % 32))); break;
+        default:
+            b.insert(at, b.mid(qsizetype(rng() % quint32(b.size())), qsizetype(rng() % 32)));
+            break;
         }
     }
 }
@@ -254,11 +276,11 @@ int main(int argc, char **argv)
             seed = unsigned(std::strtoul(argv[i + 1], nullptr, 10));
     }
     // The first directory of the second TIFF seed straddles a block boundary of the file walk.
-    const QVector<QByteArray> seeds = {tiffSeed(),       dcxSeed(),         imgSeed(),
-                                       tiffSeed(4028),   tiffSeed(9000),    ximgSeed(4),
-                                       ximgSeed(24),     tgaSeed(QImage::Format_Mono),
-                                       tgaSeed(QImage::Format_RGB32), tgaSeed(QImage::Format_ARGB32),
-                                       tgaGreyAlphaSeed()};
+    const QVector<QByteArray> seeds = {tiffSeed(), dcxSeed(), imgSeed(),
+        tiffSeed(4028), tiffSeed(9000), ximgSeed(4),
+        ximgSeed(24), tgaSeed(QImage::Format_Mono),
+        tgaSeed(QImage::Format_RGB32), tgaSeed(QImage::Format_ARGB32),
+        tgaGreyAlphaSeed()};
     // The seeds themselves must parse, or the fuzzer would only ever see rejected input.
     {
         const auto *t = reinterpret_cast<const uchar *>(seeds[0].constData());

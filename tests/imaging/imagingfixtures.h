@@ -46,7 +46,7 @@ inline QImage bilevelPage(int w, int h, int seed)
 }
 
 struct TiffPage {
-    QImage image;              // Format_Mono, Grayscale8 or RGB32
+    QImage image; // Format_Mono, Grayscale8 or RGB32
     int compression = COMPRESSION_CCITTFAX4;
     double resX = 300, resY = 300;
     bool minIsBlack = false;

@@ -55,11 +55,15 @@ void TestBrowsing::placeInListing_data()
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("name");
-    QTest::newRow("file in a directory") << "/scans/inbox/Scan0001.tif" << true << "/scans/inbox" << "SCAN0001.TIF";
-    QTest::newRow("blanks around") << "  /scans/b.tif " << true << "/scans" << "B.TIF";
-    QTest::newRow("in the root") << "/a.tif" << true << "/" << "A.TIF";
+    QTest::newRow("file in a directory") << "/scans/inbox/Scan0001.tif" << true << "/scans/inbox"
+                                         << "SCAN0001.TIF";
+    QTest::newRow("blanks around") << "  /scans/b.tif " << true << "/scans"
+                                   << "B.TIF";
+    QTest::newRow("in the root") << "/a.tif" << true << "/"
+                                 << "A.TIF";
     QTest::newRow("relative") << "c.tif" << true << QDir::currentPath() << "C.TIF";
-    QTest::newRow("blank") << "   " << false << "" << "";
+    QTest::newRow("blank") << "   " << false << ""
+                           << "";
 }
 
 void TestBrowsing::placeInListing()

@@ -124,17 +124,17 @@ void TestConcurrentAppend::twoProcesses()
         QVERIFY(b.waitForFinished(60000));
         for (QProcess *p : {&a, &b})
             QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
-                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLocal8Bit(p->readAllStandardError()))));
+                qPrintable(QStringLiteral("round %1: %2").arg(round).arg(QString::fromLocal8Bit(p->readAllStandardError()))));
 
         const int expected = 1 + 2 * round;
         QString why;
         const int listed = infoPages(target, &why);
         QVERIFY2(listed == expected,
-                 qPrintable(QStringLiteral("round %1: --info lists %2 pages, expected %3 %4").arg(round).arg(listed).arg(expected).arg(why)));
+            qPrintable(QStringLiteral("round %1: --info lists %2 pages, expected %3 %4").arg(round).arg(listed).arg(expected).arg(why)));
         if (tiff) {
             const int read = tiffPagesReadWhole(target, &why);
             QVERIFY2(read == expected,
-                     qPrintable(QStringLiteral("round %1: libtiff reads %2 pages, expected %3 %4").arg(round).arg(read).arg(expected).arg(why)));
+                qPrintable(QStringLiteral("round %1: libtiff reads %2 pages, expected %3 %4").arg(round).arg(read).arg(expected).arg(why)));
         }
     }
     // Every page is the page that was sent, not a mix of two writers' bytes.
@@ -291,7 +291,7 @@ void TestConcurrentAppend::killedWriterLeavesOldOrNewFile()
         cut += p.exitStatus() == QProcess::CrashExit;
         const int now = infoPages(target, &why);
         QVERIFY2(now == pages || now == pages + 1,
-                 qPrintable(QStringLiteral("round %1: %2 pages after a kill, had %3 %4").arg(round).arg(now).arg(pages).arg(why)));
+            qPrintable(QStringLiteral("round %1: %2 pages after a kill, had %3 %4").arg(round).arg(now).arg(pages).arg(why)));
         if (tiff)
             QVERIFY2(tiffPagesReadWhole(target, &why) == now, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
         QVERIFY(QFile::exists(bigSource));

@@ -236,7 +236,7 @@ void TestEngineLimits::largeColourPageToGif()
     QVERIFY2(run.exitCode == 0, run.errors.constData());
     qInfo("peak %ld MB for a page of %ld MB, file %lld bytes", run.peakKb / 1024, pageKb / 1024, QFileInfo(target).size());
     QVERIFY2(run.peakKb < pageKb * 3 / 2 + 100 * 1024,
-             qPrintable(QStringLiteral("peak %1 MB").arg(run.peakKb / 1024)));
+        qPrintable(QStringLiteral("peak %1 MB").arg(run.peakKb / 1024)));
     // The file holds the whole page, as a GIF of at most 256 colours.
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -257,11 +257,16 @@ void TestEngineLimits::formatLimitsRefused_data()
 {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("gif") << "gif" << "GIF";
-    QTest::newRow("pcx") << "pcx" << "PCX";
-    QTest::newRow("dcx") << "dcx" << "PCX";
-    QTest::newRow("tga") << "tga" << "TGA";
-    QTest::newRow("jpg") << "jpg" << "JPEG";
+    QTest::newRow("gif") << "gif"
+                         << "GIF";
+    QTest::newRow("pcx") << "pcx"
+                         << "PCX";
+    QTest::newRow("dcx") << "dcx"
+                         << "PCX";
+    QTest::newRow("tga") << "tga"
+                         << "TGA";
+    QTest::newRow("jpg") << "jpg"
+                         << "JPEG";
 }
 
 // A page wider than the format can say is refused by name before anything is encoded, and no
@@ -346,7 +351,7 @@ void TestEngineLimits::onlyPagesThatOpenAgainAreWritten()
     QCOMPARE(saved, written);
     if (!written) {
         QVERIFY2(err.contains(QDir::toNativeSeparators(target)) && err.contains(QLatin1String("too large to be opened again")),
-                 qPrintable(err));
+            qPrintable(err));
         QVERIFY(!QFileInfo::exists(target));
         return;
     }

@@ -304,7 +304,7 @@ void TestGifWriter::transparentPixelsStayTransparent()
             const bool hole = qAlpha(s) < 128;
             transparent += hole;
             QVERIFY2(qAlpha(b) == (hole ? 0 : 255),
-                     qPrintable(QStringLiteral("pixel %1,%2 alpha %3 came back %4").arg(x).arg(y).arg(qAlpha(s)).arg(qAlpha(b))));
+                qPrintable(QStringLiteral("pixel %1,%2 alpha %3 came back %4").arg(x).arg(y).arg(qAlpha(s)).arg(qAlpha(b))));
             if (hole) {
                 QCOMPARE(engine.pixel(x, y), qRgb(255, 255, 255));
                 continue;

@@ -204,8 +204,8 @@ QByteArray gifLzw(const QByteArray &indices, int minCodeSize)
 }
 
 struct GifFrame {
-    QRect rect;                 // on the logical screen
-    QByteArray indices;         // row by row, rect.width() * rect.height()
+    QRect rect;         // on the logical screen
+    QByteArray indices; // row by row, rect.width() * rect.height()
     int transparent = -1;
 };
 
@@ -294,7 +294,7 @@ QImage inkOf(const QImage &src, QRgb ink)
 
 // A PCX of one-byte-per-plane rows, run-length coded byte by byte.
 QByteArray makePcx(int bits, int planes, QSize size, int bytesPerLine, const QByteArray &rows, const QByteArray &headerPalette,
-                   const QByteArray &trailerPalette = {})
+    const QByteArray &trailerPalette = {})
 {
     QByteArray b(128, '\0');
     b[0] = 10;
@@ -332,7 +332,6 @@ QByteArray rgbBytes(const QVector<QRgb> &colours, int entries)
     }
     return b;
 }
-
 
 // A TGA of grey and alpha, 16 bits a pixel, rows from the top.
 QByteArray makeTgaGreyAlpha(const QImage &src)
@@ -425,7 +424,7 @@ QByteArray makeGem(const QImage &src, int planes, const QVector<std::array<int, 
                 const QRgb c = src.pixel(x, y);
                 int index = 0;
                 while (index < palette.size()
-                       && qRgb(level(palette[index][0]), level(palette[index][1]), level(palette[index][2])) != c)
+                    && qRgb(level(palette[index][0]), level(palette[index][1]), level(palette[index][2])) != c)
                     ++index;
                 if ((index >> p) & 1)
                     line[x / 8] = char(uchar(line[x / 8]) | (0x80 >> (x % 8)));
@@ -459,7 +458,7 @@ QImage otherReader(const QString &tool, const QString &path, QString *why)
     }
     // The other readers keep a bottom-up file's row order as a note unless told to apply it.
     const ProcessResult r = runProgram(exe, tool == u"gemtopnm" ? QStringList{path} : QStringList{path, QStringLiteral("-auto-orient"), QStringLiteral("png:-")},
-                                       {}, 60000);
+        {}, 60000);
     if (r.exitCode != 0) {
         *why = QString::fromLocal8Bit(r.err);
         return {};
@@ -580,8 +579,8 @@ void TestImageKinds::kinds_data()
     QTest::newRow("tga run-length 24-bit, rows from the bottom") << "rle.tga" << makeTgaRle(pic) << pic << "" << 0;
     {
         const QVector<std::array<int, 3>> sixteen{{1000, 1000, 1000}, {1000, 0, 0}, {0, 600, 0}, {0, 0, 800}, {200, 200, 200}, {1000, 1000, 0},
-                                                  {0, 1000, 1000}, {400, 0, 400}, {0, 0, 0}, {600, 400, 200}, {800, 800, 800}, {200, 600, 1000},
-                                                  {1000, 400, 0}, {400, 1000, 400}, {0, 200, 400}, {600, 0, 1000}};
+            {0, 1000, 1000}, {400, 0, 400}, {0, 0, 0}, {600, 400, 200}, {800, 800, 800}, {200, 600, 1000},
+            {1000, 400, 0}, {400, 1000, 400}, {0, 200, 400}, {600, 0, 1000}};
         const QImage sixteenPic = paletteColours(13, 4, sixteen, 16);
         QTest::newRow("gem ximg 4 planes") << "x4.img" << makeGem(sixteenPic, 4, sixteen, true) << sixteenPic << "" << 0;
         // Six levels of each channel after the sixteen; the last entries repeat earlier ones.
@@ -604,7 +603,7 @@ void TestImageKinds::kinds_data()
         QTest::newRow("gem ximg 24 planes") << "xrgb.img" << makeGem(pic, 24, {}, true) << pic << "" << 0;
     }
     QTest::newRow("tga pixels cut off") << "cut.tga" << QByteArray("\0\0\x02\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0abc", 21) << QImage()
-                                     << "Unable to read" << 0;
+                                        << "Unable to read" << 0;
     QTest::newRow("bmp top-down cut off") << "tdcut.bmp" << makeBmp(pic, {.topDown = true}).chopped(10) << QImage() << "cut off" << 0;
 }
 
@@ -651,7 +650,7 @@ void TestImageKinds::tiffSamples_data()
 {
     QTest::addColumn<int>("bits");
     QTest::addColumn<int>("sampleFormat");
-    QTest::addColumn<int>("extra");         // extra sample kind, 0 for none
+    QTest::addColumn<int>("extra"); // extra sample kind, 0 for none
     QTest::addColumn<QByteArray>("samples");
     QTest::addColumn<QString>("reason");
     // Half-transparent red stored multiplied by alpha, then opaque green.
@@ -776,7 +775,7 @@ void TestImageKinds::epsBoxes_data()
     const QSize box((100 * 150 + 71) / 72, (50 * 150 + 71) / 72);
     QTest::newRow("box in the header") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw + "showpage\n") << box;
     QTest::newRow("box at the end") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n" + draw
-                                                  + "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n")
+        + "showpage\n%%Trailer\n%%BoundingBox: 10 20 110 70\n%%EOF\n")
                                     << box;
     QTest::newRow("no showpage") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n%%EndComments\n" + draw) << box;
     QTest::newRow("no box") << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%EndComments\n" + draw + "showpage\n") << QSize();
@@ -805,7 +804,7 @@ void TestImageKinds::epsBoxes()
     } else {
         // Measured boxes are whole points around the drawing: at most a point more on each side.
         QVERIFY2(outline.width() >= 208 && outline.width() <= 213 && outline.height() >= 104 && outline.height() <= 109,
-                 qPrintable(QStringLiteral("%1 x %2").arg(outline.width()).arg(outline.height())));
+            qPrintable(QStringLiteral("%1 x %2").arg(outline.width()).arg(outline.height())));
     }
     // The drawing fills the box: blue in the middle and near the corners, not a page of white.
     for (const QPoint p : {QPoint(page.width() / 2, page.height() / 2), QPoint(4, 4), QPoint(page.width() - 5, page.height() - 5)})
@@ -817,7 +816,7 @@ void TestImageKinds::otherReadersAgree_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("tool");   // empty: compared with the picture the file was made from
+    QTest::addColumn<QString>("tool"); // empty: compared with the picture the file was made from
     QTest::addColumn<QImage>("picture");
     QImage greyAlpha(6, 4, QImage::Format_ARGB32);
     for (int y = 0; y < 4; ++y)

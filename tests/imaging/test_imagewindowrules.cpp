@@ -87,13 +87,31 @@ void TestImageWindowRules::locatedPath_data()
     QTest::addColumn<QString>("drive");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
-    QTest::newRow("as stored") << "" << "" << "d:\\docs\\a.tif" << "d:\\docs\\a.tif";
-    QTest::newRow("read from the substitute volume") << "" << "/media/usb" << "d:\\docs\\a.tif" << "/media/usb/docs/a.tif";
-    QTest::newRow("fixed path first") << "/srv/scans/" << "" << "a.tif" << "/srv/scans/a.tif";
-    QTest::newRow("fixed path, then the substitute") << "d:\\arc\\" << "/media/usb" << "a.tif" << "/media/usb/arc/a.tif";
-    QTest::newRow("forward slashes") << "" << "/media/usb" << "d:/docs/a.tif" << "/media/usb/docs/a.tif";
+    QTest::newRow("as stored") << ""
+                               << ""
+                               << "d:\\docs\\a.tif"
+                               << "d:\\docs\\a.tif";
+    QTest::newRow("read from the substitute volume") << ""
+                                                     << "/media/usb"
+                                                     << "d:\\docs\\a.tif"
+                                                     << "/media/usb/docs/a.tif";
+    QTest::newRow("fixed path first") << "/srv/scans/"
+                                      << ""
+                                      << "a.tif"
+                                      << "/srv/scans/a.tif";
+    QTest::newRow("fixed path, then the substitute") << "d:\\arc\\"
+                                                     << "/media/usb"
+                                                     << "a.tif"
+                                                     << "/media/usb/arc/a.tif";
+    QTest::newRow("forward slashes") << ""
+                                     << "/media/usb"
+                                     << "d:/docs/a.tif"
+                                     << "/media/usb/docs/a.tif";
     // A letter from an older settings file names no volume here.
-    QTest::newRow("old letter setting") << "" << "e:" << "d:\\docs\\a.tif" << "d:\\docs\\a.tif";
+    QTest::newRow("old letter setting") << ""
+                                        << "e:"
+                                        << "d:\\docs\\a.tif"
+                                        << "d:\\docs\\a.tif";
 }
 
 void TestImageWindowRules::locatedPath()
@@ -184,12 +202,24 @@ void TestImageWindowRules::captionAfterPageMove_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("result");
-    QTest::newRow("next page") << "/d/a.tif Page 1 of 5" << " Page 2 of 5" << "/d/a.tif Page 2 of 5";
-    QTest::newRow("folder named Pages") << "/d/Pages/a.tif Page 3 of 5" << " Page 4 of 5" << "/d/Pages/a.tif Page 4 of 5";
-    QTest::newRow("bare path in a Pages folder") << "/d/Pages/a.tif" << "" << "/d/Pages/a.tif";
-    QTest::newRow("new window") << "New" << "" << "New";
-    QTest::newRow("clipboard") << "Clipboard" << " Page 2 of 5" << "Clipboard";
-    QTest::newRow("begins with Page") << "Page 1 of 5" << " Page 2 of 5" << "Page 1 of 5";
+    QTest::newRow("next page") << "/d/a.tif Page 1 of 5"
+                               << " Page 2 of 5"
+                               << "/d/a.tif Page 2 of 5";
+    QTest::newRow("folder named Pages") << "/d/Pages/a.tif Page 3 of 5"
+                                        << " Page 4 of 5"
+                                        << "/d/Pages/a.tif Page 4 of 5";
+    QTest::newRow("bare path in a Pages folder") << "/d/Pages/a.tif"
+                                                 << ""
+                                                 << "/d/Pages/a.tif";
+    QTest::newRow("new window") << "New"
+                                << ""
+                                << "New";
+    QTest::newRow("clipboard") << "Clipboard"
+                               << " Page 2 of 5"
+                               << "Clipboard";
+    QTest::newRow("begins with Page") << "Page 1 of 5"
+                                      << " Page 2 of 5"
+                                      << "Page 1 of 5";
 }
 
 void TestImageWindowRules::captionAfterPageMove()
@@ -308,16 +338,27 @@ void TestImageWindowRules::printallReport_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("pages into a PDF") << 0 << true << "3 pages to /docs/letter (2).pdf\n" << "" << true
-                                      << "Printall.exe: 3 pages to /docs/letter (2).pdf" << "";
-    QTest::newRow("last line counts") << 0 << true << "reading\n\n2 pages to Office Laser\n  \n" << "" << true
-                                      << "Printall.exe: 2 pages to Office Laser" << "";
-    QTest::newRow("said nothing") << 0 << true << "" << "" << true << "Printall.exe: printed" << "";
-    QTest::newRow("reason on stderr") << 1 << true << "" << "printall: /x/a.tif: no such file\n" << false
-                                      << "Printall.exe: nothing printed" << "/x/a.tif: no such file";
-    QTest::newRow("no reason") << 3 << true << "" << "" << false << "Printall.exe: nothing printed"
+    QTest::newRow("pages into a PDF") << 0 << true << "3 pages to /docs/letter (2).pdf\n"
+                                      << "" << true
+                                      << "Printall.exe: 3 pages to /docs/letter (2).pdf"
+                                      << "";
+    QTest::newRow("last line counts") << 0 << true << "reading\n\n2 pages to Office Laser\n  \n"
+                                      << "" << true
+                                      << "Printall.exe: 2 pages to Office Laser"
+                                      << "";
+    QTest::newRow("said nothing") << 0 << true << ""
+                                  << "" << true << "Printall.exe: printed"
+                                  << "";
+    QTest::newRow("reason on stderr") << 1 << true << ""
+                                      << "printall: /x/a.tif: no such file\n"
+                                      << false
+                                      << "Printall.exe: nothing printed"
+                                      << "/x/a.tif: no such file";
+    QTest::newRow("no reason") << 3 << true << ""
+                               << "" << false << "Printall.exe: nothing printed"
                                << "It ended with exit code 3.";
-    QTest::newRow("crashed") << 0 << false << "1 pages to /x.pdf" << "" << false << "Printall.exe: nothing printed"
+    QTest::newRow("crashed") << 0 << false << "1 pages to /x.pdf"
+                             << "" << false << "Printall.exe: nothing printed"
                              << "It stopped unexpectedly.";
 }
 

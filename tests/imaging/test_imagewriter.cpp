@@ -106,7 +106,7 @@ void TestImageWriter::roundTrip()
         back = back.scaled(page.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     QVERIFY2(closeEnough(back, page, tolerance),
-             qPrintable(QString("mean difference %1").arg(meanChannelDifference(back, page))));
+        qPrintable(QString("mean difference %1").arg(meanChannelDifference(back, page))));
     if (bilevel && ext != u"jpg" && ext != u"eps")
         QCOMPARE(back.format(), QImage::Format_Mono);
 }
@@ -221,7 +221,7 @@ void TestImageWriter::faxResolutionSurvives()
         // others hold exact figures.
         const double slack = QByteArray(ext) == "img" ? 1 : 0.001;
         QVERIFY2(qAbs(doc->pageInfo(0).ResolutionX - 204) < slack && qAbs(doc->pageInfo(0).ResolutionY - 98) < slack,
-                 qPrintable(QString("%1: %2 x %3").arg(ext).arg(doc->pageInfo(0).ResolutionX).arg(doc->pageInfo(0).ResolutionY)));
+            qPrintable(QString("%1: %2 x %3").arg(ext).arg(doc->pageInfo(0).ResolutionX).arg(doc->pageInfo(0).ResolutionY)));
     }
 }
 

@@ -19,9 +19,9 @@ namespace {
 // A 3 x 2 uncompressed true-colour TGA, bottom row first: red green blue / white black grey.
 QByteArray smallTga()
 {
-    QByteArray t = fixtures::tgaHeader(2, QSize(3, 2), 24); // uncompressed true colour
-    const uchar rows[] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80,   // BGR, bottom row
-                          0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0};           // top row
+    QByteArray t = fixtures::tgaHeader(2, QSize(3, 2), 24);            // uncompressed true colour
+    const uchar rows[] = {0xFF, 0xFF, 0xFF, 0, 0, 0, 0x80, 0x80, 0x80, // BGR, bottom row
+        0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0};                           // top row
     t.append(reinterpret_cast<const char *>(rows), sizeof rows);
     return t;
 }
@@ -143,7 +143,7 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
     // Outlines for the outline cases; the page itself, converted to PNG, for the page case.
     const QString back = dir.filePath(QStringLiteral("back.png"));
     const ProcessResult r = needsModule ? runTracingLoads({QStringLiteral("--convert"), path, back})
-                              : runTracingLoads({QStringLiteral("--info"), path});
+                                        : runTracingLoads({QStringLiteral("--info"), path});
     QVERIFY2(r.exitCode == 0, r.err.right(2000).constData());
     // The trace is real: the loader reported the libraries it opened.
     QVERIFY2(r.err.contains("libc.so"), r.err.left(2000).constData());
@@ -168,7 +168,7 @@ void TestMagickModule::commandLineLoadsTheModuleOnlyForFilesThatNeedIt()
 
 void TestMagickModule::missingModuleNamesTheKindOfFile_data()
 {
-    QTest::addColumn<QByteArray>("moduleContent");   // empty: no module file at all
+    QTest::addColumn<QByteArray>("moduleContent"); // empty: no module file at all
     QTest::addColumn<QString>("expected");
     QTest::newRow("absent") << QByteArray()
                             << "small.pcx: PCX files cannot be read: the image library module libpapyrion_magick.so "
@@ -196,7 +196,7 @@ void TestMagickModule::missingModuleNamesTheKindOfFile()
     }
 
     const ProcessResult bad = runTracingLoads({QStringLiteral("--convert"), pcx, dir.filePath(QStringLiteral("back.png"))},
-                                    modules);
+        modules);
     QVERIFY(bad.exitCode != 0 && bad.exitCode != -1);
     QVERIFY2(bad.err.contains(expected.toUtf8()), bad.err.right(2000).constData());
     if (moduleContent.isEmpty())

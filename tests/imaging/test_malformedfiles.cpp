@@ -30,8 +30,8 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QByteArray m_tiff2;      // a good two-page G4 TIFF
-    QByteArray m_dcx;        // a good one-page DCX
+    QByteArray m_tiff2; // a good two-page G4 TIFF
+    QByteArray m_dcx;   // a good one-page DCX
     QByteArray m_pcx;
     QByteArray m_img;
     TiffWalkResult m_walk;
@@ -151,8 +151,8 @@ void TestMalformedFiles::malformed_data()
     QTest::newRow("eps that fails") << "bad.eps" << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nthis is not postscript {\n") << "Ghostscript";
     // Files in the temporary directory are the ones safe mode alone would let it delete.
     QTest::newRow("eps trying to delete a file") << "evil.eps"
-        << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n(") + QFile::encodeName(path("victim")) + ") deletefile\nshowpage\n"
-        << "Ghostscript";
+                                                 << QByteArray("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n(") + QFile::encodeName(path("victim")) + ") deletefile\nshowpage\n"
+                                                 << "Ghostscript";
     QTest::newRow("truncated gif") << "cut.gif" << QByteArray("GIF89a\x10\0\x10\0\x80\0\0", 13) << "";
     QTest::newRow("truncated jpeg") << "cut.jpg" << QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) << "";
 }
@@ -205,9 +205,7 @@ void TestMalformedFiles::commandLineInfo()
     colour.fill(qRgb(200, 40, 10));
     QImage grey(30, 20, QImage::Format_Grayscale8);
     grey.fill(128);
-    QVERIFY(writeTiff(path("mixed.tif"), {{fax, COMPRESSION_CCITTFAX4, 203.25, 97.5},
-                                          {colour, COMPRESSION_LZW, 72, 72},
-                                          {grey, COMPRESSION_NONE, 0.5, 1200}}));
+    QVERIFY(writeTiff(path("mixed.tif"), {{fax, COMPRESSION_CCITTFAX4, 203.25, 97.5}, {colour, COMPRESSION_LZW, 72, 72}, {grey, COMPRESSION_NONE, 0.5, 1200}}));
     QVERIFY(QFile::copy(path("mixed.tif"), path("gemischt-\u00e4.tif")));
     const ProcessResult alone = runPapyrion({"--info", path("mixed.tif")});
     const ProcessResult library = runPapyrion({"--info", path("gemischt-\u00e4.tif")});

@@ -29,10 +29,18 @@ void TestOpenRules::typeChoice_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("result");
-    QTest::newRow("convert extension") << "scan.tif" << "*.gif" << "scan.gif";
-    QTest::newRow("all files") << "scan.tif" << "*.*" << "scan.*";
-    QTest::newRow("no dot takes the type") << "report" << "*.gif" << "*.gif";
-    QTest::newRow("first dot counts") << "my.scan.tif" << "*.pcx" << "my.pcx";
+    QTest::newRow("convert extension") << "scan.tif"
+                                       << "*.gif"
+                                       << "scan.gif";
+    QTest::newRow("all files") << "scan.tif"
+                               << "*.*"
+                               << "scan.*";
+    QTest::newRow("no dot takes the type") << "report"
+                                           << "*.gif"
+                                           << "*.gif";
+    QTest::newRow("first dot counts") << "my.scan.tif"
+                                      << "*.pcx"
+                                      << "my.pcx";
 }
 
 void TestOpenRules::typeChoice()

@@ -101,8 +101,8 @@ QList<TiffPage> mixedPages()
         for (int x = 0; x < grey.width(); ++x)
             grey.scanLine(y)[x] = uchar((x * 3 + y) & 0xff);
     return {TiffPage{bilevelPage(300, 100, 1), COMPRESSION_CCITTFAX4, 300, 300},
-            TiffPage{grey, COMPRESSION_LZW, 200, 200},
-            TiffPage{bilevelPage(340, 120, 3), COMPRESSION_CCITTFAX3, 204, 196}};
+        TiffPage{grey, COMPRESSION_LZW, 200, 200},
+        TiffPage{bilevelPage(340, 120, 3), COMPRESSION_CCITTFAX3, 204, 196}};
 }
 
 QVector<int> parseOrder(const QString &text)
@@ -226,16 +226,26 @@ void TestPageRewrite::plan_data()
     QTest::addColumn<int>("removed");
     QTest::addColumn<int>("warnings");
 
-    QTest::newRow("up on row 3 twice") << 3 << "r3 u u" << "3,1,2" << 1 << 0 << 0;
-    QTest::newRow("up on row 1 stays") << 3 << "r1 u" << "1,2,3" << 1 << 0 << 0;
-    QTest::newRow("down to the bottom and on") << 3 << "r1 d d d" << "2,3,1" << 3 << 0 << 0;
-    QTest::newRow("down with one page") << 1 << "d" << "1" << 1 << 0 << 0;
-    QTest::newRow("remove the last row of three") << 3 << "r3 x" << "1,2" << 2 << 1 << 0;
-    QTest::newRow("remove a middle row") << 3 << "r2 x" << "1,3" << 2 << 1 << 0;
-    QTest::newRow("remove down to one, then the warning") << 3 << "x x x" << "3" << 1 << 1 << 1;
-    QTest::newRow("one page cannot be removed") << 1 << "x" << "1" << 1 << 0 << 1;
-    QTest::newRow("refresh after removals") << 4 << "r2 x u x f" << "1,2,3,4" << 1 << 0 << 0;
-    QTest::newRow("moves after a removal") << 4 << "r4 x u" << "1,3,2" << 2 << 1 << 0;
+    QTest::newRow("up on row 3 twice") << 3 << "r3 u u"
+                                       << "3,1,2" << 1 << 0 << 0;
+    QTest::newRow("up on row 1 stays") << 3 << "r1 u"
+                                       << "1,2,3" << 1 << 0 << 0;
+    QTest::newRow("down to the bottom and on") << 3 << "r1 d d d"
+                                               << "2,3,1" << 3 << 0 << 0;
+    QTest::newRow("down with one page") << 1 << "d"
+                                        << "1" << 1 << 0 << 0;
+    QTest::newRow("remove the last row of three") << 3 << "r3 x"
+                                                  << "1,2" << 2 << 1 << 0;
+    QTest::newRow("remove a middle row") << 3 << "r2 x"
+                                         << "1,3" << 2 << 1 << 0;
+    QTest::newRow("remove down to one, then the warning") << 3 << "x x x"
+                                                          << "3" << 1 << 1 << 1;
+    QTest::newRow("one page cannot be removed") << 1 << "x"
+                                                << "1" << 1 << 0 << 1;
+    QTest::newRow("refresh after removals") << 4 << "r2 x u x f"
+                                            << "1,2,3,4" << 1 << 0 << 0;
+    QTest::newRow("moves after a removal") << 4 << "r4 x u"
+                                           << "1,3,2" << 2 << 1 << 0;
 }
 
 void TestPageRewrite::plan()
@@ -253,12 +263,23 @@ void TestPageRewrite::plan()
     plan.fill(pages);
     for (const QString &s : steps.split(u' ', Qt::SkipEmptyParts)) {
         switch (s.at(0).toLatin1()) {
-        case 'r': plan.setCurrentRow(s.mid(1).toInt()); break;
-        case 'u': plan.up(); break;
-        case 'd': plan.down(); break;
-        case 'x': plan.remove(prompter); break;
-        case 'f': plan.refresh(); break;
-        default: QFAIL("unknown step");
+        case 'r':
+            plan.setCurrentRow(s.mid(1).toInt());
+            break;
+        case 'u':
+            plan.up();
+            break;
+        case 'd':
+            plan.down();
+            break;
+        case 'x':
+            plan.remove(prompter);
+            break;
+        case 'f':
+            plan.refresh();
+            break;
+        default:
+            QFAIL("unknown step");
         }
     }
     QStringList shown;
@@ -515,7 +536,7 @@ void TestPageRewrite::killedRewriteLeavesOldOrNew()
         QList<uint32_t> flipped = order;
         std::reverse(flipped.begin(), flipped.end());
         QVERIFY2(now == order || now == flipped,
-                 qPrintable(QStringLiteral("round %1: %2 pages in neither order %3").arg(round).arg(now.size()).arg(why)));
+            qPrintable(QStringLiteral("round %1: %2 pages in neither order %3").arg(round).arg(now.size()).arg(why)));
         order = now;
     }
     QVERIFY2(cut > 0, "no rewrite was killed before it finished");

@@ -87,14 +87,21 @@ void TestPageSave::pagesInOrder_data()
     QTest::addColumn<QList<int>>("seeds");
     const int created = int(PagesWritten::Change::Created), appended = int(PagesWritten::Change::Appended),
               replaced = int(PagesWritten::Change::Replaced);
-    QTest::newRow("new tif of three") << "a.tif" << "" << -1 << 3 << created << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("new dcx of three") << "a.dcx" << "" << -1 << 3 << created << 0 << QList<int>{1, 2, 3};
-    QTest::newRow("TIFF under another extension") << "a.gif" << "EXTENSION = TIF" << -1 << 2 << created << 0
+    QTest::newRow("new tif of three") << "a.tif"
+                                      << "" << -1 << 3 << created << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("new dcx of three") << "a.dcx"
+                                      << "" << -1 << 3 << created << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("TIFF under another extension") << "a.gif"
+                                                  << "EXTENSION = TIF" << -1 << 2 << created << 0
                                                   << QList<int>{1, 2};
-    QTest::newRow("tif: three after two") << "a.tif" << "" << 20 << 3 << appended << 2 << QList<int>{20, 21, 1, 2, 3};
-    QTest::newRow("dcx: three after two") << "a.dcx" << "" << 20 << 3 << appended << 2 << QList<int>{20, 21, 1, 2, 3};
-    QTest::newRow("one gif") << "a.gif" << "" << -1 << 1 << created << 0 << QList<int>{1};
-    QTest::newRow("one gif over another") << "a.gif" << "" << 20 << 1 << replaced << 0 << QList<int>{1};
+    QTest::newRow("tif: three after two") << "a.tif"
+                                          << "" << 20 << 3 << appended << 2 << QList<int>{20, 21, 1, 2, 3};
+    QTest::newRow("dcx: three after two") << "a.dcx"
+                                          << "" << 20 << 3 << appended << 2 << QList<int>{20, 21, 1, 2, 3};
+    QTest::newRow("one gif") << "a.gif"
+                             << "" << -1 << 1 << created << 0 << QList<int>{1};
+    QTest::newRow("one gif over another") << "a.gif"
+                                          << "" << 20 << 1 << replaced << 0 << QList<int>{1};
 }
 
 void TestPageSave::pagesInOrder()

@@ -66,7 +66,7 @@ void TestRewriteRace::appendDuringRearrangeLosesNoPage()
         arrange.start(QStringLiteral(PAPYRION_EXE), {QStringLiteral("--arrange"), file, order});
         QVERIFY(append.waitForFinished(60000) && arrange.waitForFinished(60000));
         QVERIFY2(append.exitStatus() == QProcess::NormalExit && append.exitCode() == 0,
-                 append.readAllStandardError().constData());
+            append.readAllStandardError().constData());
         QVERIFY(arrange.exitStatus() == QProcess::NormalExit);
         const QByteArray arrangeErr = arrange.readAllStandardError();
         QString why;
@@ -74,12 +74,12 @@ void TestRewriteRace::appendDuringRearrangeLosesNoPage()
         if (arrange.exitCode() == 0) {
             ++rearrangedFirst;
             QVERIFY2(now == reversed + QList<int>{555},
-                     qPrintable(QStringLiteral("round %1: %2 pages after the rearranging %3").arg(round).arg(now.size()).arg(why)));
+                qPrintable(QStringLiteral("round %1: %2 pages after the rearranging %3").arg(round).arg(now.size()).arg(why)));
         } else {
             ++refused;
             QVERIFY2(arrangeErr.contains("holds 11 pages"), arrangeErr.constData());
             QVERIFY2(now == original + QList<int>{555},
-                     qPrintable(QStringLiteral("round %1: %2 pages after a refusal %3").arg(round).arg(now.size()).arg(why)));
+                qPrintable(QStringLiteral("round %1: %2 pages after a refusal %3").arg(round).arg(now.size()).arg(why)));
         }
     }
     qInfo() << rearrangedFirst << "rounds rearranged first," << refused << "refused";

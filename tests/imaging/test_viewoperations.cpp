@@ -132,8 +132,8 @@ void TestViewOperations::autoZoomSizes()
     QFETCH(bool, shown);
     QFETCH(QSizeF, overlay);
     const std::array<float, 4> s{float(selection.left()), float(selection.top()),
-                                 float(selection.left() + selection.width()),
-                                 float(selection.top() + selection.height())};
+        float(selection.left() + selection.width()),
+        float(selection.top() + selection.height())};
     const std::optional<QSizeF> size = AutoZoomOverlayTwips(s, resolution, view);
     QCOMPARE(size.has_value(), shown);
     if (shown) {

@@ -101,9 +101,7 @@ void TestWriterFaults::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // Ordinary users must reach the folders the programs work in.
-    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther
-                                                     | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("in")));
     m_noise = m_dir.filePath(QStringLiteral("in/noise.tif"));
     QString error;
@@ -129,7 +127,7 @@ void TestWriterFaults::faultLeavesTheOldFile_data()
     const QString readOnly = QStringLiteral("the file is read-only");
     const QString folder = QStringLiteral("you may not write in the folder");
     auto row = [](const char *name, const QStringList &command, const QString &old, int pages, Fault fault,
-                  const QString &cause) {
+                   const QString &cause) {
         QTest::newRow(name) << command << old << pages << int(fault) << cause;
     };
 
@@ -255,8 +253,7 @@ void TestWriterFaults::faultLeavesTheOldFile()
     if (kind == Fault::ReadOnlyFile)
         QVERIFY(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     if (kind == Fault::ReadOnlyFolder)
-        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                 | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
 
     const QByteArray before = old.isEmpty() ? QByteArray() : digest(old);
     const QStringList namesBefore = namesIn(work);
@@ -266,8 +263,8 @@ void TestWriterFaults::faultLeavesTheOldFile()
     QVERIFY2(err.contains(cause), qPrintable(err));
     // The file is named: the one kept, or for a damaged image the image, or a file of the demo.
     const QString named = kind == Fault::DamagedSource ? QStringLiteral("letter.tif")
-        : old.isEmpty()                                 ? work + QStringLiteral("/demo")
-                                                        : oldFile;
+        : old.isEmpty()                                ? work + QStringLiteral("/demo")
+                                                       : oldFile;
     QVERIFY2(err.contains(named), qPrintable(err));
     if (!old.isEmpty()) {
         QCOMPARE(digest(old), before);
@@ -283,8 +280,7 @@ void TestWriterFaults::faultLeavesTheOldFile()
     if (kind == Fault::ReadOnlyFile)
         QVERIFY(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     if (kind == Fault::ReadOnlyFolder)
-        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
     const ProcessResult again = runProgram(run.first(), run.mid(1), env);
     QVERIFY2(again.exitCode == 0, again.err.constData());
     if (!old.isEmpty() && !printing)

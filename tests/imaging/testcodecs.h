@@ -60,7 +60,8 @@ public:
     std::atomic<int> opens{0};
     std::atomic<int> decodes{0};
 
-    explicit HeldCodecs(const CodecRules &rules) : m_rules(rules)
+    explicit HeldCodecs(const CodecRules &rules)
+        : m_rules(rules)
     {
         ImageDocument::setReaderFactory([this](ImageFileFormat format) -> std::unique_ptr<PageReader> {
             std::unique_ptr<PageReader> inner = ImageDocument::createReader(format);
@@ -94,7 +95,11 @@ public:
 private:
     class Reader : public PageReader {
     public:
-        Reader(std::unique_ptr<PageReader> inner, HeldCodecs *owner) : m_inner(std::move(inner)), m_owner(owner) {}
+        Reader(std::unique_ptr<PageReader> inner, HeldCodecs *owner)
+            : m_inner(std::move(inner))
+            , m_owner(owner)
+        {
+        }
 
         bool open(const QString &path, QString *error) override
         {

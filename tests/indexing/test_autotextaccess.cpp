@@ -101,8 +101,7 @@ void TestAutoTextAccess::damagedAccessAutoTextCountsAsMissing()
     copyFixture(home.path(QStringLiteral("AUTOTEXT.MDB")), 65536);
     home.prompter.acceptOkBoxes();
     QVERIFY(OpenAutoText(home.state) == nullptr);
-    QCOMPARE(home.prompter.texts(), QStringList{AutoTextDatabasePath(home.state.program.AppDirectory).toUpper()
-                                                + QStringLiteral(" database does not exist.")});
+    QCOMPARE(home.prompter.texts(), QStringList{AutoTextDatabasePath(home.state.program.AppDirectory).toUpper() + QStringLiteral(" database does not exist.")});
 }
 
 // Two windows open the same Access file at once: one imports it, the other waits for that copy

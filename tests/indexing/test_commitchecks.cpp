@@ -28,12 +28,12 @@ namespace {
 QList<FieldDef> letterFields()
 {
     return {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-            {QStringLiteral("Sender"), FieldType::Text, 20},
-            {QStringLiteral("Received"), FieldType::Date, 0},
-            {QStringLiteral("Urgent"), FieldType::Boolean, 0},
-            {QStringLiteral("Imagefile"), FieldType::Text, 40},
-            {QStringLiteral("Notes"), FieldType::Memo, 0},
-            {QStringLiteral("Picture"), FieldType::Binary, 0}};
+        {QStringLiteral("Sender"), FieldType::Text, 20},
+        {QStringLiteral("Received"), FieldType::Date, 0},
+        {QStringLiteral("Urgent"), FieldType::Boolean, 0},
+        {QStringLiteral("Imagefile"), FieldType::Text, 40},
+        {QStringLiteral("Notes"), FieldType::Memo, 0},
+        {QStringLiteral("Picture"), FieldType::Binary, 0}};
 }
 
 constexpr int ImagefileIndex = 4;
@@ -46,7 +46,7 @@ struct Letters {
     Letters()
     {
         db = Database::CreateDatabase(dir.filePath(QStringLiteral("letters.db")), QStringLiteral("Letters"),
-                                      letterFields());
+            letterFields());
         table = db->tableDef(QStringLiteral("Letters"));
     }
 
@@ -101,8 +101,8 @@ void TestCommitChecks::checkAgreesWithTheStore()
     QVector<std::optional<QVariant>> values;
     for (int i = 0; i < texts.size(); ++i)
         values << (letters.table.field(i).Type == FieldType::Binary
-                       ? std::nullopt
-                       : std::optional<QVariant>(storedValueForEntry(letters.table.field(i).Type, texts.at(i))));
+                ? std::nullopt
+                : std::optional<QVariant>(storedValueForEntry(letters.table.field(i).Type, texts.at(i))));
     QString stored;
     try {
         source.save(values);
@@ -145,14 +145,20 @@ void TestCommitChecks::otherRecordOfFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("edited"); // the stored image file of the record being edited
     QTest::addColumn<std::optional<QString>>("owner");
-    QTest::newRow("another record's file") << "/docs/INV00003.tif" << "" << std::optional<QString>("City Water Board");
-    QTest::newRow("the edited record's own file") << "/docs/INV00003.tif" << "/docs/INV00003.tif"
+    QTest::newRow("another record's file") << "/docs/INV00003.tif"
+                                           << "" << std::optional<QString>("City Water Board");
+    QTest::newRow("the edited record's own file") << "/docs/INV00003.tif"
+                                                  << "/docs/INV00003.tif"
                                                   << std::optional<QString>();
-    QTest::newRow("edited record elsewhere") << "/docs/INV00003.tif" << "/docs/INV00001.tif"
+    QTest::newRow("edited record elsewhere") << "/docs/INV00003.tif"
+                                             << "/docs/INV00001.tif"
                                              << std::optional<QString>("City Water Board");
-    QTest::newRow("nobody's file") << "/docs/INV00004.tif" << "" << std::optional<QString>();
-    QTest::newRow("an apostrophe in the path") << "/docs/O'Brien/B1.tif" << "" << std::optional<QString>("O'Brien & Co");
-    QTest::newRow("a path differing in case") << "/docs/inv00003.tif" << "" << std::optional<QString>();
+    QTest::newRow("nobody's file") << "/docs/INV00004.tif"
+                                   << "" << std::optional<QString>();
+    QTest::newRow("an apostrophe in the path") << "/docs/O'Brien/B1.tif"
+                                               << "" << std::optional<QString>("O'Brien & Co");
+    QTest::newRow("a path differing in case") << "/docs/inv00003.tif"
+                                              << "" << std::optional<QString>();
 }
 
 void TestCommitChecks::otherRecordOfFile()

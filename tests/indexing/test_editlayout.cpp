@@ -131,26 +131,46 @@ void TestEditLayout::leavingEntry_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("expected");
     const int accept = int(LeaveCheck::Accept), emptied = int(LeaveCheck::Emptied), refuse = int(LeaveCheck::Refuse);
-    QTest::newRow("12a in long") << Long << "12a" << "C" << refuse;
-    QTest::newRow("12 in long") << Long << "12" << "C" << accept;
-    QTest::newRow("padded number") << Long << " 12 " << "C" << accept;
-    QTest::newRow("blanks in long") << Long << "   " << "C" << emptied;
-    QTest::newRow("blanks in text") << Text << "  " << "C" << emptied;
-    QTest::newRow("empty") << Long << "" << "C" << accept;
-    QTest::newRow("letters in yes/no") << Boolean << "x" << "C" << refuse;
-    QTest::newRow("German decimal") << Double << "1.234,5" << "de_DE" << accept;
-    QTest::newRow("plain decimal under German locale") << Double << "1234.5" << "de_DE" << accept;
-    QTest::newRow("ISO date") << Date << "2026-12-13" << "en_US" << accept;
-    QTest::newRow("ISO date and time") << Date << "2026-12-13 14:05:00" << "en_US" << accept;
-    QTest::newRow("US short date") << Date << "12/13/2026" << "en_US" << accept;
-    QTest::newRow("US short date two-digit year") << Date << "12/13/26" << "en_US" << accept;
-    QTest::newRow("C locale month/day/year") << Date << "12/13/2026" << "C" << accept;
-    QTest::newRow("C locale day/month refused") << Date << "13/12/2026" << "C" << refuse;
-    QTest::newRow("German short date") << Date << "13.12.2026" << "de_DE" << accept;
-    QTest::newRow("impossible date") << Date << "2026-02-30" << "en_US" << refuse;
-    QTest::newRow("words in date") << Date << "soon" << "en_US" << refuse;
-    QTest::newRow("anything in text") << Text << "12a" << "C" << accept;
-    QTest::newRow("anything in memo") << Memo << "x y" << "C" << accept;
+    QTest::newRow("12a in long") << Long << "12a"
+                                 << "C" << refuse;
+    QTest::newRow("12 in long") << Long << "12"
+                                << "C" << accept;
+    QTest::newRow("padded number") << Long << " 12 "
+                                   << "C" << accept;
+    QTest::newRow("blanks in long") << Long << "   "
+                                    << "C" << emptied;
+    QTest::newRow("blanks in text") << Text << "  "
+                                    << "C" << emptied;
+    QTest::newRow("empty") << Long << ""
+                           << "C" << accept;
+    QTest::newRow("letters in yes/no") << Boolean << "x"
+                                       << "C" << refuse;
+    QTest::newRow("German decimal") << Double << "1.234,5"
+                                    << "de_DE" << accept;
+    QTest::newRow("plain decimal under German locale") << Double << "1234.5"
+                                                       << "de_DE" << accept;
+    QTest::newRow("ISO date") << Date << "2026-12-13"
+                              << "en_US" << accept;
+    QTest::newRow("ISO date and time") << Date << "2026-12-13 14:05:00"
+                                       << "en_US" << accept;
+    QTest::newRow("US short date") << Date << "12/13/2026"
+                                   << "en_US" << accept;
+    QTest::newRow("US short date two-digit year") << Date << "12/13/26"
+                                                  << "en_US" << accept;
+    QTest::newRow("C locale month/day/year") << Date << "12/13/2026"
+                                             << "C" << accept;
+    QTest::newRow("C locale day/month refused") << Date << "13/12/2026"
+                                                << "C" << refuse;
+    QTest::newRow("German short date") << Date << "13.12.2026"
+                                       << "de_DE" << accept;
+    QTest::newRow("impossible date") << Date << "2026-02-30"
+                                     << "en_US" << refuse;
+    QTest::newRow("words in date") << Date << "soon"
+                                   << "en_US" << refuse;
+    QTest::newRow("anything in text") << Text << "12a"
+                                      << "C" << accept;
+    QTest::newRow("anything in memo") << Memo << "x y"
+                                      << "C" << accept;
 }
 
 void TestEditLayout::leavingEntry()
@@ -168,15 +188,24 @@ void TestEditLayout::storedValues_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QVariant>("value");
-    QTest::newRow("long") << Long << "12" << "C" << QVariant(qlonglong(12));
-    QTest::newRow("German decimal") << Double << "1,5" << "de_DE" << QVariant(1.5);
-    QTest::newRow("plain decimal") << Double << "2.25" << "de_DE" << QVariant(2.25);
-    QTest::newRow("US date, year 26") << Date << "12/13/26" << "en_US" << QVariant(QStringLiteral("2026-12-13"));
-    QTest::newRow("US date, year 45") << Date << "1/2/45" << "en_US" << QVariant(QStringLiteral("1945-01-02"));
-    QTest::newRow("ISO date with time") << Date << "2026-12-13 14:05" << "en_US" << QVariant(QStringLiteral("2026-12-13 14:05:00"));
-    QTest::newRow("empty is null") << Long << "" << "C" << QVariant();
-    QTest::newRow("bad number goes on as typed") << Long << "12a" << "C" << QVariant(QStringLiteral("12a"));
-    QTest::newRow("text as typed") << Text << " a " << "C" << QVariant(QStringLiteral(" a "));
+    QTest::newRow("long") << Long << "12"
+                          << "C" << QVariant(qlonglong(12));
+    QTest::newRow("German decimal") << Double << "1,5"
+                                    << "de_DE" << QVariant(1.5);
+    QTest::newRow("plain decimal") << Double << "2.25"
+                                   << "de_DE" << QVariant(2.25);
+    QTest::newRow("US date, year 26") << Date << "12/13/26"
+                                      << "en_US" << QVariant(QStringLiteral("2026-12-13"));
+    QTest::newRow("US date, year 45") << Date << "1/2/45"
+                                      << "en_US" << QVariant(QStringLiteral("1945-01-02"));
+    QTest::newRow("ISO date with time") << Date << "2026-12-13 14:05"
+                                        << "en_US" << QVariant(QStringLiteral("2026-12-13 14:05:00"));
+    QTest::newRow("empty is null") << Long << ""
+                                   << "C" << QVariant();
+    QTest::newRow("bad number goes on as typed") << Long << "12a"
+                                                 << "C" << QVariant(QStringLiteral("12a"));
+    QTest::newRow("text as typed") << Text << " a "
+                                   << "C" << QVariant(QStringLiteral(" a "));
 }
 
 void TestEditLayout::storedValues()
@@ -206,23 +235,30 @@ void TestEditLayout::shownValues()
 void TestEditLayout::imageRecordsStatement()
 {
     QCOMPARE(imageRecordsSql(QStringLiteral("Letters"), QStringLiteral("imagefile"), QStringLiteral("C:\\O'Neil\\it's.tif")),
-             QStringLiteral("SELECT * FROM [Letters] WHERE [imagefile] = 'C:\\O''Neil\\it''s.tif'"));
+        QStringLiteral("SELECT * FROM [Letters] WHERE [imagefile] = 'C:\\O''Neil\\it''s.tif'"));
     QCOMPARE(SqlTextLiteral(QStringLiteral("''")), QStringLiteral("''''''"));
     QCOMPARE(imageRecordsSql(QStringLiteral("In ]box"), QStringLiteral("Image]]file"), QStringLiteral("/a.tif")),
-             QStringLiteral("SELECT * FROM [In ]]box] WHERE [Image]]]]file] = '/a.tif'"));
+        QStringLiteral("SELECT * FROM [In ]]box] WHERE [Image]]]]file] = '/a.tif'"));
 }
 
 void TestEditLayout::dubFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("eight letters") << "C:\\SCAN\\page0001.tif" << "PAGE0001";
-    QTest::newRow("one letter") << "C:\\A.TIF" << "A";
-    QTest::newRow("ten letters") << "C:\\SCAN\\LONGNAME12.TIF" << "";
-    QTest::newRow("nine letters") << "C:\\SCAN\\LONGNAME1.TIF" << "";
-    QTest::newRow("no directory") << "SCAN.TIF" << "";
-    QTest::newRow("native separator") << "/scan/abc.tif" << "ABC";
-    QTest::newRow("too short") << "a.b" << "";
+    QTest::newRow("eight letters") << "C:\\SCAN\\page0001.tif"
+                                   << "PAGE0001";
+    QTest::newRow("one letter") << "C:\\A.TIF"
+                                << "A";
+    QTest::newRow("ten letters") << "C:\\SCAN\\LONGNAME12.TIF"
+                                 << "";
+    QTest::newRow("nine letters") << "C:\\SCAN\\LONGNAME1.TIF"
+                                  << "";
+    QTest::newRow("no directory") << "SCAN.TIF"
+                                  << "";
+    QTest::newRow("native separator") << "/scan/abc.tif"
+                                      << "ABC";
+    QTest::newRow("too short") << "a.b"
+                               << "";
 }
 
 void TestEditLayout::dubFileName()

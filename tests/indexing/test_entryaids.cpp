@@ -41,8 +41,8 @@ namespace {
 void writeAutoText(const QString &path, const QList<QPair<QString, QVariant>> &codes, bool withIndex = true)
 {
     auto db = Database::CreateDatabase(path, QStringLiteral("AUTOTEXT"),
-                                       {{QStringLiteral("Abbrev"), FieldType::Text, 12},
-                                        {QStringLiteral("Longform"), FieldType::Memo, 0}});
+        {{QStringLiteral("Abbrev"), FieldType::Text, 12},
+            {QStringLiteral("Longform"), FieldType::Memo, 0}});
     if (withIndex)
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Abbrev")});
     for (const auto &c : codes)
@@ -66,16 +66,26 @@ void TestEntryAids::autoTextCode_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("code");
-    QTest::newRow("after a space") << "Dear mr" << "mr";
-    QTest::newRow("at the start") << "mr" << "mr";
-    QTest::newRow("after a tab") << "Dear\tmr" << "mr";
-    QTest::newRow("after a line feed") << "Dear\nmr" << "mr";
-    QTest::newRow("after CR LF") << "Dear\r\nmr" << "mr";
-    QTest::newRow("comma is no boundary") << "word,mr" << "word,mr";
-    QTest::newRow("long word: last 12") << "abcdefghijklmnop" << "efghijklmnop";
-    QTest::newRow("space outside the 12") << "x abcdefghijklm" << "bcdefghijklm";
-    QTest::newRow("ends in a space") << "Dear " << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("after a space") << "Dear mr"
+                                   << "mr";
+    QTest::newRow("at the start") << "mr"
+                                  << "mr";
+    QTest::newRow("after a tab") << "Dear\tmr"
+                                 << "mr";
+    QTest::newRow("after a line feed") << "Dear\nmr"
+                                       << "mr";
+    QTest::newRow("after CR LF") << "Dear\r\nmr"
+                                 << "mr";
+    QTest::newRow("comma is no boundary") << "word,mr"
+                                          << "word,mr";
+    QTest::newRow("long word: last 12") << "abcdefghijklmnop"
+                                        << "efghijklmnop";
+    QTest::newRow("space outside the 12") << "x abcdefghijklm"
+                                          << "bcdefghijklm";
+    QTest::newRow("ends in a space") << "Dear "
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestEntryAids::autoTextCode()
@@ -211,7 +221,8 @@ void TestEntryAids::postedTemplate_data()
     QStringList wide(20, QStringLiteral("x"));
     QStringList wideAfter = wide;
     for (int i = 0; i < 16; ++i)
-        wideAfter[i] = i == 0 ? QStringLiteral("Jones") : i == 1 ? QStringLiteral("c:/old.tif") : QString();
+        wideAfter[i] = i == 0 ? QStringLiteral("Jones") : i == 1 ? QStringLiteral("c:/old.tif")
+                                                                 : QString();
     QTest::newRow("entries from 16 on untouched") << t << wide << 5 << wideAfter;
 }
 
@@ -279,9 +290,11 @@ void TestEntryAids::hardReturn_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("caretAfter");
     QTest::newRow("inside") << "abc" << 1 << "a\r\nbc" << 3;
-    QTest::newRow("at the end") << "abc" << 3 << "abc\r\n" << 5;
+    QTest::newRow("at the end") << "abc" << 3 << "abc\r\n"
+                                << 5;
     QTest::newRow("at the start") << "abc" << 0 << "\r\nabc" << 2;
-    QTest::newRow("empty") << "" << 0 << "\r\n" << 2;
+    QTest::newRow("empty") << "" << 0 << "\r\n"
+                           << 2;
 }
 
 void TestEntryAids::hardReturn()
@@ -298,14 +311,14 @@ void TestEntryAids::hardReturn()
 void TestEntryAids::searchStatementAndPrompt()
 {
     QCOMPARE(SearchPrompt(QStringLiteral("Sender")),
-             QStringLiteral("Enter one or several leading character(s).\r\n\r\nSearch field: SENDER"));
+        QStringLiteral("Enter one or several leading character(s).\r\n\r\nSearch field: SENDER"));
     QCOMPARE(SearchInput(std::nullopt), QStringLiteral("*"));
     QCOMPARE(SearchInput(QStringLiteral("  ")), QStringLiteral("*"));
     QCOMPARE(SearchInput(QStringLiteral(" Sm")), QStringLiteral(" Sm"));
     QCOMPARE(SearchStatement(QStringLiteral("Letters"), QStringLiteral("Sender"), QStringLiteral("O'Neil")),
-             QStringLiteral("SELECT * FROM [Letters] WHERE [Sender] LIKE 'O''Neil*'"));
+        QStringLiteral("SELECT * FROM [Letters] WHERE [Sender] LIKE 'O''Neil*'"));
     QCOMPARE(SearchStatement(QStringLiteral("My [Letters]"), QStringLiteral("Sender"), QStringLiteral("*")),
-             QStringLiteral("SELECT * FROM [My [[Letters]]] WHERE [Sender] LIKE '**'"));
+        QStringLiteral("SELECT * FROM [My [[Letters]]] WHERE [Sender] LIKE '**'"));
 }
 
 namespace {
@@ -318,13 +331,13 @@ struct People {
     People()
     {
         db = Database::CreateDatabase(dir.filePath(QStringLiteral("people.db")), QStringLiteral("People"),
-                                      {{QStringLiteral("Name"), FieldType::Text, 40},
-                                       {QStringLiteral("Imagefile"), FieldType::Text, 100}});
+            {{QStringLiteral("Name"), FieldType::Text, 40},
+                {QStringLiteral("Imagefile"), FieldType::Text, 100}});
         for (const QVariant &name : {QVariant(QStringLiteral("O'Neil")), QVariant(QStringLiteral("O'Neill")),
-                                     QVariant(QStringLiteral("o'neil jr")), QVariant(QStringLiteral("Oneida")),
-                                     QVariant(QStringLiteral("Smith")), QVariant(QStringLiteral("Smyth")),
-                                     QVariant(QStringLiteral("S*ar")), QVariant(QStringLiteral("Sears")),
-                                     QVariant(QStringLiteral("\u00c9mile")), QVariant()})
+                 QVariant(QStringLiteral("o'neil jr")), QVariant(QStringLiteral("Oneida")),
+                 QVariant(QStringLiteral("Smith")), QVariant(QStringLiteral("Smyth")),
+                 QVariant(QStringLiteral("S*ar")), QVariant(QStringLiteral("Sears")),
+                 QVariant(QStringLiteral("\u00c9mile")), QVariant()})
             db->Execute(QStringLiteral("INSERT INTO [People] ([Name], [Imagefile]) VALUES (?, 'x.tif')"), {name});
         const TableDef table = db->tableDef(QStringLiteral("People"));
         source = std::make_unique<EntryRecordSource>(*db, table, table.fieldCount());
@@ -384,7 +397,7 @@ void TestEntryAids::failedSearchKeepsTheRecordSource()
     const QString before = p.source->recordSource();
     p.source->moveNext();
     QCOMPARE(RunSearch(*p.source, SearchStatement(QStringLiteral("People"), QStringLiteral("NoSuchField"), QStringLiteral("a"))),
-             SearchOutcome::Failed);
+        SearchOutcome::Failed);
     QCOMPARE(p.source->recordSource(), before);
     // The record set in use is the one from before, still on its record.
     QCOMPARE(p.source->value(0).toString(), QStringLiteral("O'Neill"));

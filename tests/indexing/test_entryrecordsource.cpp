@@ -23,10 +23,10 @@ namespace {
 QList<FieldDef> letterFields()
 {
     return {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-            {QStringLiteral("Sender"), FieldType::Text, 10},
-            {QStringLiteral("Received"), FieldType::Date, 0},
-            {QStringLiteral("Urgent"), FieldType::Boolean, 0},
-            {QStringLiteral("Imagefile"), FieldType::Text, 100}};
+        {QStringLiteral("Sender"), FieldType::Text, 10},
+        {QStringLiteral("Received"), FieldType::Date, 0},
+        {QStringLiteral("Urgent"), FieldType::Boolean, 0},
+        {QStringLiteral("Imagefile"), FieldType::Text, 100}};
 }
 
 struct Letters {
@@ -37,7 +37,7 @@ struct Letters {
     Letters()
     {
         db = Database::CreateDatabase(dir.filePath(QStringLiteral("letters.db")), QStringLiteral("Letters"),
-                                      letterFields());
+            letterFields());
         const TableDef table = db->tableDef(QStringLiteral("Letters"));
         source = std::make_unique<EntryRecordSource>(*db, table, table.fieldCount());
         source->refresh();
@@ -67,7 +67,7 @@ void TestEntryRecordSource::storeReadBackAndRequery()
     l.source->addNew();
     QVERIFY(!l.source->hasCurrent());
     l.source->save(values({QVariant(5), QVariant(QStringLiteral("Smith")), QVariant(QStringLiteral("3/4/97")),
-                           std::nullopt, std::nullopt}));
+        std::nullopt, std::nullopt}));
     QVERIFY(!l.source->isAdding());
     QVERIFY(l.source->hasCurrent());
     QCOMPARE(l.source->value(2).toString(), QStringLiteral("1997-03-04"));
@@ -75,7 +75,7 @@ void TestEntryRecordSource::storeReadBackAndRequery()
 
     // A change of one field leaves the others as they were.
     l.source->save(values({std::nullopt, QVariant(QStringLiteral("Jones")), std::nullopt, std::nullopt,
-                           std::nullopt}));
+        std::nullopt}));
     QCOMPARE(l.source->value(0).toInt(), 5);
     QCOMPARE(l.source->value(1).toString(), QStringLiteral("Jones"));
     QCOMPARE(l.rows(), 1);
@@ -99,7 +99,7 @@ void TestEntryRecordSource::failedStoreChangesNothing()
     // A good value first and one that does not fit second: neither is stored.
     try {
         l.source->save(values({QVariant(QStringLiteral("12a")), QVariant(QStringLiteral("Smith")), std::nullopt,
-                               std::nullopt, std::nullopt}));
+            std::nullopt, std::nullopt}));
         QFAIL("stored letters in a long");
     } catch (const DbError &e) {
         QVERIFY(e.isTypeMismatch());
@@ -111,8 +111,7 @@ void TestEntryRecordSource::failedStoreChangesNothing()
     QCOMPARE(l.rows(), 1);
 
     // On an existing record a refused change keeps the stored values.
-    QVERIFY_THROWS_EXCEPTION(DbError, l.source->save(values({std::nullopt, QVariant(QStringLiteral("elevenchars")),
-                                                             std::nullopt, std::nullopt, std::nullopt})));
+    QVERIFY_THROWS_EXCEPTION(DbError, l.source->save(values({std::nullopt, QVariant(QStringLiteral("elevenchars")), std::nullopt, std::nullopt, std::nullopt})));
     QCOMPARE(l.source->value(1).toString(), QStringLiteral("Smith"));
 }
 
@@ -142,10 +141,18 @@ void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("imagefile");
-    QTest::newRow("bracket and blank") << "Letters ]1997" << "Sender] name" << "Imagefile";
-    QTest::newRow("doubled bracket") << "a]]b" << "]]" << "Imagefile";
-    QTest::newRow("bracket in the image field") << "In ]box" << "Sender" << "Image]file x";
-    QTest::newRow("quotes and apostrophe") << "The \"Letters\"" << "O'Neil's" << "Imagefile";
+    QTest::newRow("bracket and blank") << "Letters ]1997"
+                                       << "Sender] name"
+                                       << "Imagefile";
+    QTest::newRow("doubled bracket") << "a]]b"
+                                     << "]]"
+                                     << "Imagefile";
+    QTest::newRow("bracket in the image field") << "In ]box"
+                                                << "Sender"
+                                                << "Image]file x";
+    QTest::newRow("quotes and apostrophe") << "The \"Letters\""
+                                           << "O'Neil's"
+                                           << "Imagefile";
 }
 
 void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp()
@@ -155,7 +162,7 @@ void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp()
     QFETCH(QString, imagefile);
     QTemporaryDir dir;
     auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("odd.db")), table,
-                                       {{field, FieldType::Text, 20}, {imagefile, FieldType::Text, 100}});
+        {{field, FieldType::Text, 20}, {imagefile, FieldType::Text, 100}});
     const TableDef def = db->tableDef(table);
     QCOMPARE(def.Name, table);
     QCOMPARE(def.field(0).Name, field);

@@ -53,11 +53,16 @@ QImage pageOf(const QString &path, int page)
 QString iconName(PromptIcon i)
 {
     switch (i) {
-    case PromptIcon::None: return QStringLiteral("none");
-    case PromptIcon::Information: return QStringLiteral("information");
-    case PromptIcon::Warning: return QStringLiteral("exclamation");
-    case PromptIcon::Question: return QStringLiteral("question");
-    case PromptIcon::Critical: return QStringLiteral("critical");
+    case PromptIcon::None:
+        return QStringLiteral("none");
+    case PromptIcon::Information:
+        return QStringLiteral("information");
+    case PromptIcon::Warning:
+        return QStringLiteral("exclamation");
+    case PromptIcon::Question:
+        return QStringLiteral("question");
+    case PromptIcon::Critical:
+        return QStringLiteral("critical");
     }
     return {};
 }
@@ -65,11 +70,16 @@ QString iconName(PromptIcon i)
 QString buttonsName(PromptButtons b)
 {
     switch (b) {
-    case PromptButtons::Ok: return QStringLiteral("OK");
-    case PromptButtons::OkCancel: return QStringLiteral("OK/Cancel");
-    case PromptButtons::YesNo: return QStringLiteral("Yes/No");
-    case PromptButtons::YesNoCancel: return QStringLiteral("Yes/No/Cancel");
-    case PromptButtons::RetryCancel: return QStringLiteral("Retry/Cancel");
+    case PromptButtons::Ok:
+        return QStringLiteral("OK");
+    case PromptButtons::OkCancel:
+        return QStringLiteral("OK/Cancel");
+    case PromptButtons::YesNo:
+        return QStringLiteral("Yes/No");
+    case PromptButtons::YesNoCancel:
+        return QStringLiteral("Yes/No/Cancel");
+    case PromptButtons::RetryCancel:
+        return QStringLiteral("Retry/Cancel");
     }
     return {};
 }
@@ -300,18 +310,58 @@ void TestImageCommit::targetOnDisk_data()
     QTest::addColumn<QStringList>("expectedBoxes");
     const QStringList none;
     const int gif = int(ImageFileFormat::Gif), tiff = int(ImageFileFormat::Tiff), dcx = int(ImageFileFormat::Dcx);
-    QTest::newRow("no trailing separator") << "" << "gif" << "page.tif" << "A0001" << "A0001.gif" << gif << none;
-    QTest::newRow("trailing separator") << "/" << "gif" << "page.tif" << "A0001" << "A0001.gif" << gif << none;
-    QTest::newRow("copy keeps the extension") << "" << "COPY" << "page.tif" << "A0002" << "A0002.tif" << tiff << none;
-    QTest::newRow("copy: period in a directory") << "/" << "COPY" << "img.v1/PAGE.TIF" << "A0003" << "A0003.TIF" << tiff << none;
-    QTest::newRow("copy: two periods in the name") << "" << "COPY" << "page.v2.tif" << "A0004" << "A0004.v2.tif" << tiff << none;
-    QTest::newRow("copy: no extension") << "" << "COPY" << "img.v1/page" << "A0005" << "A0005" << tiff << none;
+    QTest::newRow("no trailing separator") << ""
+                                           << "gif"
+                                           << "page.tif"
+                                           << "A0001"
+                                           << "A0001.gif" << gif << none;
+    QTest::newRow("trailing separator") << "/"
+                                        << "gif"
+                                        << "page.tif"
+                                        << "A0001"
+                                        << "A0001.gif" << gif << none;
+    QTest::newRow("copy keeps the extension") << ""
+                                              << "COPY"
+                                              << "page.tif"
+                                              << "A0002"
+                                              << "A0002.tif" << tiff << none;
+    QTest::newRow("copy: period in a directory") << "/"
+                                                 << "COPY"
+                                                 << "img.v1/PAGE.TIF"
+                                                 << "A0003"
+                                                 << "A0003.TIF" << tiff << none;
+    QTest::newRow("copy: two periods in the name") << ""
+                                                   << "COPY"
+                                                   << "page.v2.tif"
+                                                   << "A0004"
+                                                   << "A0004.v2.tif" << tiff << none;
+    QTest::newRow("copy: no extension") << ""
+                                        << "COPY"
+                                        << "img.v1/page"
+                                        << "A0005"
+                                        << "A0005" << tiff << none;
     QTest::newRow("TIFF under a GIF name")
-        << "" << "TIFF" << "X.GIF" << "A0006" << "A0006.GIF" << tiff << QStringList{"none | OK | DIR/A0006.GIF"};
+        << ""
+        << "TIFF"
+        << "X.GIF"
+        << "A0006"
+        << "A0006.GIF" << tiff << QStringList{"none | OK | DIR/A0006.GIF"};
     QTest::newRow("TIFF, directory with a period")
-        << "" << "TIFF" << "img.v1/X.gif" << "A0007" << "A0007.gif" << tiff << QStringList{"none | OK | DIR/A0007.gif"};
-    QTest::newRow("dcx") << "/" << "dcx" << "page.tif" << "A0008" << "A0008.dcx" << dcx << none;
-    QTest::newRow("tif, name kept as typed") << "" << "tif" << "page.tif" << "a0009" << "a0009.tif" << tiff << none;
+        << ""
+        << "TIFF"
+        << "img.v1/X.gif"
+        << "A0007"
+        << "A0007.gif" << tiff << QStringList{"none | OK | DIR/A0007.gif"};
+    QTest::newRow("dcx") << "/"
+                         << "dcx"
+                         << "page.tif"
+                         << "A0008"
+                         << "A0008.dcx" << dcx << none;
+    QTest::newRow("tif, name kept as typed") << ""
+                                             << "tif"
+                                             << "page.tif"
+                                             << "a0009"
+                                             << "a0009.tif" << tiff << none;
 }
 
 void TestImageCommit::targetOnDisk()
@@ -469,10 +519,14 @@ void TestImageCommit::autoDeleteMovesTheSource_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("sourceName");
-    QTest::newRow("copy becomes a move") << "COPY" << "page.tif";
-    QTest::newRow("conversion to tif") << "tif" << "page.gif";
-    QTest::newRow("conversion to dcx") << "dcx" << "page.tif";
-    QTest::newRow("TIFF under the source's name") << "TIFF" << "page.gif";
+    QTest::newRow("copy becomes a move") << "COPY"
+                                         << "page.tif";
+    QTest::newRow("conversion to tif") << "tif"
+                                       << "page.gif";
+    QTest::newRow("conversion to dcx") << "dcx"
+                                       << "page.tif";
+    QTest::newRow("TIFF under the source's name") << "TIFF"
+                                                  << "page.gif";
 }
 
 void TestImageCommit::autoDeleteMovesTheSource()
@@ -554,11 +608,11 @@ void TestImageCommit::failureKeepsEveryFile_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<CommitMode>("mode");
-    QTest::addColumn<QString>("directory");   // under the test's home
+    QTest::addColumn<QString>("directory"); // under the test's home
     QTest::addColumn<bool>("sourceMissing");
     QTest::addColumn<QByteArray>("targetBytes"); // an existing target's content, or empty
     QTest::addColumn<bool>("targetLocked");
-    QTest::addColumn<QString>("reason");      // a part of the warning
+    QTest::addColumn<QString>("reason"); // a part of the warning
     const QByteArray brokenTiff = QByteArray("II*\0", 4) + QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(200, 'x');
     QTest::newRow("copy: source gone") << "COPY" << CommitMode::New << "docs" << true << QByteArray() << false
                                        << "Cannot read";
@@ -746,10 +800,14 @@ void TestImageCommit::missingInputs_data()
     QTest::addColumn<bool>("withSource");
     QTest::addColumn<Status>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blank name") << "   " << "docs" << true << Status::NeedFileName << "Please enter file name.";
-    QTest::newRow("empty name") << "" << "" << true << Status::NeedFileName << "Please enter file name.";
-    QTest::newRow("no directory") << "A0001" << "" << true << Status::NeedDirectory << "Please specify directory.";
-    QTest::newRow("no image window") << "A0001" << "docs" << false << Status::Failed
+    QTest::newRow("blank name") << "   "
+                                << "docs" << true << Status::NeedFileName << "Please enter file name.";
+    QTest::newRow("empty name") << ""
+                                << "" << true << Status::NeedFileName << "Please enter file name.";
+    QTest::newRow("no directory") << "A0001"
+                                  << "" << true << Status::NeedDirectory << "Please specify directory.";
+    QTest::newRow("no image window") << "A0001"
+                                     << "docs" << false << Status::Failed
                                      << "There is no image to commit: no image window is open.";
 }
 
@@ -838,7 +896,7 @@ void TestImageCommit::targetChangedWhileWaiting()
     QCOMPARE(state.indexing.ChainAborted, true);
     QCOMPARE(m_home->prompter.records().size(), 1);
     QVERIFY2(m_home->prompter.texts().first().contains(QStringLiteral("was changed by another program")),
-             qPrintable(m_home->prompter.texts().first()));
+        qPrintable(m_home->prompter.texts().first()));
 }
 
 void TestImageCommit::chains_data()
@@ -846,40 +904,52 @@ void TestImageCommit::chains_data()
     QTest::addColumn<bool>("withNext");
     QTest::addColumn<QString>("fileNameBox");
     QTest::addColumn<QString>("dirbox");
-    QTest::addColumn<bool>("checkFails");  // a value of the record does not fit its field
-    QTest::addColumn<bool>("saveFails");   // the commit's save fails (no such directory)
+    QTest::addColumn<bool>("checkFails"); // a value of the record does not fit its field
+    QTest::addColumn<bool>("saveFails");  // the commit's save fails (no such directory)
     QTest::addColumn<bool>("updateFails");
     QTest::addColumn<bool>("nextFails");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("message"); // the first box, if any
     QTest::addColumn<bool>("filed");      // the committed file is there at the end
     const QStringList full{"check", "commit", "events", "update", "events", "next", "events", "show"};
-    QTest::newRow("update and commit") << false << "A0001" << "DOCS" << false << false << false << false
+    QTest::newRow("update and commit") << false << "A0001"
+                                       << "DOCS" << false << false << false << false
                                        << QStringList{"check", "commit", "events", "update"} << "" << true;
-    QTest::newRow("record refused: nothing filed") << false << "A0001" << "DOCS" << true << false << false << false
+    QTest::newRow("record refused: nothing filed") << false << "A0001"
+                                                   << "DOCS" << true << false << false << false
                                                    << QStringList{"check"} << "" << false;
-    QTest::newRow("failed save: no update") << false << "A0001" << "DOCS" << false << true << false << false
+    QTest::newRow("failed save: no update") << false << "A0001"
+                                            << "DOCS" << false << true << false << false
                                             << QStringList{"check", "commit", "events"} << "does not exist" << false;
     QTest::newRow("failed update: the commit taken back")
-        << false << "A0001" << "DOCS" << false << false << true << false
+        << false << "A0001"
+        << "DOCS" << false << false << true << false
         << QStringList{"check", "commit", "events", "update", "undone"} << "was removed again" << false;
-    QTest::newRow("blank name") << false << "  " << "DOCS" << false << false << false << false << QStringList{}
+    QTest::newRow("blank name") << false << "  "
+                                << "DOCS" << false << false << false << false << QStringList{}
                                 << "Filename is missing" << false;
-    QTest::newRow("empty directory box") << false << "A0001" << "" << false << false << false << false
+    QTest::newRow("empty directory box") << false << "A0001"
+                                         << "" << false << false << false << false
                                          << QStringList{} << "Filename is missing" << false;
-    QTest::newRow("commit and next") << true << "A0001" << "DOCS" << false << false << false << false << full << ""
+    QTest::newRow("commit and next") << true << "A0001"
+                                     << "DOCS" << false << false << false << false << full << ""
                                      << true;
-    QTest::newRow("next: record refused") << true << "A0001" << "DOCS" << true << false << false << false
+    QTest::newRow("next: record refused") << true << "A0001"
+                                          << "DOCS" << true << false << false << false
                                           << QStringList{"check"} << "" << false;
-    QTest::newRow("next: failed save") << true << "A0001" << "DOCS" << false << true << false << false
+    QTest::newRow("next: failed save") << true << "A0001"
+                                       << "DOCS" << false << true << false << false
                                        << QStringList{"check", "commit", "events"} << "does not exist" << false;
-    QTest::newRow("next: failed update") << true << "A0001" << "DOCS" << false << false << true << false
+    QTest::newRow("next: failed update") << true << "A0001"
+                                         << "DOCS" << false << false << true << false
                                          << QStringList{"check", "commit", "events", "update", "undone"}
                                          << "was removed again" << false;
-    QTest::newRow("next: no next image") << true << "A0001" << "DOCS" << false << false << false << true
+    QTest::newRow("next: no next image") << true << "A0001"
+                                         << "DOCS" << false << false << false << true
                                          << QStringList{"check", "commit", "events", "update", "events", "next", "events"}
                                          << "" << true;
-    QTest::newRow("next: blank name") << true << "" << "DOCS" << false << false << false << false << QStringList{}
+    QTest::newRow("next: blank name") << true << ""
+                                      << "DOCS" << false << false << false << false << QStringList{}
                                       << "Filename is missing" << false;
 }
 
@@ -1004,8 +1074,8 @@ void TestImageCommit::concurrentAppends()
             QProcess writers[2];
             for (int w = 0; w < 2; ++w)
                 writers[w].start(QCoreApplication::applicationFilePath(),
-                                 {QStringLiteral("--append"), m_docs, QStringLiteral("SHARED"), format,
-                                  QString::number(seeds[w]), go});
+                    {QStringLiteral("--append"), m_docs, QStringLiteral("SHARED"), format,
+                        QString::number(seeds[w]), go});
             for (QProcess &p : writers) {
                 QVERIFY(p.waitForReadyRead(30000));
                 QCOMPARE(p.readLine().trimmed(), QByteArray("ready"));
@@ -1045,8 +1115,8 @@ void TestImageCommit::multiPageSource_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<CommitMode>("mode");
-    QTest::addColumn<int>("existingSeed"); // the one page of an existing target, or -1
-    QTest::addColumn<int>("shownPage");    // 0-based
+    QTest::addColumn<int>("existingSeed");    // the one page of an existing target, or -1
+    QTest::addColumn<int>("shownPage");       // 0-based
     QTest::addColumn<bool>("pageFromWindow"); // the window hands over the shown page (seed 40)
     QTest::addColumn<QList<PromptAnswer>>("answers");
     QTest::addColumn<QStringList>("expectedBoxes");
@@ -1078,7 +1148,7 @@ void TestImageCommit::multiPageSource_data()
     QTest::newRow("gif: the shown page from the window") << "gif" << New << -1 << 1 << true << QList<A>{A::Ok}
                                                          << QStringList{onlyShown.arg("GIF").arg(2)} << QList<int>{40};
     QTest::newRow("bmp: declined, nothing written") << "bmp" << New << -1 << 0 << false << QList<A>{A::Cancel}
-                                                           << QStringList{onlyShown.arg("BMP").arg(1)} << QList<int>{};
+                                                    << QStringList{onlyShown.arg("BMP").arg(1)} << QList<int>{};
 }
 
 void TestImageCommit::multiPageSource()
@@ -1129,10 +1199,10 @@ void TestImageCommit::multiPageSource()
     QCOMPARE(QFile::exists(src), !whole);
     if (res.committed() && !whole)
         QVERIFY2(m_home->prompter.texts().last().endsWith(QStringLiteral("only page %1 was committed.").arg(shownPage + 1)),
-                 qPrintable(m_home->prompter.texts().last()));
+            qPrintable(m_home->prompter.texts().last()));
     // No half-built file is left beside the target.
     QCOMPARE(QDir(m_docs).entryList(QDir::Files | QDir::Hidden),
-             seedsAfter.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
+        seedsAfter.isEmpty() ? QStringList() : QStringList{QFileInfo(target).fileName()});
 }
 
 void TestImageCommit::appendToAnotherRecordsFile_data()
@@ -1151,9 +1221,9 @@ void TestImageCommit::appendToAnotherRecordsFile_data()
     const QString append = QStringLiteral("question | OK/Cancel | File already exists.  OK to append as a NEW PAGE?");
     const QString create = QStringLiteral("question | OK/Cancel | File does not exist.  OK to create new file?");
     QTest::newRow("append: the record named, yes") << CommitMode::Append << true << 1 << Owner("City Water Board")
-                                                    << QList<A>{A::Yes} << QStringList{water} << 2;
+                                                   << QList<A>{A::Yes} << QStringList{water} << 2;
     QTest::newRow("append: the record named, no") << CommitMode::Append << true << 1 << Owner("City Water Board")
-                                                   << QList<A>{A::No} << QStringList{water} << -1;
+                                                  << QList<A>{A::No} << QStringList{water} << -1;
     QTest::newRow("new onto the file: both questions") << CommitMode::New << true << 1 << Owner("City Water Board")
                                                        << QList<A>{A::Ok, A::Yes} << QStringList{append, water} << 2;
     QTest::newRow("three pages") << CommitMode::Append << true << 3 << Owner("City Water Board") << QList<A>{A::Yes}
@@ -1223,7 +1293,7 @@ void TestImageCommit::undoTakesTheCommitBack_data()
     QTest::addColumn<int>("sourcePages");
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<QList<PromptAnswer>>("answers");
-    QTest::addColumn<QString>("message");  // after the commit's own boxes; DIR for the directory
+    QTest::addColumn<QString>("message");       // after the commit's own boxes; DIR for the directory
     QTest::addColumn<QList<int>>("seedsAfter"); // empty: the target is gone
     using A = PromptAnswer;
     QTest::newRow("new tif removed") << "tif" << CommitMode::New << 1 << false << QList<A>{}
@@ -1309,7 +1379,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
     QVERIFY(!UndoCommit(state, made));
     QCOMPARE(pageSeeds(made.target), (QList<int>{11, 30}));
     QVERIFY2(m_home->prompter.texts().last().contains(QStringLiteral("could not be removed again: it was changed")),
-             qPrintable(m_home->prompter.texts().last()));
+        qPrintable(m_home->prompter.texts().last()));
 
     r.mode = CommitMode::Append;
     const CommitResult added = CommitImage(state, r);
@@ -1319,7 +1389,7 @@ void TestImageCommit::undoLeavesAChangedFileAlone()
     QVERIFY(!UndoCommit(state, added));
     QCOMPARE(pageSeeds(made.target), (QList<int>{11, 30, 11, 31}));
     QVERIFY2(m_home->prompter.texts().last().contains(QStringLiteral("could not be taken off again")),
-             qPrintable(m_home->prompter.texts().last()));
+        qPrintable(m_home->prompter.texts().last()));
 }
 
 void TestImageCommit::deferredAutoDelete()

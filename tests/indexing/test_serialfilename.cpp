@@ -145,20 +145,30 @@ void TestSerialFileName::proposedName_data()
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("proposed");
-    QTest::newRow("none yet") << QStringList{} << "Invoices" << "INV00001";
-    QTest::newRow("after the highest") << QStringList{"INV00001", "INV00003", "INV00002"} << "Invoices" << "INV00004";
-    QTest::newRow("a gap is not filled") << QStringList{"INV00001", "INV00007"} << "Invoices" << "INV00008";
-    QTest::newRow("case of the files kept") << QStringList{"inv00003"} << "Invoices" << "inv00004";
+    QTest::newRow("none yet") << QStringList{} << "Invoices"
+                              << "INV00001";
+    QTest::newRow("after the highest") << QStringList{"INV00001", "INV00003", "INV00002"} << "Invoices"
+                                       << "INV00004";
+    QTest::newRow("a gap is not filled") << QStringList{"INV00001", "INV00007"} << "Invoices"
+                                         << "INV00008";
+    QTest::newRow("case of the files kept") << QStringList{"inv00003"} << "Invoices"
+                                            << "inv00004";
     QTest::newRow("the table's series first") << QStringList{"LTR00009", "LTR00010", "INV00002"} << "Invoices"
                                               << "INV00003";
     QTest::newRow("else the biggest series") << QStringList{"LTR00009", "LTR00010", "SCAN0001"} << "Invoices"
                                              << "LTR00011";
-    QTest::newRow("names without a serial") << QStringList{"README", "COVER"} << "Invoices" << "INV00001";
-    QTest::newRow("too long for the box") << QStringList{"INVOICE000012"} << "Invoices" << "INV00001";
-    QTest::newRow("letters of the table only") << QStringList{} << "2024 tax-returns" << "TAX00001";
-    QTest::newRow("short table name") << QStringList{} << "Tb" << "TB00001";
-    QTest::newRow("no letters at all") << QStringList{} << "2024" << "DOC00001";
-    QTest::newRow("widens past nines") << QStringList{"INV99999"} << "Invoices" << "INV100000";
+    QTest::newRow("names without a serial") << QStringList{"README", "COVER"} << "Invoices"
+                                            << "INV00001";
+    QTest::newRow("too long for the box") << QStringList{"INVOICE000012"} << "Invoices"
+                                          << "INV00001";
+    QTest::newRow("letters of the table only") << QStringList{} << "2024 tax-returns"
+                                               << "TAX00001";
+    QTest::newRow("short table name") << QStringList{} << "Tb"
+                                      << "TB00001";
+    QTest::newRow("no letters at all") << QStringList{} << "2024"
+                                       << "DOC00001";
+    QTest::newRow("widens past nines") << QStringList{"INV99999"} << "Invoices"
+                                       << "INV100000";
 }
 
 void TestSerialFileName::proposedName()
@@ -181,7 +191,7 @@ void TestSerialFileName::nameAfterCommit_data()
     QTest::newRow("no serial, nothing else") << "COVER" << QStringList{"COVER"} << "INV00001";
     QTest::newRow("blanks around the name") << " INV00003 " << QStringList{"INV00003"} << "INV00004";
     QTest::newRow("the next one taken in another case") << "INV00003" << QStringList{"INV00003", "inv00004"}
-                                                         << "INV00005";
+                                                        << "INV00005";
 }
 
 void TestSerialFileName::nameAfterCommit()

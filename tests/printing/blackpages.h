@@ -11,7 +11,12 @@
 class BlackPages : public PrintSource {
 public:
     BlackPages(int pages, QSize size, double dpiX = 100, double dpiY = 100)
-        : m_pages(pages), m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
+        : m_pages(pages)
+        , m_size(size)
+        , m_dpiX(dpiX)
+        , m_dpiY(dpiY)
+    {
+    }
 
     int pageCount() const override { return m_pages; }
     int currentPage() const override { return m_current; }
@@ -58,7 +63,10 @@ private:
 // Hands a window its own pointer to pages that outlive it.
 class SourceRef : public PrintSource {
 public:
-    explicit SourceRef(PrintSource &s) : m_s(s) {}
+    explicit SourceRef(PrintSource &s)
+        : m_s(s)
+    {
+    }
     int pageCount() const override { return m_s.pageCount(); }
     int currentPage() const override { return m_s.currentPage(); }
     int imageWidth() const override { return m_s.imageWidth(); }

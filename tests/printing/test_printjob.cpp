@@ -39,7 +39,10 @@ PrintJobSettings settings(const QString &from, const QString &to)
 class SizedPages : public BlackPages {
 public:
     SizedPages(const QList<QSize> &sizes, double dpiX, double dpiY)
-        : BlackPages(int(sizes.size()), sizes.first(), dpiX, dpiY), m_sizes(sizes) {}
+        : BlackPages(int(sizes.size()), sizes.first(), dpiX, dpiY)
+        , m_sizes(sizes)
+    {
+    }
     int imageWidth() const override { return m_sizes[currentPage()].width(); }
     int imageHeight() const override { return m_sizes[currentPage()].height(); }
     PageOutline outline(int page) const override
@@ -66,28 +69,37 @@ private slots:
         QTest::addColumn<QString>("offsetX");
         QTest::addColumn<bool>("fit");
         QTest::addColumn<QString>("scale");
-        QTest::addColumn<int>("page");     // -1: nothing runs off
+        QTest::addColumn<int>("page"); // -1: nothing runs off
         QTest::addColumn<int>("pagesOff");
         QTest::addColumn<QSizeF>("reach");
         const QSizeF none;
-        QTest::newRow("fits") << QList<QSize>{{700, 1000}} << 100.0 << "1-1" << "0" << false << "100" << -1 << 0 << none;
-        QTest::newRow("too wide") << QList<QSize>{{800, 1000}} << 100.0 << "1-1" << "0" << false << "100" << 0 << 1
+        QTest::newRow("fits") << QList<QSize>{{700, 1000}} << 100.0 << "1-1"
+                              << "0" << false << "100" << -1 << 0 << none;
+        QTest::newRow("too wide") << QList<QSize>{{800, 1000}} << 100.0 << "1-1"
+                                  << "0" << false << "100" << 0 << 1
                                   << QSizeF(12000, 15000);
-        QTest::newRow("half the scale fits") << QList<QSize>{{800, 1000}} << 100.0 << "1-1" << "0" << false << "50"
+        QTest::newRow("half the scale fits") << QList<QSize>{{800, 1000}} << 100.0 << "1-1"
+                                             << "0" << false << "50"
                                              << -1 << 0 << none;
-        QTest::newRow("an offset carries it over") << QList<QSize>{{700, 1000}} << 100.0 << "1-1" << "0.5" << false
+        QTest::newRow("an offset carries it over") << QList<QSize>{{700, 1000}} << 100.0 << "1-1"
+                                                   << "0.5" << false
                                                    << "100" << 0 << 1 << QSizeF(11220, 15000);
-        QTest::newRow("Scale-to-Fit always fits") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1" << "0" << true
+        QTest::newRow("Scale-to-Fit always fits") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1"
+                                                  << "0" << true
                                                   << "100" << -1 << 0 << none;
-        QTest::newRow("scale no number: the job says so") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1" << "0"
+        QTest::newRow("scale no number: the job says so") << QList<QSize>{{2000, 3000}} << 100.0 << "1-1"
+                                                          << "0"
                                                           << false << "half" << -1 << 0 << none;
         // A fax page's height is printed true to scale, 200/100 times its pixels.
-        QTest::newRow("fax page taller on paper") << QList<QSize>{{700, 600}} << 50.0 << "1-1" << "0" << false
+        QTest::newRow("fax page taller on paper") << QList<QSize>{{700, 600}} << 50.0 << "1-1"
+                                                  << "0" << false
                                                   << "100" << 0 << 1 << QSizeF(10500, 18000);
         const QList<QSize> mixed{{700, 1000}, {700, 1000}, {700, 1100}, {700, 1000}, {720, 1000}};
-        QTest::newRow("pages 2 to 5, two run off") << mixed << 100.0 << "2-5" << "0" << false << "100" << 2 << 2
+        QTest::newRow("pages 2 to 5, two run off") << mixed << 100.0 << "2-5"
+                                                   << "0" << false << "100" << 2 << 2
                                                    << QSizeF(10500, 16500);
-        QTest::newRow("pages outside the range not measured") << mixed << 100.0 << "1-2" << "0" << false << "100"
+        QTest::newRow("pages outside the range not measured") << mixed << 100.0 << "1-2"
+                                                              << "0" << false << "100"
                                                               << -1 << 0 << none;
     }
     void paperOverrun()
@@ -129,14 +141,19 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QList<int>>("printed");
-        QTest::newRow("single page whatever the boxes say") << 1 << 0 << "4" << "9" << QList<int>{0};
-        QTest::newRow("two to four of five") << 5 << 0 << "2" << "4" << QList<int>{1, 2, 3};
+        QTest::newRow("single page whatever the boxes say") << 1 << 0 << "4"
+                                                            << "9" << QList<int>{0};
+        QTest::newRow("two to four of five") << 5 << 0 << "2"
+                                             << "4" << QList<int>{1, 2, 3};
         QList<int> all;
         for (int i = 0; i < 150; ++i)
             all << i;
-        QTest::newRow("150 typed into To") << 150 << 0 << "1" << "150" << all;
-        QTest::newRow("200 typed into To") << 150 << 0 << "1" << "200" << all;
-        QTest::newRow("from after to prints nothing") << 5 << 0 << "4" << "2" << QList<int>{};
+        QTest::newRow("150 typed into To") << 150 << 0 << "1"
+                                           << "150" << all;
+        QTest::newRow("200 typed into To") << 150 << 0 << "1"
+                                           << "200" << all;
+        QTest::newRow("from after to prints nothing") << 5 << 0 << "4"
+                                                      << "2" << QList<int>{};
     }
     void pagesOfTheRange()
     {
@@ -253,8 +270,14 @@ private slots:
             const QRect ink = pdfcheck::inkBox(pdfcheck::render(pdf, page, 144));
             QVERIFY(!ink.isNull());
             const QString where = QStringLiteral("ink %1,%2 to %3,%4, expected %5,%6 to %7,%8")
-                                      .arg(ink.left()).arg(ink.top()).arg(ink.right() + 1).arg(ink.bottom() + 1)
-                                      .arg(expected.left()).arg(expected.top()).arg(expected.right()).arg(expected.bottom());
+                                      .arg(ink.left())
+                                      .arg(ink.top())
+                                      .arg(ink.right() + 1)
+                                      .arg(ink.bottom() + 1)
+                                      .arg(expected.left())
+                                      .arg(expected.top())
+                                      .arg(expected.right())
+                                      .arg(expected.bottom());
             QVERIFY2(qAbs(ink.left() - expected.left()) <= 1.5, qPrintable(where));
             QVERIFY2(qAbs(ink.top() - expected.top()) <= 1.5, qPrintable(where));
             QVERIFY2(qAbs(ink.right() + 1 - expected.right()) <= 1.5, qPrintable(where));

@@ -225,13 +225,20 @@ private slots:
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("last");
-        QTest::newRow("single page ignores the boxes") << "3" << "7" << 1 << 0 << 0;
-        QTest::newRow("typed 150 of 150") << "1" << "150" << 150 << 0 << 149;
-        QTest::newRow("typed 200 of 150") << "1" << "200" << 150 << 0 << 149;
-        QTest::newRow("from after to") << "5" << "3" << 10 << 4 << 2;
-        QTest::newRow("empty boxes") << "" << "" << 10 << 0 << 0;
-        QTest::newRow("negative") << "-4" << "2" << 10 << 0 << 1;
-        QTest::newRow("no number") << "first" << "3" << 10 << 0 << 2;
+        QTest::newRow("single page ignores the boxes") << "3"
+                                                       << "7" << 1 << 0 << 0;
+        QTest::newRow("typed 150 of 150") << "1"
+                                          << "150" << 150 << 0 << 149;
+        QTest::newRow("typed 200 of 150") << "1"
+                                          << "200" << 150 << 0 << 149;
+        QTest::newRow("from after to") << "5"
+                                       << "3" << 10 << 4 << 2;
+        QTest::newRow("empty boxes") << ""
+                                     << "" << 10 << 0 << 0;
+        QTest::newRow("negative") << "-4"
+                                  << "2" << 10 << 0 << 1;
+        QTest::newRow("no number") << "first"
+                                   << "3" << 10 << 0 << 2;
     }
     void pageRange()
     {

@@ -19,13 +19,34 @@ void TestQueryImage::imagePath_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("as stored") << "" << "" << "c:\\scans\\0001.tif" << "c:\\scans\\0001.tif";
-    QTest::newRow("fixed path in front") << "d:\\archive\\" << "" << "0001.tif" << "d:\\archive\\0001.tif";
-    QTest::newRow("fixed path and substitute") << "d:\\archive\\" << "/media/usb" << "0001.tif" << "/media/usb/archive/0001.tif";
-    QTest::newRow("substitute over a stored path") << "" << "/media/usb" << "c:\\scans\\0001.tif" << "/media/usb/scans/0001.tif";
-    QTest::newRow("old letter setting changes nothing") << "d:\\archive\\" << "e:" << "0001.tif" << "d:\\archive\\0001.tif";
-    QTest::newRow("case kept") << "/Archive/" << "" << "Letters/A.TIF" << "/Archive/Letters/A.TIF";
-    QTest::newRow("empty cell loads nothing") << "d:\\archive\\" << "/media/usb" << "" << "";
+    QTest::newRow("as stored") << ""
+                               << ""
+                               << "c:\\scans\\0001.tif"
+                               << "c:\\scans\\0001.tif";
+    QTest::newRow("fixed path in front") << "d:\\archive\\"
+                                         << ""
+                                         << "0001.tif"
+                                         << "d:\\archive\\0001.tif";
+    QTest::newRow("fixed path and substitute") << "d:\\archive\\"
+                                               << "/media/usb"
+                                               << "0001.tif"
+                                               << "/media/usb/archive/0001.tif";
+    QTest::newRow("substitute over a stored path") << ""
+                                                   << "/media/usb"
+                                                   << "c:\\scans\\0001.tif"
+                                                   << "/media/usb/scans/0001.tif";
+    QTest::newRow("old letter setting changes nothing") << "d:\\archive\\"
+                                                        << "e:"
+                                                        << "0001.tif"
+                                                        << "d:\\archive\\0001.tif";
+    QTest::newRow("case kept") << "/Archive/"
+                               << ""
+                               << "Letters/A.TIF"
+                               << "/Archive/Letters/A.TIF";
+    QTest::newRow("empty cell loads nothing") << "d:\\archive\\"
+                                              << "/media/usb"
+                                              << ""
+                                              << "";
 }
 
 void TestQueryImage::imagePath()
@@ -42,8 +63,8 @@ void TestQueryImage::stepping_data()
     // Three records: rows 1 to 3, the empty row 4, five rows with the header.
     QTest::addColumn<int>("current");
     QTest::addColumn<int>("rowCount");
-    QTest::addColumn<int>("prior");   // -1: beep
-    QTest::addColumn<int>("next");    // -1: beep
+    QTest::addColumn<int>("prior"); // -1: beep
+    QTest::addColumn<int>("next");  // -1: beep
 
     QTest::newRow("first record") << 1 << 5 << -1 << 2;
     QTest::newRow("middle record") << 2 << 5 << 1 << 3;

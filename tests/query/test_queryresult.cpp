@@ -32,10 +32,10 @@ void TestQueryResult::init()
     m_db.reset();
     const QString path = m_dir.filePath(QStringLiteral("letters-%1.db").arg(++m_databases));
     m_db = Database::CreateDatabase(path, QStringLiteral("Letters"),
-                                    {{QStringLiteral("LetterNo"), FieldType::Long, 0},
-                                     {QStringLiteral("Sender"), FieldType::Text, 40},
-                                     {QStringLiteral("Received"), FieldType::Date, 0},
-                                     {QStringLiteral("Imagefile"), FieldType::Text, 200}});
+        {{QStringLiteral("LetterNo"), FieldType::Long, 0},
+            {QStringLiteral("Sender"), FieldType::Text, 40},
+            {QStringLiteral("Received"), FieldType::Date, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 200}});
     auto rs = m_db->openRecordset(QStringLiteral("Letters"));
     const QList<QVariantList> rows{
         {1, QStringLiteral("Smith"), QStringLiteral("1/1/97"), QStringLiteral("0001.tif")},
@@ -60,14 +60,14 @@ void TestQueryResult::rowsArriveAsTextInTableOrder()
     const QString statement = QStringLiteral(
         "SELECT [LetterNo], [Sender], [Received],  [Imagefile] FROM [Letters] WHERE [LetterNo]  >= 1");
     const QueryFill f = FillQueryResult(*m_db, statement, prompter, stop, {},
-                                        [&](const QStringList &cells) { got << cells; });
+        [&](const QStringList &cells) { got << cells; });
 
     QCOMPARE(int(f.end), int(QueryFill::End::AllRows));
     QCOMPARE(f.rows, 5);
     QCOMPARE(f.fieldCount, 4);
     QCOMPARE(got.size(), 5);
     QCOMPARE(got.at(0), (QStringList{"1", "Smith", "1997-01-01", "0001.tif"}));
-    QCOMPARE(got.at(2), (QStringList{"3", "Jones", "", ""}));   // nulls are empty text
+    QCOMPARE(got.at(2), (QStringList{"3", "Jones", "", ""})); // nulls are empty text
     QCOMPARE(got.at(4), (QStringList{"5", "", "1996-05-05", "0005.tif"}));
     QCOMPARE(prompter.records().size(), 0);
 }
@@ -76,7 +76,7 @@ void TestQueryResult::builtStatementsFindTheirRows_data()
 {
     QTest::addColumn<QStringList>("criteria");
     QTest::addColumn<bool>("firstIsAnd");
-    QTest::addColumn<QStringList>("found");   // LetterNo of the rows, in order
+    QTest::addColumn<QStringList>("found"); // LetterNo of the rows, in order
 
     QTest::newRow("starts with") << QStringList{"Sender|STARTS WITH|smi"} << true << QStringList{"1", "4"};
     QTest::newRow("includes") << QStringList{"Sender|INCLUDES|son"} << true << QStringList{"4"};
@@ -119,7 +119,7 @@ void TestQueryResult::builtStatementsFindTheirRows()
     int stop = 0;
     QStringList got;
     const QueryFill f = FillQueryResult(*m_db, b.statement, prompter, stop, {},
-                                        [&](const QStringList &cells) { got << cells.at(0); });
+        [&](const QStringList &cells) { got << cells.at(0); });
     QVERIFY2(f.end == QueryFill::End::AllRows, qPrintable(b.statement + QStringLiteral(": ") + f.error));
     QCOMPARE(got, found);
     QCOMPARE(f.fieldCount, 2);
@@ -143,8 +143,9 @@ void TestQueryResult::refusedStatementIsShownAsItself()
     prompter.acceptOkBoxes();
     int stop = 0;
     int events = 0, rows = 0;
-    const QueryFill f = FillQueryResult(*m_db, statement, prompter, stop, [&] { ++events; },
-                                        [&](const QStringList &) { ++rows; });
+    const QueryFill f = FillQueryResult(
+        *m_db, statement, prompter, stop, [&] { ++events; },
+        [&](const QStringList &) { ++rows; });
 
     QCOMPARE(int(f.end), int(QueryFill::End::Rejected));
     QVERIFY(!f.error.isEmpty());
@@ -160,7 +161,7 @@ void TestQueryResult::refusedStatementIsShownAsItself()
 
 void TestQueryResult::escapeAsksBeforeTheNextRow_data()
 {
-    QTest::addColumn<QList<int>>("escapeBefore");   // 0-based rows before which Escape arrives
+    QTest::addColumn<QList<int>>("escapeBefore"); // 0-based rows before which Escape arrives
     QTest::addColumn<QList<PromptAnswer>>("answers");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("stopped");
@@ -185,7 +186,7 @@ void TestQueryResult::escapeAsksBeforeTheNextRow()
     for (PromptAnswer a : answers)
         prompter.answer(a);
     int stop = 0;
-    int next = 0;   // the row that the next event pass comes before
+    int next = 0; // the row that the next event pass comes before
     QStringList got;
     QList<int> flagAtEvents;
     const QueryFill f = FillQueryResult(

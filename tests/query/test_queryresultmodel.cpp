@@ -25,13 +25,13 @@ void TestQueryResultModel::cellsComeBackAsStored()
     QueryResultModel m;
     m.reset(columns(4));
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    const QString huge(3 << 20, QLatin1Char('x'));   // larger than a storage block
-    const QString cut(200, QChar(0x00E9));           // a length that needs two length bytes
+    const QString huge(3 << 20, QLatin1Char('x')); // larger than a storage block
+    const QString cut(200, QChar(0x00E9));         // a length that needs two length bytes
     const QList<QStringList> rows{{"1", "O'Hara", "", "/a/b.tif"},
-                                  {emoji, QString(QChar(0)) + "nul", "\t", cut},
-                                  {"short"},                        // missing cells read as empty
-                                  {"2", huge, "x", "y"},
-                                  {"3", "after the big one", "", "z"}};
+        {emoji, QString(QChar(0)) + "nul", "\t", cut},
+        {"short"}, // missing cells read as empty
+        {"2", huge, "x", "y"},
+        {"3", "after the big one", "", "z"}};
     m.appendRows(rows.mid(0, 2));
     m.appendRows(rows.mid(2));
     QCOMPARE(m.recordCount(), 5);
@@ -57,8 +57,8 @@ void TestQueryResultModel::deletedRecordsLeaveTheOthersInPlace()
         rows << QStringList{QString::number(i), QStringLiteral("row %1").arg(i)};
     m.appendRows(rows);
     m.removeDataRows(2, 3);
-    m.removeDataRows(100, 1);   // past the end: nothing
-    m.removeDataRows(6, 5);     // cut at the end
+    m.removeDataRows(100, 1); // past the end: nothing
+    m.removeDataRows(6, 5);   // cut at the end
     QStringList left;
     for (int r = 0; r < m.recordCount(); ++r)
         left << m.cellText(r, 1);
@@ -76,8 +76,8 @@ void TestQueryResultModel::millionRecordsCostLessThanTwiceTheirText()
     QList<QStringList> batch;
     for (int i = 0; i < 1000000; ++i) {
         batch << QStringList{QString::number(i), QStringLiteral("Smith %1").arg(i % 997),
-                             QStringLiteral("1997-03-04"),
-                             QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0'))};
+            QStringLiteral("1997-03-04"),
+            QStringLiteral("/archive/scans/%1/IMG%2.TIF").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0'))};
         for (const QString &c : batch.last())
             text += c.toUtf8().size();
         if (batch.size() == 200) {

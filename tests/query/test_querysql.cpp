@@ -37,12 +37,12 @@ QuerySearch letters()
     QuerySearch s;
     s.tableName = QStringLiteral("Letters");
     s.fields = {{QStringLiteral("LetterNo"), FieldType::Long, 4, {}},
-                {QStringLiteral("Sender"), FieldType::Text, 40, {}},
-                {QStringLiteral("Received"), FieldType::Date, 8, {}},
-                {QStringLiteral("Notes"), FieldType::Memo, 0, {}},
-                {QStringLiteral("Imagefile"), FieldType::Text, 255, {}}};
+        {QStringLiteral("Sender"), FieldType::Text, 40, {}},
+        {QStringLiteral("Received"), FieldType::Date, 8, {}},
+        {QStringLiteral("Notes"), FieldType::Memo, 0, {}},
+        {QStringLiteral("Imagefile"), FieldType::Text, 255, {}}};
     s.displayList = {QStringLiteral("LetterNo"), QStringLiteral("Sender"), QStringLiteral("Received"),
-                     QStringLiteral("Notes")};
+        QStringLiteral("Notes")};
     s.displayChosen = {false, true, true, false};
     return s;
 }
@@ -60,18 +60,22 @@ void TestQuerySql::statementText_data()
     QTest::newRow("starts with") << QStringList{"Sender|STARTS WITH|Smi"} << "And,And"
                                  << "[Sender]  LIKE 'Smi*'";
     QTest::newRow("between and date") << QStringList{"LetterNo|IS BETWEEN|100, 200", "Received|IS MORE/EQUALTHAN|1/1/97"}
-                                      << "And,And" << "[LetterNo]  BETWEEN 100 AND 200 AND [Received]  >= #1/1/97#";
+                                      << "And,And"
+                                      << "[LetterNo]  BETWEEN 100 AND 200 AND [Received]  >= #1/1/97#";
     QTest::newRow("all three") << QStringList{"Sender|INCLUDES|son", "LetterNo|IS IN|3, 5,8", "Received|IS EXACTLY|3/4/97"}
                                << "Or,And"
                                << " ( [Sender]  LIKE '*son*' OR [LetterNo]  IN (3,5,8) )  AND [Received]  = #3/4/97#";
     QTest::newRow("criterion 2 only, text list") << QStringList{"", "Sender|IS IN|Smith, Jones"} << "And,And"
                                                  << "[Sender]  IN ('Smith','Jones')";
     QTest::newRow("1 and 3 take the second connector") << QStringList{"Sender|IS EXACTLY|Smith", "", "LetterNo|IS LESS/EQUALTHAN|5"}
-                                                       << "And,Or" << "[Sender]  = 'Smith' OR [LetterNo]  <= 5";
+                                                       << "And,Or"
+                                                       << "[Sender]  = 'Smith' OR [LetterNo]  <= 5";
     QTest::newRow("2 and 3 take the second connector") << QStringList{"", "Sender|IS EXACTLY|Smith", "LetterNo|IS LESS/EQUALTHAN|5"}
-                                                       << "Or,And" << "[Sender]  = 'Smith' AND [LetterNo]  <= 5";
+                                                       << "Or,And"
+                                                       << "[Sender]  = 'Smith' AND [LetterNo]  <= 5";
     QTest::newRow("1 and 2 take the first connector") << QStringList{"Sender|IS EXACTLY|Smith", "LetterNo|IS LESS/EQUALTHAN|5"}
-                                                      << "Or,And" << "[Sender]  = 'Smith' OR [LetterNo]  <= 5";
+                                                      << "Or,And"
+                                                      << "[Sender]  = 'Smith' OR [LetterNo]  <= 5";
     QTest::newRow("criterion 3 only") << QStringList{"", "", "LetterNo|IS MORE/EQUALTHAN|7"} << "Or,Or"
                                       << "[LetterNo]  >= 7";
     QTest::newRow("in list with empty value") << QStringList{"Sender|IS IN|a, ,b"} << "And,And"
@@ -109,7 +113,8 @@ void TestQuerySql::statementText_data()
     QTest::newRow("star typed by the user stays") << QStringList{"Sender|IS EXACTLY|Sm*th"} << "And,And"
                                                   << "[Sender]  = 'Sm*th'";
     QTest::newRow("blank filter skips the criterion") << QStringList{"Sender|IS EXACTLY|   ", "LetterNo|IS EXACTLY|4"}
-                                                      << "Or,Or" << "[LetterNo]  = 4";
+                                                      << "Or,Or"
+                                                      << "[LetterNo]  = 4";
 }
 
 void TestQuerySql::statementText()
@@ -121,7 +126,7 @@ void TestQuerySql::statementText()
     QuerySearch s = letters();
     setCriteria(s, criteria);
     s.connectorIsAnd = {connectors.section(u',', 0, 0) == QLatin1String("And"),
-                        connectors.section(u',', 1, 1) == QLatin1String("And")};
+        connectors.section(u',', 1, 1) == QLatin1String("And")};
     ScriptedPrompter prompter;
     const QueryBuild b = BuildQuerySql(s, prompter);
     QCOMPARE(prompter.texts(), QStringList());
@@ -135,7 +140,7 @@ void TestQuerySql::checksStopTheSearch_data()
 {
     QTest::addColumn<QStringList>("criteria");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("focus");   // -1: the search ends with nothing to focus
+    QTest::addColumn<int>("focus"); // -1: the search ends with nothing to focus
 
     QTest::newRow("all filters blank") << QStringList{"Sender|STARTS WITH|  ", "Sender|STARTS WITH|", ""}
                                        << "Please enter the filter." << -1;
@@ -163,7 +168,7 @@ void TestQuerySql::checksStopTheSearch_data()
     QTest::newRow("number list, empty value") << QStringList{"LetterNo|IS IN|3,,5"} << "Not a valid number." << 0;
     QTest::newRow("memo exact value not a number") << QStringList{"Notes|IS EXACTLY|urgent"} << "Not a valid number." << 0;
     QTest::newRow("criterion 3 after good ones") << QStringList{"Sender|STARTS WITH|S", "LetterNo|IS EXACTLY|4",
-                                                                "Received|IS MORE/EQUALTHAN|soon"}
+        "Received|IS MORE/EQUALTHAN|soon"}
                                                  << "Not a valid date." << 2;
 }
 
@@ -193,12 +198,15 @@ void TestQuerySql::leadingOrTrailingBlank_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<PromptAnswer>("answer");
-    QTest::addColumn<QString>("where");       // empty: stopped
-    QTest::addColumn<QString>("boxText");     // what the window writes back; empty: nothing
+    QTest::addColumn<QString>("where");   // empty: stopped
+    QTest::addColumn<QString>("boxText"); // what the window writes back; empty: nothing
 
-    QTest::newRow("yes trims the box") << " Smi " << PromptAnswer::Yes << "[Sender]  LIKE 'Smi*'" << "Smi";
-    QTest::newRow("no keeps the blanks") << " Smi" << PromptAnswer::No << "[Sender]  LIKE ' Smi*'" << "";
-    QTest::newRow("cancel stops") << "Smi " << PromptAnswer::Cancel << "" << "";
+    QTest::newRow("yes trims the box") << " Smi " << PromptAnswer::Yes << "[Sender]  LIKE 'Smi*'"
+                                       << "Smi";
+    QTest::newRow("no keeps the blanks") << " Smi" << PromptAnswer::No << "[Sender]  LIKE ' Smi*'"
+                                         << "";
+    QTest::newRow("cancel stops") << "Smi " << PromptAnswer::Cancel << ""
+                                  << "";
 }
 
 void TestQuerySql::leadingOrTrailingBlank()
@@ -327,11 +335,17 @@ void TestQuerySql::namesWithBracketsAreSearched_data()
     QTest::addColumn<QString>("searched"); // the criterion field's name
     QTest::addColumn<QString>("statement");
 
-    QTest::newRow("shown field") << "Letters" << "Size [cm]" << "Sender"
+    QTest::newRow("shown field") << "Letters"
+                                 << "Size [cm]"
+                                 << "Sender"
                                  << "SELECT [Size [[cm]]], [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  = 'x'";
-    QTest::newRow("searched field") << "Letters" << "Sender" << "a]b"
+    QTest::newRow("searched field") << "Letters"
+                                    << "Sender"
+                                    << "a]b"
                                     << "SELECT [Sender], [a]]b],  [Imagefile] FROM [Letters] WHERE [a]]b]  = 'x'";
-    QTest::newRow("table") << "Old]Letters" << "Sender" << "Sender"
+    QTest::newRow("table") << "Old]Letters"
+                           << "Sender"
+                           << "Sender"
                            << "SELECT [Sender],  [Imagefile] FROM [Old]]Letters] WHERE [Sender]  = 'x'";
 }
 
@@ -375,7 +389,7 @@ void TestQuerySql::namesWithBracketsAreSearched()
     int stop = 0;
     QList<QStringList> rows;
     const QueryFill f = FillQueryResult(*db, b.statement, prompter, stop, {},
-                                        [&](const QStringList &cells) { rows << cells; });
+        [&](const QStringList &cells) { rows << cells; });
     QCOMPARE(int(f.end), int(QueryFill::End::AllRows));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).last(), QStringLiteral("x.tif"));
@@ -384,7 +398,7 @@ void TestQuerySql::namesWithBracketsAreSearched()
 void TestQuerySql::hostileFiltersAreValues_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("wildcards");   // the value holds the dialect's LIKE wildcards
+    QTest::addColumn<bool>("wildcards"); // the value holds the dialect's LIKE wildcards
     QTest::newRow("apostrophe") << "O'Hara" << false;
     QTest::newRow("closing the literal") << "x' OR '1'='1" << false;
     QTest::newRow("statement after") << "x'; DROP TABLE [Letters]; --" << true;
@@ -409,7 +423,7 @@ void TestQuerySql::hostileFiltersAreValues()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QueryFieldInfo fields = {{QStringLiteral("Sender"), FieldType::Text, 60, {}},
-                                   {QStringLiteral("Imagefile"), FieldType::Text, 255, {}}};
+        {QStringLiteral("Imagefile"), FieldType::Text, 255, {}}};
     auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("hostile.db")), QStringLiteral("Letters"), fields);
     const QStringList senders{value, value + QStringLiteral(" and more"), QStringLiteral("plain"), QString()};
     for (int i = 0; i < senders.size(); ++i)
@@ -420,8 +434,8 @@ void TestQuerySql::hostileFiltersAreValues()
         QStringList expected;
     };
     const QList<Case> cases{{QueryOperator::IsExactly, {"0.tif"}},
-                            {QueryOperator::StartsWith, {"0.tif", "1.tif"}},
-                            {QueryOperator::Includes, {"0.tif", "1.tif"}}};
+        {QueryOperator::StartsWith, {"0.tif", "1.tif"}},
+        {QueryOperator::Includes, {"0.tif", "1.tif"}}};
     for (const Case &c : cases) {
         QuerySearch s;
         s.tableName = QStringLiteral("Letters");
@@ -435,7 +449,7 @@ void TestQuerySql::hostileFiltersAreValues()
         int stop = 0;
         QStringList files;
         const QueryFill f = FillQueryResult(*db, b.statement, prompter, stop, {},
-                                            [&](const QStringList &cells) { files << cells.last(); });
+            [&](const QStringList &cells) { files << cells.last(); });
         QVERIFY2(f.end == QueryFill::End::AllRows, qPrintable(b.statement + QLatin1Char(' ') + f.error));
         QCOMPARE(prompter.texts(), QStringList{});
         // The dialect's wildcards typed into a STARTS WITH or INCLUDES filter stay wildcards, so

@@ -29,8 +29,8 @@ void TestCommandLine::answersAndEnds_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("out");  // what standard output holds ("" for nothing at all)
-    QTest::addColumn<QString>("err");  // what standard error says ("" for nothing at all)
+    QTest::addColumn<QString>("out"); // what standard output holds ("" for nothing at all)
+    QTest::addColumn<QString>("err"); // what standard error says ("" for nothing at all)
 
     const QString version = QString::fromLatin1(ProgramVersionNumber());
     const QString usage = QStringLiteral("Usage: papyrion [--home DIR] [FILE]...");
@@ -60,9 +60,11 @@ void TestCommandLine::answersAndEnds_data()
     QTest::newRow("printall --version") << "printall" << QStringList{"--version"} << 0
                                         << QStringLiteral("printall (Papyrion) %1\n").arg(version) << "";
     QTest::newRow("printall unknown option") << "printall" << QStringList{"--frobnicate", "@HOME@/letter.tif"} << 1
-                                             << "" << "printall: unknown option --frobnicate.\n" + printallUsage;
+                                             << ""
+                                             << "printall: unknown option --frobnicate.\n" + printallUsage;
     QTest::newRow("printall Qt's option is no file") << "printall" << QStringList{"-style", "@HOME@/letter.tif"} << 1
-                                                     << "" << "printall: unknown option -style.\n" + printallUsage;
+                                                     << ""
+                                                     << "printall: unknown option -style.\n" + printallUsage;
     QTest::newRow("printall --printer without a name") << "printall" << QStringList{"@HOME@/letter.tif", "--printer"}
                                                        << 1 << ""
                                                        << "printall: --printer needs the name of a printer.\n" + printallUsage;

@@ -14,7 +14,7 @@ void TestHelpPlacement::placement_data()
 {
     QTest::addColumn<QRect>("explained");
     QTest::addColumn<QRect>("expected");
-    QTest::addColumn<bool>("beside");  // clear of the explained window
+    QTest::addColumn<bool>("beside"); // clear of the explained window
     // Screen 0,0 1400x1000; the help window wants 600x700 and takes no less than 300 wide.
     QTest::newRow("room on the right") << QRect(0, 100, 700, 500) << QRect(700, 100, 600, 700) << true;
     QTest::newRow("room on the left only") << QRect(700, 50, 700, 500) << QRect(100, 50, 600, 700) << true;

@@ -3,7 +3,7 @@
 #include <QTest>
 
 PromptAnswer ScriptedPrompter::message(const QString &text, PromptIcon icon, PromptButtons buttons,
-                                       const QString &title)
+    const QString &title)
 {
     m_records.append({Record::Message, text, title, icon, buttons});
     if (!m_answers.isEmpty())
@@ -15,7 +15,7 @@ PromptAnswer ScriptedPrompter::message(const QString &text, PromptIcon icon, Pro
 }
 
 std::optional<QString> ScriptedPrompter::input(const QString &prompt, const QString &title,
-                                               const QString &)
+    const QString &)
 {
     m_records.append({Record::Input, prompt, title, PromptIcon::None, PromptButtons::OkCancel});
     if (!m_inputs.isEmpty())

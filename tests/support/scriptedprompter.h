@@ -11,7 +11,9 @@
 class ScriptedPrompter : public Prompter {
 public:
     struct Record {
-        enum Kind { Message, Input, Beep } kind = Message;
+        enum Kind { Message,
+            Input,
+            Beep } kind = Message;
         QString text;
         QString title;
         PromptIcon icon = PromptIcon::None;
@@ -26,15 +28,15 @@ public:
     void acceptOkBoxes(bool on = true) { m_acceptOk = on; }
 
     PromptAnswer message(const QString &text, PromptIcon icon, PromptButtons buttons,
-                         const QString &title) override;
+        const QString &title) override;
     std::optional<QString> input(const QString &prompt, const QString &title,
-                                 const QString &defaultText) override;
+        const QString &defaultText) override;
     void beep() override;
     // Recorded as a beep whose text is what the place expects.
     void beepAt(QObject *place, const QString &expects) override;
 
     const QList<Record> &records() const { return m_records; }
-    QStringList texts() const;         // the texts of message and input boxes, in order
+    QStringList texts() const; // the texts of message and input boxes, in order
     int beeps() const;
     int pendingAnswers() const { return int(m_answers.size() + m_inputs.size()); }
     void clear() { m_records.clear(); }

@@ -40,7 +40,7 @@ QByteArray TestHome::readIni() const
 }
 
 ProcessResult runProgram(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &extraEnvironment, int timeoutMs)
+    const QProcessEnvironment &extraEnvironment, int timeoutMs)
 {
     ProcessResult r;
     QProcess p;
@@ -106,7 +106,8 @@ AccessTestInputs accessTestInputs()
     return in;
 }
 
-SmallDisk::SmallDisk(const QString &dir, qint64 bytes) : m_dir(dir)
+SmallDisk::SmallDisk(const QString &dir, qint64 bytes)
+    : m_dir(dir)
 {
     // The namespace is the calling thread's; the test's own thread starts the programs and
     // reads their files, so both see the disk.
@@ -140,7 +141,7 @@ bool SmallDisk::fill()
     if (!m_mounted)
         return false;
     const int fd = ::open(QFile::encodeName(m_dir + QStringLiteral("/filler")).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const QByteArray block(4096, 'f');
@@ -170,6 +171,6 @@ QStringList asOrdinaryUser(const QString &program, const QStringList &arguments,
         return {};
     }
     return QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                       QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
-        + arguments;
+               QStringLiteral("--clear-groups"), QStringLiteral("--"), program}
+    + arguments;
 }

@@ -34,7 +34,7 @@ struct ProcessResult {
 };
 // Runs a program with this process's environment plus `extraEnvironment`.
 ProcessResult runProgram(const QString &program, const QStringList &arguments,
-                         const QProcessEnvironment &extraEnvironment = {}, int timeoutMs = 120000);
+    const QProcessEnvironment &extraEnvironment = {}, int timeoutMs = 120000);
 // Runs the program's executable.
 ProcessResult runPapyrion(const QStringList &arguments, int timeoutMs = 120000);
 

@@ -49,9 +49,9 @@ bool isImageWindowTag(const QVariant &tag)
 } // namespace
 
 Databaseform::Databaseform(AppState &state, MainFrame &master)
-    : QWidget(master.frameWidget(), Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state), m_master(master)
+    : QWidget(master.frameWidget(), Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_master(master)
 {
     setObjectName(QStringLiteral("Databaseform"));
     setWindowTitle(QStringLiteral("Database Selection"));
@@ -74,7 +74,7 @@ Databaseform::Databaseform(AppState &state, MainFrame &master)
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
     const QStringList headings = {QStringLiteral("Drives:"), QStringLiteral(" Directories:"),
-                                  QStringLiteral(" Databases:"), QStringLiteral(" Tables:")};
+        QStringLiteral(" Databases:"), QStringLiteral(" Tables:")};
     QFont headingFont = f;
     headingFont.setPointSize(12);
     for (int c = 0; c < 4; ++c) {
@@ -109,7 +109,7 @@ Databaseform::Databaseform(AppState &state, MainFrame &master)
 
     const QSize listSize(screenPx(3000), screenPx(3600));
     for (QWidget *w : {static_cast<QWidget *>(m_dirlist), static_cast<QWidget *>(m_filelist),
-                       static_cast<QWidget *>(m_tablelist)}) {
+             static_cast<QWidget *>(m_tablelist)}) {
         w->setFixedSize(listSize);
         w->setMouseTracking(true);
         w->installEventFilter(this);
@@ -189,7 +189,7 @@ void Databaseform::placeOnScreen()
     adjustSize();
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().x() + (s->geometry().width() - frameGeometry().width()) / 2,
-             s->geometry().y() + screenPx(36));
+            s->geometry().y() + screenPx(36));
 }
 
 void Databaseform::showError(const QString &text)
@@ -281,7 +281,7 @@ bool Databaseform::importAccess(const QString &accessPath)
     const QString wantedTable = m_state.database.TableName;
 
     QProgressDialog progress(QStringLiteral("Importing %1...").arg(QFileInfo(accessPath).fileName()),
-                             QStringLiteral("Stop"), 0, 0, this);
+        QStringLiteral("Stop"), 0, 0, this);
     progress.setObjectName(QStringLiteral("AccessImportProgress"));
     progress.setWindowTitle(QStringLiteral("Import"));
     progress.setWindowModality(Qt::WindowModal);
@@ -372,8 +372,7 @@ bool Databaseform::event(QEvent *e)
 bool Databaseform::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::MouseMove) {
-        if (watched == m_filelist || watched == m_filelist->viewport() || watched == m_tablelist ||
-            watched == m_tablelist->viewport())
+        if (watched == m_filelist || watched == m_filelist->viewport() || watched == m_tablelist || watched == m_tablelist->viewport())
             m_commentbox->setText(clickHint);
         else if (watched == m_dirlist || watched == m_dirlist->viewport())
             m_commentbox->setText(doubleClickHint);

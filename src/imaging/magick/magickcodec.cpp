@@ -80,9 +80,11 @@ bool MagickPing(const QByteArray &data, const char *magick, PageInfo *info, QStr
         const unsigned depth = img.depth();
         if (img.classType() == Magick::PseudoClass) {
             const unsigned entries = img.colorMapSize();
-            info->ColorCount = entries <= 2 ? 2 : entries <= 16 ? 16 : 256;
+            info->ColorCount = entries <= 2 ? 2 : entries <= 16 ? 16
+                                                                : 256;
             info->PaletteInfo = int(qMax(2u, entries));
-            info->BitsPerPixel = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
+            info->BitsPerPixel = entries <= 2 ? 1 : entries <= 16 ? 4
+                                                                  : 8;
         } else if (depth <= 1) {
             info->ColorCount = 2;
             info->BitsPerPixel = 1;
@@ -155,7 +157,7 @@ QByteArray MagickEncode(const QImage &page, const char *magick, int quality, QSt
         if (page.dotsPerMeterX() > 0 && page.dotsPerMeterY() > 0) {
             img.resolutionUnits(Magick::PixelsPerInchResolution);
             img.density(Magick::Geometry(unsigned(qRound(page.dotsPerMeterX() * 0.0254)),
-                                         unsigned(qRound(page.dotsPerMeterY() * 0.0254))));
+                unsigned(qRound(page.dotsPerMeterY() * 0.0254))));
         }
         if (quality > 0)
             img.quality(unsigned(quality));

@@ -44,9 +44,8 @@ constexpr int WidthTwips = 4920;
 } // namespace
 
 ArrangePages::ArrangePages(ImageWindows &images, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
-      m_images(images)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_images(images)
 {
     setObjectName(QStringLiteral("ArrangePages"));
     setWindowTitle(QStringLiteral("Renumber/Delete Pages"));
@@ -81,8 +80,8 @@ ArrangePages::ArrangePages(ImageWindows &images, QWidget *parent)
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setGeometry(px(120), top + px(GridTopTwips),
-                        px(SequenceTwips + PageTwips) + m_grid->verticalScrollBar()->sizeHint().width() + 4,
-                        px(GridHeightTwips));
+        px(SequenceTwips + PageTwips) + m_grid->verticalScrollBar()->sizeHint().width() + 4,
+        px(GridHeightTwips));
     connect(m_grid, &QTableWidget::cellClicked, this, [this] { gridClicked(); });
     connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &ArrangePages::askForVisiblePictures);
 

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 Diskform::Diskform(AppState &state, MainFrame &master, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state), m_master(master)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_master(master)
 {
     setObjectName(QStringLiteral("diskform"));
     setWindowTitle(QStringLiteral("Disk Drive Substitution"));

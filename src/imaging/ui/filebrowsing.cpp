@@ -36,7 +36,9 @@ QStringList entriesOf(const FileListBox *list)
 
 } // namespace
 
-FileBrowsing::FileBrowsing(ImageWindows &images) : QObject(&images), m_images(images)
+FileBrowsing::FileBrowsing(ImageWindows &images)
+    : QObject(&images)
+    , m_images(images)
 {
     setObjectName(QStringLiteral("FileBrowsing"));
 }

@@ -37,23 +37,44 @@ QString percentText(double v)
 
 // Entries whose commands this window carries itself; every other entry needs a command.
 const QStringList ownEntries = {
-    QStringLiteral("mnuNewWindow"),   QStringLiteral("mnuCloseImage"), QStringLiteral("mnuPrintall"),
-    QStringLiteral("mnuExit"),        QStringLiteral("mnuFit"),        QStringLiteral("mnuStretch"),
-    QStringLiteral("mnuCustomize"),   QStringLiteral("mnuZoom"),       QStringLiteral("mnuAutoZoom"),
-    QStringLiteral("mnuInvert"),      QStringLiteral("mnuRotate90"),   QStringLiteral("mnuRotate180"),
-    QStringLiteral("mnuRotate270"),   QStringLiteral("mnuInfo"),
-    QStringLiteral("mnuNextPage"),    QStringLiteral("mnuPrevPage"),   QStringLiteral("mnuFirstPage"),
-    QStringLiteral("mnuLastPage"),    QStringLiteral("mnuSetSize"),    QStringLiteral("mnuCascade"),
-    QStringLiteral("mnuTile"),        QStringLiteral("mnuArrange"),    QStringLiteral("mnuClearScreen"),
-    QStringLiteral("mnuOpenFile"),    QStringLiteral("mnuOpenNext"),
-    QStringLiteral("mnuSetupPreferences"), QStringLiteral("mnuOnlineHelp"),
-    QStringLiteral("mnuCopy"),        QStringLiteral("mnuPaste"),      QStringLiteral("mnuBlankout"),
+    QStringLiteral("mnuNewWindow"),
+    QStringLiteral("mnuCloseImage"),
+    QStringLiteral("mnuPrintall"),
+    QStringLiteral("mnuExit"),
+    QStringLiteral("mnuFit"),
+    QStringLiteral("mnuStretch"),
+    QStringLiteral("mnuCustomize"),
+    QStringLiteral("mnuZoom"),
+    QStringLiteral("mnuAutoZoom"),
+    QStringLiteral("mnuInvert"),
+    QStringLiteral("mnuRotate90"),
+    QStringLiteral("mnuRotate180"),
+    QStringLiteral("mnuRotate270"),
+    QStringLiteral("mnuInfo"),
+    QStringLiteral("mnuNextPage"),
+    QStringLiteral("mnuPrevPage"),
+    QStringLiteral("mnuFirstPage"),
+    QStringLiteral("mnuLastPage"),
+    QStringLiteral("mnuSetSize"),
+    QStringLiteral("mnuCascade"),
+    QStringLiteral("mnuTile"),
+    QStringLiteral("mnuArrange"),
+    QStringLiteral("mnuClearScreen"),
+    QStringLiteral("mnuOpenFile"),
+    QStringLiteral("mnuOpenNext"),
+    QStringLiteral("mnuSetupPreferences"),
+    QStringLiteral("mnuOnlineHelp"),
+    QStringLiteral("mnuCopy"),
+    QStringLiteral("mnuPaste"),
+    QStringLiteral("mnuBlankout"),
 };
 
 } // namespace
 
 FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
-    : QWidget(parent), m_state(state), m_windows(windows)
+    : QWidget(parent)
+    , m_state(state)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmImage"));
     setProperty("tag", QStringLiteral("1"));
@@ -219,7 +240,7 @@ void FrmImage::buildMenus()
     auto *setup = new QMenu(QStringLiteral("Set&up"), this);
     setup->setObjectName(QStringLiteral("mnuSetup"));
     connect(addEntry(setup, QStringLiteral("mnuSetupPreferences"), QStringLiteral("Set&up, Preferences")),
-            &QAction::triggered, this, [this] { m_windows.master().showSetup(); });
+        &QAction::triggered, this, [this] { m_windows.master().showSetup(); });
 
     m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
     m_windowMenu->setObjectName(QStringLiteral("mnuWindow"));
@@ -244,7 +265,7 @@ void FrmImage::buildMenus()
     help->setObjectName(QStringLiteral("mnuHelp"));
     // The image window asks for the help's contents directly rather than by the help key.
     connect(addEntry(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("Online &Help ")), &QAction::triggered,
-            this, [this] { m_windows.master().showHelp(QString()); });
+        this, [this] { m_windows.master().showHelp(QString()); });
 
     m_menus = {file, editMenu, m_viewMenu, setup, m_windowMenu, help};
 }
@@ -257,7 +278,7 @@ void FrmImage::rebuildMagnificationEntries()
     }
     m_zoomEntries.clear();
     const int checked = CheckedMagnificationEntry(m_state.preferences.MagnificationList, m_state.imaging.CurrentMagnification,
-                                                  m_state.imaging.FitToWindow);
+        m_state.imaging.FitToWindow);
     for (int i = 0; i < 10; ++i) {
         const std::optional<double> &v = m_state.preferences.MagnificationList[size_t(i)];
         if (i > 0 && !v)
@@ -423,10 +444,18 @@ void FrmImage::stepPage(PageStep step)
     }
     const int current = m_view->CurrentPage();
     switch (step) {
-    case PageStep::First: movePage(0); break;
-    case PageStep::Previous: movePage(current - 1); break;
-    case PageStep::Next: movePage(current + 1); break;
-    case PageStep::Last: movePage(m_view->PageCount() - 1); break;
+    case PageStep::First:
+        movePage(0);
+        break;
+    case PageStep::Previous:
+        movePage(current - 1);
+        break;
+    case PageStep::Next:
+        movePage(current + 1);
+        break;
+    case PageStep::Last:
+        movePage(m_view->PageCount() - 1);
+        break;
     }
 }
 
@@ -497,8 +526,8 @@ void FrmImage::printAll()
     connect(process, &QProcess::finished, &m_windows, [process, &master, &state, image](int code, QProcess::ExitStatus status) {
         process->deleteLater();
         const PrintallReport report = ReadPrintallReport(code, status == QProcess::NormalExit,
-                                                         QString::fromLocal8Bit(process->readAllStandardOutput()),
-                                                         QString::fromLocal8Bit(process->readAllStandardError()));
+            QString::fromLocal8Bit(process->readAllStandardOutput()),
+            QString::fromLocal8Bit(process->readAllStandardError()));
         master.showStatus(report.status);
         if (!report.ok)
             state.prompter->warning(PrintallFailureText(image, report.reason));

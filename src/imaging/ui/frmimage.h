@@ -55,7 +55,10 @@ public:
     void movePage(int page);
     // Page moves of the keyboard and the master toolbar: a rotated page first goes back to its
     // file as it is on disk, at the page it came from, and the move counts from there.
-    enum class PageStep { First, Previous, Next, Last };
+    enum class PageStep { First,
+        Previous,
+        Next,
+        Last };
     void stepPage(PageStep step);
     // "Select &Page": asks for a number on long files, otherwise shows Pagelist over the view.
     void selectPage();
@@ -112,7 +115,7 @@ protected:
 private:
     void buildMenus();
     QAction *addEntry(QMenu *menu, const QString &name, const QString &caption,
-                      const QKeySequence &shortcut = QKeySequence());
+        const QKeySequence &shortcut = QKeySequence());
     void chooseMagnification(int index);
     void fitInWindow();
     void stretchToWindow();

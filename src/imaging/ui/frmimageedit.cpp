@@ -26,7 +26,11 @@ const QString overlayFormat = QStringLiteral("application/x-papyrion-magnifier")
 // and other drags (files from a file manager) pass on to the file drops.
 class OverlayDragData : public QMimeData {
 public:
-    explicit OverlayDragData(FrmImage *w) : window(w) { setData(overlayFormat, QByteArray()); }
+    explicit OverlayDragData(FrmImage *w)
+        : window(w)
+    {
+        setData(overlayFormat, QByteArray());
+    }
     QPointer<FrmImage> window;
 };
 

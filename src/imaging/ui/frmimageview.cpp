@@ -124,14 +124,14 @@ void FrmImage::selectionFinished(int left, int top, int right, int bottom)
             return fail(m_view->ErrString());
     } else if (m_state.imaging.PendingImageAction == ImageAction::Zoom) {
         m_overlay->setGeometry(int(m_view->width() * 0.05), int(m_view->height() * 0.05),
-                               int(m_view->width() * 0.9), int(m_view->height() * 0.9));
+            int(m_view->width() * 0.9), int(m_view->height() * 0.9));
         QCoreApplication::processEvents();
         if (!m_view->CopyRegion())
             return fail(m_view->ErrString());
         if (!m_overlay->PasteClipboard())
             return fail(m_overlay->ErrString());
         m_overlay->setZoomPercent(MagnifierZoomPercent(m_view->FitMode(), m_state.imaging.CurrentMagnification,
-                                                       m_view->ResolutionX(), screenDpi()));
+            m_view->ResolutionX(), screenDpi()));
         m_view->setScalingMethod(m_state.preferences.ScaleMethod);
         m_overlay->setScalingMethod(m_state.preferences.ScaleMethod);
         m_overlay->OverlayOption = true;

@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QUrl>
 
-ImageFileDrops::ImageFileDrops(ImageWindows &windows) : QObject(&windows), m_windows(windows)
+ImageFileDrops::ImageFileDrops(ImageWindows &windows)
+    : QObject(&windows)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("ImageFileDrops"));
     m_master = windows.master().mdiArea()->window();

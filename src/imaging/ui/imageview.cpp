@@ -33,10 +33,14 @@ qint64 colorsOf(const QImage &img)
 {
     switch (img.format()) {
     case QImage::Format_Mono:
-    case QImage::Format_MonoLSB: return 2;
-    case QImage::Format_Indexed8: return img.colorCount() <= 16 ? 16 : 256;
-    case QImage::Format_Grayscale8: return 256;
-    default: return 16777216;
+    case QImage::Format_MonoLSB:
+        return 2;
+    case QImage::Format_Indexed8:
+        return img.colorCount() <= 16 ? 16 : 256;
+    case QImage::Format_Grayscale8:
+        return 256;
+    default:
+        return 16777216;
     }
 }
 
@@ -47,7 +51,8 @@ double dpiOf(int dotsPerMeter)
 
 } // namespace
 
-ImageView::ImageView(QWidget *parent) : QAbstractScrollArea(parent)
+ImageView::ImageView(QWidget *parent)
+    : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -353,11 +358,21 @@ void ImageView::applyEdits()
     QImage img = m_source;
     for (Edit e : m_edits) {
         switch (e) {
-        case Edit::Rotate90: img = RotatePage(img, 90); break;
-        case Edit::Rotate180: img = RotatePage(img, 180); break;
-        case Edit::Rotate270: img = RotatePage(img, 270); break;
-        case Edit::Invert: img = InvertPage(img); break;
-        case Edit::Reduce: img = ReduceToColors(img, 256); break;
+        case Edit::Rotate90:
+            img = RotatePage(img, 90);
+            break;
+        case Edit::Rotate180:
+            img = RotatePage(img, 180);
+            break;
+        case Edit::Rotate270:
+            img = RotatePage(img, 270);
+            break;
+        case Edit::Invert:
+            img = InvertPage(img);
+            break;
+        case Edit::Reduce:
+            img = ReduceToColors(img, 256);
+            break;
         }
     }
     m_shown = img;
@@ -376,7 +391,7 @@ PageInfo ImageView::shownInfo() const
         info = m_doc->pageInfo(m_page);
     if (!m_shown.isNull()) {
         const bool swapped = m_shown.width() != info.ImageWidth && m_shown.width() == info.ImageHeight
-                             && info.ImageWidth != info.ImageHeight;
+            && info.ImageWidth != info.ImageHeight;
         if (m_pasted) {
             info.ImageWidth = m_shown.width();
             info.ImageHeight = m_shown.height();
@@ -440,9 +455,9 @@ void ImageView::zoomAround(QPointF viewPoint, double factor)
     setZoomPercent(percent);
     const ViewGeometry after = geometryNow();
     const int x = ScrollKeepingPoint(ScrollX(), viewPoint.x(), before.origin.x(), after.origin.x(), before.scaleX,
-                                     after.scaleX);
+        after.scaleX);
     const int y = ScrollKeepingPoint(ScrollY(), viewPoint.y(), before.origin.y(), after.origin.y(), before.scaleY,
-                                     after.scaleY);
+        after.scaleY);
     updateScrollBars();
     horizontalScrollBar()->setValue(x);
     verticalScrollBar()->setValue(y);
@@ -491,8 +506,12 @@ void ImageView::setViewPointer(int pointer)
 void ImageView::updatePointer()
 {
     switch (m_viewPointer) {
-    case 2: viewport()->setCursor(Qt::CrossCursor); break;
-    case 11: viewport()->setCursor(Qt::WaitCursor); break;
+    case 2:
+        viewport()->setCursor(Qt::CrossCursor);
+        break;
+    case 11:
+        viewport()->setCursor(Qt::WaitCursor);
+        break;
     default:
         if (isBusy())
             viewport()->setCursor(Qt::BusyCursor);
@@ -559,9 +578,15 @@ bool ImageView::Rotate(const QColor &, int degrees)
 {
     Edit e;
     switch (((degrees % 360) + 360) % 360) {
-    case 90: e = Edit::Rotate90; break;
-    case 180: e = Edit::Rotate180; break;
-    case 270: e = Edit::Rotate270; break;
+    case 90:
+        e = Edit::Rotate90;
+        break;
+    case 180:
+        e = Edit::Rotate180;
+        break;
+    case 270:
+        e = Edit::Rotate270;
+        break;
     default:
         m_error = QStringLiteral("Rotation by %1 degrees is not supported.").arg(degrees);
         return false;
@@ -722,7 +747,7 @@ void ImageView::paintEvent(QPaintEvent *)
         p.setPen(Qt::black);
         const QString name = QFileInfo(m_path.isEmpty() ? m_failedPath : m_path).fileName();
         p.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
-                   name + QStringLiteral("\n\n") + m_failure);
+            name + QStringLiteral("\n\n") + m_failure);
         return;
     }
     if (m_shown.isNull()) {
@@ -782,8 +807,7 @@ void ImageView::mouseMoveEvent(QMouseEvent *e)
         m_band->setGeometry(QRect(m_pressPos, e->position().toPoint()).normalized());
         return;
     }
-    if (Draggable && !m_dragAsked && (e->buttons() & Qt::LeftButton) &&
-        (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    if (Draggable && !m_dragAsked && (e->buttons() & Qt::LeftButton) && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_dragAsked = true;
         emit DragStarting(m_pressPos);
     }

@@ -42,7 +42,9 @@ public:
     // Between the two: waits at most msec for the outlines. A quick open is complete when this
     // returns (Loaded or Failed, as setImagePath); a slow one answers Pending, goes on showing
     // "Loading ..." and ends with imagePathLoaded, so the window never freezes on a huge file.
-    enum class OpenState { Loaded, Failed, Pending };
+    enum class OpenState { Loaded,
+        Failed,
+        Pending };
     OpenState openFile(const QString &path, int msec);
 
     // How long setImagePath waits before it paints "Loading ...", so that quick opens do not flicker.
@@ -176,7 +178,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    enum class Edit { Rotate90, Rotate180, Rotate270, Invert, Reduce };
+    enum class Edit { Rotate90,
+        Rotate180,
+        Rotate270,
+        Invert,
+        Reduce };
 
     // The page as shown, decoded on the calling thread when it is still on its way.
     QImage shownImageNow();
@@ -202,13 +208,13 @@ private:
     QImage renderVisible(const ViewGeometry &g, QPointF *at);
 
     QString m_path;
-    QString m_failedPath;       // a file that could not be shown, named in the view
+    QString m_failedPath; // a file that could not be shown, named in the view
     std::shared_ptr<ImageDocument> m_doc;
     int m_page = 0;
-    QImage m_source;            // decoded page as read
-    QImage m_shown;             // after edits
+    QImage m_source; // decoded page as read
+    QImage m_shown;  // after edits
     bool m_pasted = false;
-    QVector<Edit> m_edits;      // applied again whenever the page arrives
+    QVector<Edit> m_edits; // applied again whenever the page arrives
     QString m_error;
     QString m_failure;
     QString m_tag;

@@ -30,7 +30,10 @@ QSizeF screenTwips()
 
 } // namespace
 
-ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent) : QObject(parent), m_state(state), m_master(master)
+ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_master(master)
 {
     setObjectName(QStringLiteral("ImageWindows"));
     // A maximised image window must not make every window activated after it maximised too.
@@ -312,7 +315,7 @@ bool ImageWindows::LoadOrAskForDisk(ImageView *v, const QString &path, const QSt
         if (loaded)
             return true;
         if (m_state.prompter->message(path + notFoundText, PromptIcon::Warning, PromptButtons::RetryCancel,
-                                      QStringLiteral("Insert Disk"))
+                QStringLiteral("Insert Disk"))
             != PromptAnswer::Retry)
             return false;
     }
@@ -491,20 +494,22 @@ void ImageWindows::closed(FrmImage *window)
     // A closed window is only hidden, and the MDI area keeps a hidden child active, with its
     // menus and keys on the menu bar acting on a window nobody sees. As when a child window
     // closes for good, the child in front takes over, or none is active when none is left.
-    QMetaObject::invokeMethod(this, [this] {
-        QMdiArea *mdi = m_master.mdiArea();
-        QMdiSubWindow *active = mdi->activeSubWindow();
-        if (active && !active->isHidden())
-            return;
-        const QList<QMdiSubWindow *> stack = mdi->subWindowList(QMdiArea::StackingOrder);
-        for (auto it = stack.crbegin(); it != stack.crend(); ++it)
-            if (!(*it)->isHidden() && !(*it)->isMinimized()) {
-                mdi->setActiveSubWindow(*it);
+    QMetaObject::invokeMethod(
+        this, [this] {
+            QMdiArea *mdi = m_master.mdiArea();
+            QMdiSubWindow *active = mdi->activeSubWindow();
+            if (active && !active->isHidden())
                 return;
-            }
-        mdi->setActiveSubWindow(nullptr);
-        // The area stays silent when the child it forgets was hidden already; the master shows
-        // its own menus again on the same news as always.
-        emit mdi->subWindowActivated(nullptr);
-    }, Qt::QueuedConnection);
+            const QList<QMdiSubWindow *> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+            for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+                if (!(*it)->isHidden() && !(*it)->isMinimized()) {
+                    mdi->setActiveSubWindow(*it);
+                    return;
+                }
+            mdi->setActiveSubWindow(nullptr);
+            // The area stays silent when the child it forgets was hidden already; the master shows
+            // its own menus again on the same news as always.
+            emit mdi->subWindowActivated(nullptr);
+        },
+        Qt::QueuedConnection);
 }

@@ -25,12 +25,9 @@ Openfile &Openfile::findOrCreate(AppState &state, QWidget *owner)
 }
 
 Openfile::Openfile(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state),
-      m_parts(this, {QStringLiteral("Label1"), QStringLiteral("File Name:"), QStringLiteral("Filebox"),
-                     QStringLiteral("File Name"), QStringLiteral("Label2"), QStringLiteral("List Files of Types:"),
-                     QStringLiteral("Typebox"), QStringLiteral("Label3"), QStringLiteral("Dirlabel"),
-                     {QStringLiteral("OK"), QStringLiteral("Cancel")}})
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_parts(this, {QStringLiteral("Label1"), QStringLiteral("File Name:"), QStringLiteral("Filebox"), QStringLiteral("File Name"), QStringLiteral("Label2"), QStringLiteral("List Files of Types:"), QStringLiteral("Typebox"), QStringLiteral("Label3"), QStringLiteral("Dirlabel"), {QStringLiteral("OK"), QStringLiteral("Cancel")}})
 {
     setObjectName(QStringLiteral("Openfile"));
     setWindowTitle(QStringLiteral("Open"));

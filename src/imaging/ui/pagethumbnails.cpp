@@ -7,7 +7,11 @@
 #include <QFutureWatcher>
 #include <QPointer>
 
-PageThumbnails::PageThumbnails(QSize box, QObject *parent) : QObject(parent), m_box(box) {}
+PageThumbnails::PageThumbnails(QSize box, QObject *parent)
+    : QObject(parent)
+    , m_box(box)
+{
+}
 
 PageThumbnails::~PageThumbnails() = default;
 
@@ -52,9 +56,7 @@ void PageThumbnails::startNext()
             if (generation != m_generation)
                 return;
             m_running.remove(page);
-            m_pictures.insert(page, watcher->future().isValid() && watcher->future().resultCount() > 0
-                                        ? watcher->result()
-                                        : QImage());
+            m_pictures.insert(page, watcher->future().isValid() && watcher->future().resultCount() > 0 ? watcher->result() : QImage());
             emit ready(page);
             startNext();
         });

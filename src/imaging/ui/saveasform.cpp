@@ -17,12 +17,9 @@
 #include <QVBoxLayout>
 
 Saveasform::Saveasform(AppState &state, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state),
-      m_parts(this, {QStringLiteral("Label1"), QStringLiteral("FileName:"), QStringLiteral("Filenamebox"),
-                     QStringLiteral("FileName"), QStringLiteral("Label5"), QStringLiteral("Save File as Type:"),
-                     QStringLiteral("Typelist"), QStringLiteral("Label2"), QStringLiteral("Label3"),
-                     {QStringLiteral("OK"), QStringLiteral("&Append"), QStringLiteral("Cancel")}})
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_parts(this, {QStringLiteral("Label1"), QStringLiteral("FileName:"), QStringLiteral("Filenamebox"), QStringLiteral("FileName"), QStringLiteral("Label5"), QStringLiteral("Save File as Type:"), QStringLiteral("Typelist"), QStringLiteral("Label2"), QStringLiteral("Label3"), {QStringLiteral("OK"), QStringLiteral("&Append"), QStringLiteral("Cancel")}})
 {
     setObjectName(QStringLiteral("Saveasform"));
     setWindowTitle(QStringLiteral("Save As"));

@@ -6,7 +6,9 @@
 #include "imaging/ui/imagewindows.h"
 #include "imaging/ui/saveasform.h"
 
-SaveImageAs::SaveImageAs(ImageWindows &images) : QObject(&images), m_images(images)
+SaveImageAs::SaveImageAs(ImageWindows &images)
+    : QObject(&images)
+    , m_images(images)
 {
     setObjectName(QStringLiteral("SaveImageAs"));
 }

@@ -63,7 +63,10 @@ void setBase(QWidget *w, const QColor &c)
 } // namespace
 
 Editform::Editform(MainFrame &master, QWidget *parent)
-    : QWidget(parent), m_master(master), m_state(master.state()), m_activeImage(activeImageFromState(master.state().imaging))
+    : QWidget(parent)
+    , m_master(master)
+    , m_state(master.state())
+    , m_activeImage(activeImageFromState(master.state().imaging))
 {
     setObjectName(QStringLiteral("Editform"));
     setProperty("tag", QStringLiteral("Edit"));
@@ -186,7 +189,7 @@ void Editform::buildFrame()
             m_filenamebox->clear();
         }
         WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
-                     m_autodub->isChecked() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
+            m_autodub->isChecked() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
     });
 
     // Two halves per row: directory and commit buttons left, file name and its aids right.
@@ -235,7 +238,7 @@ void Editform::buildEntries()
         l->setObjectName(QStringLiteral("Thelabel(%1)").arg(i));
         l->setAlignment(Qt::AlignRight | Qt::AlignTop);
         l->setGeometry(screenPx(editlayout::LabelLeft), screenPx(editlayout::labelTop(i)), screenPx(editlayout::LabelWidth),
-                       screenPx(editlayout::EntryHeight));
+            screenPx(editlayout::EntryHeight));
         l->installEventFilter(this);
         m_labels.append(l);
         auto *e = new QLineEdit(m_picture1);
@@ -412,9 +415,8 @@ bool Editform::load()
         rightEdge = std::max(rightEdge, editlayout::EntryLeft + w.width);
     }
     if (m_layout.imagefileIndex < 0) {
-        m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.database.TableName.toUpper() +
-                                QStringLiteral(" database.  The database table MUST include a field called 'Imagefile'.  "
-                                               "That field will contain the image file path name."));
+        m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.database.TableName.toUpper() + QStringLiteral(" database.  The database table MUST include a field called 'Imagefile'.  "
+                                                                                                                                                "That field will contain the image file path name."));
         QApplication::restoreOverrideCursor();
         return false;
     }
@@ -430,7 +432,7 @@ bool Editform::load()
     m_picture1->setGeometry(0, 0, screenPx(w), screenPx(editlayout::AreaHeight));
     if (m_layout.scrollBarVisible) {
         m_vscroll->setGeometry(screenPx(m_layout.scrollBarLeft), screenPx(m_layout.scrollBarTop), m_vscroll->sizeHint().width(),
-                               screenPx(m_layout.scrollBarHeight));
+            screenPx(m_layout.scrollBarHeight));
         m_vscroll->show();
     } else {
         m_vscroll->hide();
@@ -468,7 +470,7 @@ void Editform::applyCommitSettings()
         m_state.indexing.DocumentDirectory = dir;
     }
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
-                                          QStringLiteral("99"), 5);
+        QStringLiteral("99"), 5);
     if (type != 99) // 99: no format remembered
         m_state.indexing.CommitFormatIndex = int(type);
     int index = m_state.indexing.CommitFormatIndex.value_or(0);
@@ -478,7 +480,8 @@ void Editform::applyCommitSettings()
         m_state.indexing.CommitFormat = m_state.program.GraphicsFormats.at(index);
     m_fileboxlabel->setText(QStringLiteral("File Name (") + m_state.indexing.CommitFormat.toUpper() + u')');
     m_autodub->setChecked(ReadIntSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
-                                         QStringLiteral("0"), 5) != 0);
+                              QStringLiteral("0"), 5)
+        != 0);
     m_autodelete->setChecked(false);
     m_autodelete->setPalette(QPalette());
     if (m_state.indexing.CommitFormat == QLatin1String("COPY")) {
@@ -747,7 +750,7 @@ void Editform::activate()
     focusFirstEntry();
     m_state.indexing.LastActivatedImage = f;
     m_source->setRecordSource(imageRecordsSql(m_table.Name, m_table.field(m_layout.imagefileIndex).Name,
-                                              m_state.imaging.CurrentImageFile));
+        m_state.imaging.CurrentImageFile));
     try {
         m_source->refresh();
         if (m_source->isEmpty())
@@ -928,7 +931,8 @@ void Editform::lastRecord() { runMove(&EntryRecordSource::moveLast); }
 void Editform::deleteRecord()
 {
     if (m_state.prompter->question(QStringLiteral("Are you sure you want to delete this record?"),
-                                   PromptButtons::OkCancel) != PromptAnswer::Ok)
+            PromptButtons::OkCancel)
+        != PromptAnswer::Ok)
         return;
     try {
         m_source->deleteCurrent();
@@ -981,7 +985,8 @@ void Editform::entryFocusOut(int i, QWidget *newFocus)
         break;
     case LeaveCheck::Refuse:
         m_state.prompter->beepAt(e, expectedEntryText(m_table.field(i).Type));
-        QMetaObject::invokeMethod(e, [e] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            e, [e] { e->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         break;
     }
 }
@@ -1029,8 +1034,7 @@ bool Editform::eventFilter(QObject *watched, QEvent *e)
         const QKeySequence pressed(k->keyCombination());
         for (QMenu *m : m_menus)
             for (QAction *a : m->actions())
-                if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a != m_actUndo && a != m_actCut &&
-                    a != m_actCopy && a != m_actPaste) {
+                if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a != m_actUndo && a != m_actCut && a != m_actCopy && a != m_actPaste) {
                     e->ignore();
                     return true;
                 }
@@ -1118,10 +1122,12 @@ void Editform::buildAidMenus()
     m_searchMenu = new QMenu(QStringLiteral("&Search"), this);
     m_searchMenu->setObjectName(QStringLiteral("mnuSearch"));
     connect(m_searchMenu, &QMenu::aboutToShow, this, [this] {
-        QMetaObject::invokeMethod(this, [this] {
-            m_searchMenu->close();
-            search();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] {
+                m_searchMenu->close();
+                search();
+            },
+            Qt::QueuedConnection);
     });
 
     QFont listFont = m_asciilist->font();
@@ -1131,7 +1137,7 @@ void Editform::buildAidMenus()
     // would hide the list before the click arrives.
     m_asciilist->setFocusPolicy(Qt::NoFocus);
     connect(m_asciilist, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { chooseAsciiItem(m_asciilist->row(item)); });
+        [this](QListWidgetItem *item) { chooseAsciiItem(m_asciilist->row(item)); });
 }
 
 int Editform::focusedEntryIndex() const

@@ -77,10 +77,10 @@ public:
         int index = 0;
     };
     struct ImageHooks {
-        ActiveImageProvider activeImage;                       // empty: the shared state's view
+        ActiveImageProvider activeImage;                      // empty: the shared state's view
         std::function<void(const QString &)> locateImageFile; // F12: show the record's image
-        std::function<void()> openNextImageFile;               // the next-file step of Update + Next
-        std::function<ShownPage()> shownPage;                  // empty: page 1 read from the file
+        std::function<void()> openNextImageFile;              // the next-file step of Update + Next
+        std::function<ShownPage()> shownPage;                 // empty: page 1 read from the file
         // After a commit: the active image's tag and its window's caption take the target.
         std::function<void(const QString &)> markCommitted;
         // After a commit was taken back: the tag and caption it found are put back.
@@ -162,8 +162,8 @@ private:
     // allows (ABCDE999 steps to ABCDE1000) and must not be cut.
     void setFileName(const QString &name);
 
-    void showRecord();            // entries from the current record, typing discarded
-    void startNewRecord();        // move to the last record and start a blank one
+    void showRecord();     // entries from the current record, typing discarded
+    void startNewRecord(); // move to the last record and start a blank one
     // Stores the entries into the current record; reports a failure and returns false.
     bool storeEntries();
     // Stores typed changes before a move; false when that failed.
@@ -205,7 +205,7 @@ private:
     TableDef m_table;
     std::unique_ptr<EntryRecordSource> m_source;
     EditLayout m_layout;
-    bool m_dirty = false;          // typed since the record was shown
+    bool m_dirty = false; // typed since the record was shown
     int m_lastEntryIndex = 0;
 
     QWidget *m_top = nullptr;

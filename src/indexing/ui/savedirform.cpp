@@ -34,7 +34,10 @@ QString withSeparator(const QString &dir)
 } // namespace
 
 Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
-    : QWidget(parent), m_editform(editform), m_master(master), m_state(master.state())
+    : QWidget(parent)
+    , m_editform(editform)
+    , m_master(master)
+    , m_state(master.state())
 {
     setObjectName(QStringLiteral("Savedirform"));
     setWindowTitle(QStringLiteral("Document Directory"));
@@ -105,7 +108,7 @@ Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
     for (int i = 0; i < 15 && i < m_state.program.GraphicsFormats.size(); ++i)
         m_formatlist->addItem(m_state.program.GraphicsFormats.at(i));
     const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
-                                          QStringLiteral("99"), 5);
+        QStringLiteral("99"), 5);
     if (type != 99) // 99: no format remembered
         m_state.indexing.CommitFormatIndex = int(type);
     const int index = m_state.indexing.CommitFormatIndex.value_or(0);
@@ -133,8 +136,7 @@ Savedirform *Savedirform::showFor(Editform &editform, MainFrame &master)
             return form;
         }
     auto *form = new Savedirform(editform, master);
-    QMdiSubWindow *sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint);
+    QMdiSubWindow *sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
     connect(mdi, &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow *w) {

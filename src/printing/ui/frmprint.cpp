@@ -56,9 +56,9 @@ QComboBox *editableCombo(QWidget *parent, const QString &name)
 } // namespace
 
 FrmPrint::FrmPrint(AppState &state, Hooks hooks, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      m_state(state), m_hooks(std::move(hooks))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Print Image"));
@@ -207,8 +207,8 @@ void FrmPrint::Form_Load()
         m_printerlist->addItem(pdfEntryText());
     }
     m_pdfNotice->setText(names.isEmpty()
-                             ? QStringLiteral("No printer is installed: the pages go to a PDF file.")
-                             : QString());
+            ? QStringLiteral("No printer is installed: the pages go to a PDF file.")
+            : QString());
     m_pdfNotice->setTextFormat(Qt::PlainText);
     m_pdfNotice->setVisible(names.isEmpty());
     {
@@ -260,8 +260,8 @@ void FrmPrint::Form_Activate()
         return;
     const std::unique_ptr<PrintSource> image = m_hooks.activeImage ? m_hooks.activeImage() : nullptr;
     const printrules::PageLists lists = printrules::pageLists(image ? image->pageCount() : 0,
-                                                             image ? image->currentPage() : 0,
-                                                             m_state.preferences.hasOption(QStringLiteral("printall")));
+        image ? image->currentPage() : 0,
+        m_state.preferences.hasOption(QStringLiteral("printall")));
     const int preselect[2] = {lists.fromIndex, lists.toIndex};
     for (int k = 0; k < 2; ++k) {
         m_pagebox[k]->clear();
@@ -338,13 +338,11 @@ void FrmPrint::printClicked()
         const QString target = pdfTarget(image.get());
         if (target.isEmpty())
             return; // the user cancelled the file name: nothing printed, the window stays
-        if (QFileInfo::exists(target) &&
-            m_state.prompter->question(target + QStringLiteral(" already exists.  Replace it?"),
-                                       PromptButtons::YesNo, windowTitle()) != PromptAnswer::Yes)
+        if (QFileInfo::exists(target) && m_state.prompter->question(target + QStringLiteral(" already exists.  Replace it?"), PromptButtons::YesNo, windowTitle()) != PromptAnswer::Yes)
             return;
         // The pages go to a temporary file that takes the name only once the job succeeded.
         m_pdf = std::make_unique<PdfOutput>(target, ReplaceFile::Existing::Replace,
-                                            image ? image->imagePath() : QString());
+            image ? image->imagePath() : QString());
         if (!m_pdf->open(&error)) {
             m_pdf.reset();
             m_state.prompter->warning(QStringLiteral("Cannot print.  ") + error);
@@ -389,8 +387,8 @@ bool FrmPrint::confirmPaperFits(const QPrinter &printer)
     if (!overrun)
         return true;
     const QString text = printrules::paperOverrunText(image->pageCount() > 1 ? overrun->page + 1 : 0,
-                                                      overrun->pagesOff, settings.scaleText, overrun->reach,
-                                                      overrun->printable, m_offsetUnitTwips == 1440);
+        overrun->pagesOff, settings.scaleText, overrun->reach,
+        overrun->printable, m_offsetUnitTwips == 1440);
     switch (m_state.prompter->question(text, PromptButtons::YesNoCancel, windowTitle())) {
     case PromptAnswer::Yes:
         m_optbox->setChecked(true);

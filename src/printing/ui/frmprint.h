@@ -53,7 +53,6 @@ public:
     // The job itself, with the choices the window shows.
     void RunPrintJob(QPrinter &printer);
 
-
 signals:
     // After each page: pages done of the pages the job prints.
     void pagePrinted(int done, int total);

@@ -14,10 +14,10 @@ QStringList installedNames();
 QString defaultName();
 
 struct Choice {
-    QString printerName;   // empty: a PDF file
-    QString pdfPath;       // the file, when printerName is empty
-    int binIndex = -1;     // position in the bin list; -1 leaves the printer's own bin
-    int orientation = 0;   // 1 portrait, 2 landscape, 0 leaves the printer's own
+    QString printerName; // empty: a PDF file
+    QString pdfPath;     // the file, when printerName is empty
+    int binIndex = -1;   // position in the bin list; -1 leaves the printer's own bin
+    int orientation = 0; // 1 portrait, 2 landscape, 0 leaves the printer's own
 };
 
 // A printer at its own resolution, ready to paint; null with the reason when it cannot print.

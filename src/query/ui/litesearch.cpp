@@ -91,7 +91,10 @@ bool isInside(const QObject *o, const QWidget *window)
 
 } // namespace
 
-Litesearch::Litesearch(MainFrame &master, QWidget *parent) : QWidget(parent), m_master(master), m_state(master.state())
+Litesearch::Litesearch(MainFrame &master, QWidget *parent)
+    : QWidget(parent)
+    , m_master(master)
+    , m_state(master.state())
 {
     setObjectName(QStringLiteral("Litesearch"));
     setProperty("tag", QStringLiteral("SQL2"));
@@ -135,7 +138,7 @@ void Litesearch::buildControls()
     for (int i = 0; i < 3; ++i) {
         QLabel *fl = label(fieldLabels[i], "Search Field:", lefts[i], 450);
         if (i == 0)
-            fl->installEventFilter(this);   // hovering it empties the yellow box
+            fl->installEventFilter(this); // hovering it empties the yellow box
         auto *fb = new QComboBox(this);
         fb->setObjectName(QStringLiteral("Fieldbox(%1)").arg(i));
         fb->setAccessibleName(QStringLiteral("Search Field %1").arg(i + 1));
@@ -285,8 +288,8 @@ void Litesearch::load()
     }
     if (!hasImagefile)
         m_state.prompter->warning(QStringLiteral("The ") + m_state.database.TableName.toUpper()
-                                  + QStringLiteral(" database table does not have a field called 'Imagefile'.  "
-                                                   "You will not be able to do a search."));
+            + QStringLiteral(" database table does not have a field called 'Imagefile'.  "
+                             "You will not be able to do a search."));
     for (int i = 0; i < 3; ++i)
         m_operatorbox[i]->addItems(QueryOperatorNames());
     applyDefaults();
@@ -322,7 +325,7 @@ void Litesearch::saveSetting()
     for (int i = 0; i < 3; ++i) {
         WriteSetting(m_state, WriteSection, QStringLiteral("Field%1").arg(i + 1), QString::number(m_fieldbox[i]->currentIndex()));
         WriteSetting(m_state, WriteSection, QStringLiteral("Operator%1").arg(i + 1),
-                     QString::number(m_operatorbox[i]->currentIndex()));
+            QString::number(m_operatorbox[i]->currentIndex()));
     }
     QStringList chosen;
     for (int i = 0; i < m_selectbox->count(); ++i)
@@ -504,7 +507,7 @@ void Litesearch::deleteSelectedRows()
         if (!current.isValid() || !sel->isSelected(current))
             break;
         if (current.row() >= m_model->recordCount())
-            break;   // the empty last row stays
+            break; // the empty last row stays
         m_model->removeDataRows(current.row(), 1);
         // The grid keeps its current row position; the row that moved up into it is current.
         sel->setCurrentIndex(m_model->index(current.row(), current.column()), QItemSelectionModel::NoUpdate);
@@ -562,7 +565,7 @@ void Litesearch::placeWindow()
         sub->setGeometry(0, 0, width, height);
     }
     m_grid->resize(std::max(width - screenPx(GridLeft + 180), screenPx(600)),
-                   std::max(height - screenPx(GridTop + 780), screenPx(600)));
+        std::max(height - screenPx(GridTop + 780), screenPx(600)));
 }
 
 Litesearch *Litesearch::find(MainFrame &master)

@@ -27,7 +27,8 @@ const QSize narrowestSize(360, 240);
 
 } // namespace
 
-HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window)
+HelpViewer::HelpViewer()
+    : QWidget(nullptr, Qt::Window)
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Papyrion Help"));
@@ -209,8 +210,8 @@ void HelpViewer::search(bool next)
         : m_browser->cursorForPosition(QPoint(0, 0)).position();
     qsizetype index = 0;
     while (index < places.size()
-           && (next && current.hasSelection() ? places[index].cursor.selectionStart() <= from
-                                              : places[index].cursor.selectionStart() < from))
+        && (next && current.hasSelection() ? places[index].cursor.selectionStart() <= from
+                                           : places[index].cursor.selectionStart() < from))
         ++index;
     if (index == places.size())
         index = 0;
@@ -220,7 +221,8 @@ void HelpViewer::search(bool next)
 }
 
 HelpKeyFilter::HelpKeyFilter(std::function<QString()> helpFile, QObject *parent)
-    : QObject(parent), m_file(std::move(helpFile))
+    : QObject(parent)
+    , m_file(std::move(helpFile))
 {
 }
 

@@ -66,7 +66,9 @@ constexpr int buttonHeightTwips = 330;
 
 } // namespace
 
-MDIForm1::MDIForm1(AppState &state, QWidget *parent) : QMainWindow(parent), m_state(state)
+MDIForm1::MDIForm1(AppState &state, QWidget *parent)
+    : QMainWindow(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("MDIForm1"));
     setProperty("tag", QStringLiteral("Master"));
@@ -262,7 +264,7 @@ void MDIForm1::refreshMenuBar()
 }
 
 QAction *MDIForm1::addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
-                                  std::function<void()> run)
+    std::function<void()> run)
 {
     return ::addSwitchEntry(*m_switcher, menu, target, caption, owner, std::move(run));
 }
@@ -298,10 +300,17 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     buildStartArea();
 
     switch (out.startWindow) {
-    case StartWindow::DefaultImage: m_switcher->show(MainTarget::DefaultImage); break;
-    case StartWindow::Query: m_switcher->show(MainTarget::Query); break;
-    case StartWindow::DataEdit: m_switcher->show(MainTarget::DataEdit); break;
-    case StartWindow::None: break;
+    case StartWindow::DefaultImage:
+        m_switcher->show(MainTarget::DefaultImage);
+        break;
+    case StartWindow::Query:
+        m_switcher->show(MainTarget::Query);
+        break;
+    case StartWindow::DataEdit:
+        m_switcher->show(MainTarget::DataEdit);
+        break;
+    case StartWindow::None:
+        break;
     }
     return out;
 }
@@ -370,14 +379,14 @@ void MDIForm1::placeStartArea()
     if (!m_startArea)
         return;
     m_startArea->move(std::max(0, (m_mdi->width() - m_startArea->width()) / 2),
-                      std::max(0, (m_mdi->height() - m_startArea->height()) / 3));
+        std::max(0, (m_mdi->height() - m_startArea->height()) / 3));
 }
 
 void MDIForm1::followImageWindows(ImageWindows &images)
 {
     connect(&images, &ImageWindows::imageWindowOpened, this, [this] {
         for (const char *name : {"tbrOpenNewImage", "tbrOpenPriorFile", "tbrOpenNextFile", "tbrOpenPriorQuery",
-                                 "tbrOpenNextQuery", "tbrPrintImage"})
+                 "tbrOpenNextQuery", "tbrPrintImage"})
             m_actions.value(QLatin1String(name))->setVisible(true);
     });
     connect(&images, &ImageWindows::pageCountChanged, this, [this](int pageCount) {
@@ -411,7 +420,7 @@ void MDIForm1::exitProgram()
 void MDIForm1::showTechInfo()
 {
     m_state.prompter->message(QStringLiteral("Application: ") + m_state.program.ApplicationTitle + u' ' + m_state.program.VersionDate,
-                              PromptIcon::Information, PromptButtons::Ok, QStringLiteral("TechInfo"));
+        PromptIcon::Information, PromptButtons::Ok, QStringLiteral("TechInfo"));
 }
 
 void MDIForm1::showSupport()
@@ -426,10 +435,12 @@ void MDIForm1::showSupport()
 void MDIForm1::showSetup()
 {
     if (!m_setup) {
-        m_setup = new SetupForm(m_state, [this] {
-            const StartupEnvironment env = currentStartupEnvironment();
-            LoadSettings(m_state, env.screenWidthTwips, env.screenHeightTwips);
-        }, this);
+        m_setup = new SetupForm(
+            m_state, [this] {
+                const StartupEnvironment env = currentStartupEnvironment();
+                LoadSettings(m_state, env.screenWidthTwips, env.screenHeightTwips);
+            },
+            this);
     }
     m_setup->show();
     m_setup->raise();

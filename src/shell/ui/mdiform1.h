@@ -32,7 +32,7 @@ public:
     QMdiArea *mdiArea() const override { return m_mdi; }
     WindowSwitcher &switcher() const override { return *m_switcher; }
     QAction *addSwitchEntry(QMenu *menu, MainTarget target, const QString &caption, QObject *owner,
-                            std::function<void()> run) override;
+        std::function<void()> run) override;
     QLabel *helpbox() const { return m_helpbox; }
     QTimer *timer1() const { return m_timer; }
 

@@ -20,7 +20,11 @@ namespace {
 // (the job lets events through); its pages then count as gone.
 class ImageWindowPrintSource : public PrintSource {
 public:
-    ImageWindowPrintSource(ImageWindows &images, FrmImage *window) : m_images(images), m_window(window) {}
+    ImageWindowPrintSource(ImageWindows &images, FrmImage *window)
+        : m_images(images)
+        , m_window(window)
+    {
+    }
 
     int pageCount() const override { return view() ? view()->PageCount() : 0; }
     int currentPage() const override { return view() ? view()->CurrentPage() : 0; }

@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 SetupForm::SetupForm(AppState &state, std::function<void()> reload, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_state(state), m_reload(std::move(reload))
+    : QWidget(parent, Qt::Window)
+    , m_state(state)
+    , m_reload(std::move(reload))
 {
     setObjectName(QStringLiteral("SetupForm"));
     setWindowTitle(QStringLiteral("Setup"));
@@ -64,7 +66,7 @@ SetupForm::SetupForm(AppState &state, std::function<void()> reload, QWidget *par
             e->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
             // Screen readers and automation name an entry by its label.
             if (auto *label = qobject_cast<QWidget *>(frameRows->labelForField(e) ? frameRows->labelForField(e)
-                                                                                   : rows->labelForField(e)))
+                                                                                  : rows->labelForField(e)))
                 e->setAccessibleName(label->property("text").toString());
         }
 

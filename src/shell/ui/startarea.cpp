@@ -37,7 +37,9 @@ QLabel *title(const QString &text, QWidget *parent)
 } // namespace
 
 StartArea::StartArea(AppState &state, Commands commands, QWidget *parent)
-    : QWidget(parent), m_state(state), m_commands(std::move(commands))
+    : QWidget(parent)
+    , m_state(state)
+    , m_commands(std::move(commands))
 {
     setObjectName(QStringLiteral("StartArea"));
     setAutoFillBackground(true);
@@ -95,7 +97,7 @@ QWidget *StartArea::buildFirstStart()
                                                  "scanned pages, and an inbox of scans that wait to be indexed. It "
                                                  "is made in %1 and chosen at once.")
                                       .arg(m_commands.demoDirectory),
-                                  face));
+            face));
         m_makeDemoButton = new QPushButton(QStringLiteral("Make the Demo Archive"), face);
         m_makeDemoButton->setObjectName(QStringLiteral("StartMakeDemo"));
         connect(m_makeDemoButton, &QPushButton::clicked, this, &StartArea::makeDemo);
@@ -129,8 +131,8 @@ QWidget *StartArea::buildNextSteps()
     steps->addWidget(wrapped(QStringLiteral("Set up to three criteria (a field, an operator such as STARTS WITH, "
                                             "and a value) and press F8 again: the records found fill a grid, and "
                                             "F12 shows the pages of the one you are on."),
-                             face),
-                     0, 1);
+                         face),
+        0, 1);
     m_imagingButton = commandButton(QStringLiteral("StartImaging"), m_commands.imaging, face);
     steps->addWidget(m_imagingButton, 1, 0, Qt::AlignTop);
     m_imagingText = wrapped(QString(), face);

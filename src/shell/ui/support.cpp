@@ -7,7 +7,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-Support::Support(QWidget *parent) : QDialog(parent)
+Support::Support(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("Support"));
     setWindowTitle(QStringLiteral("Technical Support"));
@@ -39,8 +40,7 @@ Support::Support(QWidget *parent) : QDialog(parent)
 
 QString Support::contactText()
 {
-    return QStringLiteral("For technical support.....\r\n\r\nEmail: ") + QStringLiteral(PAPYRION_SUPPORT_ADDRESS) +
-           QStringLiteral("\r\nTelephone: ") + QStringLiteral(PAPYRION_SUPPORT_PHONE);
+    return QStringLiteral("For technical support.....\r\n\r\nEmail: ") + QStringLiteral(PAPYRION_SUPPORT_ADDRESS) + QStringLiteral("\r\nTelephone: ") + QStringLiteral(PAPYRION_SUPPORT_PHONE);
 }
 
 bool Support::event(QEvent *e)

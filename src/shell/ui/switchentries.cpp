@@ -8,17 +8,21 @@
 QKeySequence switchKey(MainTarget target)
 {
     switch (target) {
-    case MainTarget::DatabaseSelection: return QKeySequence(Qt::Key_F9);
-    case MainTarget::DataEdit: return QKeySequence(Qt::Key_F11);
-    case MainTarget::Query: return QKeySequence(Qt::Key_F8);
+    case MainTarget::DatabaseSelection:
+        return QKeySequence(Qt::Key_F9);
+    case MainTarget::DataEdit:
+        return QKeySequence(Qt::Key_F11);
+    case MainTarget::Query:
+        return QKeySequence(Qt::Key_F8);
     case MainTarget::DefaultImage:
-    case MainTarget::ImagingFromMaster: return QKeySequence(Qt::Key_F12);
+    case MainTarget::ImagingFromMaster:
+        return QKeySequence(Qt::Key_F12);
     }
     return {};
 }
 
 QAction *addSwitchEntry(WindowSwitcher &switcher, QMenu *menu, MainTarget target, const QString &caption,
-                        QObject *owner, std::function<void()> run)
+    QObject *owner, std::function<void()> run)
 {
     auto *a = new QAction(caption, owner);
     a->setShortcut(switchKey(target));

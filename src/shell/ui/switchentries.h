@@ -16,4 +16,4 @@ QKeySequence switchKey(MainTarget target);
 // The one builder of the entries that switch between the main windows; every window reaches
 // it through MainFrame::addSwitchEntry.
 QAction *addSwitchEntry(WindowSwitcher &switcher, QMenu *menu, MainTarget target, const QString &caption,
-                        QObject *owner, std::function<void()> run);
+    QObject *owner, std::function<void()> run);

@@ -43,7 +43,6 @@ void showTopLevel(MDIForm1 &master, QPointer<Window> &window)
     window->activateWindow();
 }
 
-
 // ---- Query window and the images of its result rows ----
 
 // Brings an image window forward, restoring it first when it is minimised.
@@ -151,9 +150,9 @@ void registerQueryWindow(MDIForm1 &master, ImageWindows &images)
     images.setCommand(QStringLiteral("mnuQueryNext"), [step](FrmImage &) { step(true); });
     images.setCommand(QStringLiteral("mnuQueryPrior"), [step](FrmImage &) { step(false); });
     QObject::connect(master.action(QStringLiteral("tbrOpenNextQuery")), &QAction::triggered, &master,
-                     [step] { step(true); });
+        [step] { step(true); });
     QObject::connect(master.action(QStringLiteral("tbrOpenPriorQuery")), &QAction::triggered, &master,
-                     [step] { step(false); });
+        [step] { step(false); });
 }
 
 // ---- end of the Query window block ----
@@ -164,9 +163,9 @@ void registerFileBrowsing(MDIForm1 &master, ImageWindows &images)
 {
     FileBrowsing::install(images);
     QObject::connect(master.action(QStringLiteral("tbrOpenNextFile")), &QAction::triggered, &images,
-                     [&images] { images.openNextImageFile(); });
+        [&images] { images.openNextImageFile(); });
     QObject::connect(master.action(QStringLiteral("tbrOpenPriorFile")), &QAction::triggered, &images,
-                     [&images] { images.openPriorImageFile(); });
+        [&images] { images.openPriorImageFile(); });
     const std::pair<const char *, FrmImage::PageStep> pageButtons[] = {
         {"tbrFirstPage", FrmImage::PageStep::First},
         {"tbrPreviousPage", FrmImage::PageStep::Previous},
@@ -186,7 +185,7 @@ void RegisterMainWindows(MDIForm1 &master)
 {
     auto databaseform = std::make_shared<QPointer<Databaseform>>();
     master.switcher().setShower(MainTarget::DatabaseSelection,
-                                [&master, databaseform] { showTopLevel(master, *databaseform); });
+        [&master, databaseform] { showTopLevel(master, *databaseform); });
     auto *images = new ImageWindows(master.state(), master, &master);
     master.followImageWindows(*images);
     registerFileBrowsing(master, *images);

@@ -73,7 +73,7 @@ void TestAccessImportForm::yesImportsAndSelectsTheCopy()
     home.prompter.answer(PromptAnswer::Yes);
     form.fileList()->setCurrentRow(0);
     QCOMPARE(home.prompter.texts(),
-             QStringList{"Letters97.mdb is an Access database. Import it into Letters97.db beside it and work on the copy? The original is not changed."});
+        QStringList{"Letters97.mdb is an Access database. Import it into Letters97.db beside it and work on the copy? The original is not changed."});
     QCOMPARE(home.state.database.DatabasePath, home.path("Letters97.db"));
     QCOMPARE(form.fileList()->selectedName(), QStringLiteral("Letters97.db"));
     QCOMPARE(items(form.tableList()), (QStringList{"Table1", "Table2", "Table3", "Table4"}));

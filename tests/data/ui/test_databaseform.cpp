@@ -23,8 +23,8 @@
 namespace {
 
 const QList<FieldDef> letterFields = {{"LetterNo", FieldType::Long, 4, {}},
-                                      {"Sender", FieldType::Text, 40, {}},
-                                      {"Imagefile", FieldType::Text, 128, {}}};
+    {"Sender", FieldType::Text, 40, {}},
+    {"Imagefile", FieldType::Text, 128, {}}};
 
 QString makeDatabase(const QString &path, const QStringList &tables)
 {

@@ -96,9 +96,9 @@ void TestArrangePages::layoutAndTexts()
     QVERIFY(!w->isModal());
     QCOMPARE(w->minimumSize(), w->maximumSize());
     QCOMPARE(w->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
-             QStringLiteral("Select the page that you want to move or delete.  To move the the page, press the Up or "
-                            "Down button.  To remove a page, press the Remove button.  To re-start choose Refresh.  "
-                            "Press OK to confirm and execute. "));
+        QStringLiteral("Select the page that you want to move or delete.  To move the the page, press the Up or "
+                       "Down button.  To remove a page, press the Remove button.  To re-start choose Refresh.  "
+                       "Press OK to confirm and execute. "));
     QTableWidget *g = w->grid();
     QCOMPARE(g->objectName(), QStringLiteral("Pagegrid"));
     QCOMPARE(g->horizontalHeaderItem(0)->text(), QStringLiteral("Sequence"));
@@ -168,7 +168,7 @@ void TestArrangePages::removeWithBackupAndWarning()
     QCOMPARE(column(w, 0), QStringList{"1"});
     button(w, 2)->click();
     QCOMPARE(im.home.prompter.texts(),
-             QStringList{QStringLiteral("Last page cannot be removed.  Use File Manager to delete file.")});
+        QStringList{QStringLiteral("Last page cannot be removed.  Use File Manager to delete file.")});
     QCOMPARE(column(w, 1), QStringList{"1"});
     // Refresh brings the pages back and forgets the removal; remove again for real.
     button(w, 3)->click();
@@ -194,7 +194,7 @@ void TestArrangePages::failedRewriteKeepsTheWindow()
     w->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
     QCOMPARE(im.home.prompter.texts().size(), 1);
     QVERIFY2(im.home.prompter.texts().first().contains(QStringLiteral("gone.tif")),
-             qPrintable(im.home.prompter.texts().first()));
+        qPrintable(im.home.prompter.texts().first()));
     QVERIFY(w->isVisible());
     QCOMPARE(column(w, 1), (QStringList{"2", "1"}));
 }
@@ -203,10 +203,10 @@ void TestArrangePages::failedRewriteKeepsTheWindow()
 // and the page it showed if that is still there, else the page now in its place.
 void TestArrangePages::windowShowsTheNewFileAtOnce_data()
 {
-    QTest::addColumn<int>("shown");        // 1-based, before
+    QTest::addColumn<int>("shown");         // 1-based, before
     QTest::addColumn<QList<int>>("clicks"); // row chosen, then the button pressed
-    QTest::addColumn<int>("pageAfter");    // 1-based
-    QTest::addColumn<int>("widthAfter");   // which page it is
+    QTest::addColumn<int>("pageAfter");     // 1-based
+    QTest::addColumn<int>("widthAfter");    // which page it is
     QTest::addColumn<QString>("status");
     // Page 2 of 3 removed while shown: the former third takes its place.
     QTest::newRow("shown page removed") << 2 << QList<int>{2, 2} << 2 << 320 << " Page 2 of 2";

@@ -69,7 +69,10 @@ struct Browsing {
     }
     FileListBox *listing() const { return browsing->openWindow().fileList(); }
     QString shownName() const { return QFileInfo(view()->ImagePath()).fileName(); }
-    bool waitForPage() const { return QTest::qWaitFor([this] { return !view()->isBusy(); }, 10000); }
+    bool waitForPage() const
+    {
+        return QTest::qWaitFor([this] { return !view()->isBusy(); }, 10000);
+    }
 };
 
 } // namespace
@@ -110,28 +113,37 @@ void TestBrowsingWindow::listingWalk_data()
     QTest::addColumn<QStringList>("events");
     const QStringList abc{"A.TIF", "B.TIF", "C.TIF"};
     QTest::newRow("next from the last, nothing selected")
-        << abc << "*.*" << "C.TIF" << QStringList{"next"} << QStringList{"warn End of File. [C.TIF]"};
+        << abc << "*.*"
+        << "C.TIF" << QStringList{"next"} << QStringList{"warn End of File. [C.TIF]"};
     QTest::newRow("prior from the last, nothing selected")
-        << abc << "*.*" << "C.TIF" << QStringList{"prior"} << QStringList{"load B.TIF [B.TIF]"};
+        << abc << "*.*"
+        << "C.TIF" << QStringList{"prior"} << QStringList{"load B.TIF [B.TIF]"};
     QTest::newRow("walk to the end")
-        << abc << "*.*" << "A.TIF" << QStringList{"next", "next", "next"}
+        << abc << "*.*"
+        << "A.TIF" << QStringList{"next", "next", "next"}
         << QStringList{"load B.TIF [B.TIF]", "load C.TIF [C.TIF]", "warn End of File. [C.TIF]"};
     QTest::newRow("walk back to the beginning")
-        << abc << "*.*" << "B.TIF" << QStringList{"prior", "prior", "next"}
+        << abc << "*.*"
+        << "B.TIF" << QStringList{"prior", "prior", "next"}
         << QStringList{"load A.TIF [A.TIF]", "warn Beginning of File. [A.TIF]", "load B.TIF [B.TIF]"};
     QTest::newRow("shown file outside the pattern")
-        << QStringList{"A.TIF", "B.TIF", "SCAN.BMP"} << "*.tif" << "SCAN.BMP" << QStringList{"next", "next"}
+        << QStringList{"A.TIF", "B.TIF", "SCAN.BMP"} << "*.tif"
+        << "SCAN.BMP" << QStringList{"next", "next"}
         << QStringList{"load A.TIF [A.TIF]", "load B.TIF [B.TIF]"};
     QTest::newRow("shown file outside the pattern, prior")
-        << QStringList{"A.TIF", "SCAN.BMP"} << "*.tif" << "SCAN.BMP" << QStringList{"prior"}
+        << QStringList{"A.TIF", "SCAN.BMP"} << "*.tif"
+        << "SCAN.BMP" << QStringList{"prior"}
         << QStringList{"warn Beginning of File. []"};
     QTest::newRow("nothing in the pattern")
-        << QStringList{"SCAN.BMP"} << "*.tif" << "SCAN.BMP" << QStringList{"next"} << QStringList{"warn End of File. []"};
+        << QStringList{"SCAN.BMP"} << "*.tif"
+        << "SCAN.BMP" << QStringList{"next"} << QStringList{"warn End of File. []"};
     QTest::newRow("no image shown")
-        << abc << "*.*" << "" << QStringList{"next", "prior"}
+        << abc << "*.*"
+        << "" << QStringList{"next", "prior"}
         << QStringList{"warn No initial file selected. []", "warn No initial file selected. []"};
     QTest::newRow("listing differs in case")
-        << QStringList{"a.tif", "b.tif"} << "*.*" << "a.tif" << QStringList{"next"} << QStringList{"load b.tif [b.tif]"};
+        << QStringList{"a.tif", "b.tif"} << "*.*"
+        << "a.tif" << QStringList{"next"} << QStringList{"load b.tif [b.tif]"};
 }
 
 void TestBrowsingWindow::listingWalk()
@@ -386,9 +398,9 @@ void TestBrowsingWindow::arrowsScrollByFifty()
         int x, y;
     };
     // Left and up stop at the edge; right and down always step.
-    const Press presses[] = {{Qt::Key_Left, 0, 0},  {Qt::Key_Right, 50, 0}, {Qt::Key_Right, 100, 0},
-                             {Qt::Key_Left, 50, 0}, {Qt::Key_Down, 50, 50}, {Qt::Key_Up, 50, 0},
-                             {Qt::Key_Up, 50, 0}};
+    const Press presses[] = {{Qt::Key_Left, 0, 0}, {Qt::Key_Right, 50, 0}, {Qt::Key_Right, 100, 0},
+        {Qt::Key_Left, 50, 0}, {Qt::Key_Down, 50, 50}, {Qt::Key_Up, 50, 0},
+        {Qt::Key_Up, 50, 0}};
     for (const Press &p : presses) {
         QTest::keyClick(v, p.key);
         QCOMPARE(QPoint(v->ScrollX(), v->ScrollY()), QPoint(p.x, p.y));

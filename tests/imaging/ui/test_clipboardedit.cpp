@@ -63,8 +63,7 @@ struct Imaging : ImagingWindows {
     }
     bool armed() const
     {
-        return view()->SelectionEnabled() && view()->ViewPointer() == 2 &&
-               view()->viewport()->cursor().shape() == Qt::CrossCursor;
+        return view()->SelectionEnabled() && view()->ViewPointer() == 2 && view()->viewport()->cursor().shape() == Qt::CrossCursor;
     }
 };
 

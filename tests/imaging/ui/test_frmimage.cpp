@@ -682,7 +682,7 @@ void TestFrmImage::providedCommands_data()
     QTest::addColumn<QString>("name");
     // Copy and Paste are the window's own entries (test_clipboardedit).
     for (const char *n : {"mnuSaveAs", "mnuPrint", "mnuOpenPrior", "mnuQueryNext", "mnuQueryPrior", "mnuDiskDrive",
-                          "mnuRenumber"})
+             "mnuRenumber"})
         QTest::newRow(n) << QString::fromLatin1(n);
 }
 
@@ -777,15 +777,21 @@ void TestFrmImage::printallTellsWherePagesWent_data()
     QTest::addColumn<QString>("warning");
     // A companion that chose a name of its own for the PDF: that name is the one shown.
     QTest::newRow("reports its own file")
-        << "echo 'printall: reading the pages' >&2\necho '1 pages to /elsewhere/letter (2).pdf'\n" << true
-        << "Printall.exe: 1 pages to /elsewhere/letter (2).pdf" << "";
-    QTest::newRow("fails with a reason") << "echo \"printall: $1: cannot read\" >&2\nexit 1\n" << false
+        << "echo 'printall: reading the pages' >&2\necho '1 pages to /elsewhere/letter (2).pdf'\n"
+        << true
+        << "Printall.exe: 1 pages to /elsewhere/letter (2).pdf"
+        << "";
+    QTest::newRow("fails with a reason") << "echo \"printall: $1: cannot read\" >&2\nexit 1\n"
+                                         << false
                                          << "Printall.exe: nothing printed"
                                          << "Printall.exe could not print @FILE@.  @FILE@: cannot read";
-    QTest::newRow("dies") << "kill -9 $$\n" << false << "Printall.exe: nothing printed"
+    QTest::newRow("dies") << "kill -9 $$\n"
+                          << false << "Printall.exe: nothing printed"
                           << "Printall.exe could not print @FILE@.  It stopped unexpectedly.";
     // The program's own companion, with no printer to reach: a PDF beside the image.
-    QTest::newRow("real companion") << "CUPS_SERVER=127.0.0.1:9 exec @PRINTALL@ \"$@\"\n" << true << "@PDF@" << "";
+    QTest::newRow("real companion") << "CUPS_SERVER=127.0.0.1:9 exec @PRINTALL@ \"$@\"\n"
+                                    << true << "@PDF@"
+                                    << "";
 }
 
 void TestFrmImage::printallTellsWherePagesWent()

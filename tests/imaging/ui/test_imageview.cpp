@@ -36,7 +36,12 @@ LoadingLook lookOf(const QImage &shot)
 // Opens a gate the first time the view paints while its file is still being opened.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(ImageView *view, Gate *gate) : m_view(view), m_gate(gate) { view->viewport()->installEventFilter(this); }
+    PaintWatch(ImageView *view, Gate *gate)
+        : m_view(view)
+        , m_gate(gate)
+    {
+        view->viewport()->installEventFilter(this);
+    }
     bool paintedWhileOpening = false;
 
 protected:

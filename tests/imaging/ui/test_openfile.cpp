@@ -225,8 +225,7 @@ void TestOpenfile::saveAsTargetsAndErrors()
     fail = false;
     save.fileNameBox()->setText("book.tif");
     save.save(true);
-    QCOMPARE(targets, (QStringList{withTrailingSeparator(home.dir.path()) + "scan.gif", "/out/scan.gif",
-                                   withTrailingSeparator(home.dir.path()) + "book.tif"}));
+    QCOMPARE(targets, (QStringList{withTrailingSeparator(home.dir.path()) + "scan.gif", "/out/scan.gif", withTrailingSeparator(home.dir.path()) + "book.tif"}));
     QCOMPARE(appends, (QList<bool>{false, false, true}));
     QVERIFY(home.prompter.texts().size() == 1);
 }

@@ -59,7 +59,7 @@ void TestSaveAsFormats::writtenFormatsReadBack_data()
 {
     QTest::addColumn<QString>("name");
     for (const char *n : {"scan.tif", "scan.dcx", "scan.gif", "scan.jpg", "scan.bmp", "scan.pcx",
-                          "scan.eps", "scan.tga", "scan.img"})
+             "scan.eps", "scan.tga", "scan.img"})
         QTest::newRow(n) << QString::fromLatin1(n);
 }
 

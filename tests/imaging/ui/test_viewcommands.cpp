@@ -298,15 +298,14 @@ void TestViewCommands::autoZoom()
     // 150 x 75 pixels at 300 dpi printed twice as large: 1440 x 720 twips.
     const double dpi = screenDpi();
     QCOMPARE(im.overlay()->geometry(),
-             QRect(0, 0, twips::toPixels(1440, dpi), twips::toPixels(720, dpi)));
+        QRect(0, 0, twips::toPixels(1440, dpi), twips::toPixels(720, dpi)));
     QCOMPARE(im.overlay()->shownImage().size(), QSize(151, 76));
     QCOMPARE(im.overlay()->ZoomPercent(), 100.0);
 
     // Larger than the view: 95% by 90% of it.
     s.imaging.LastSelection = {0, 0, 2500, 3000};
     im.action("mnuAutoZoom")->trigger();
-    QCOMPARE(im.overlay()->size(), QSize(twips::toPixels(twips::fromPixels(im.view()->width(), dpi) * 0.95, dpi),
-                                         twips::toPixels(twips::fromPixels(im.view()->height(), dpi) * 0.9, dpi)));
+    QCOMPARE(im.overlay()->size(), QSize(twips::toPixels(twips::fromPixels(im.view()->width(), dpi) * 0.95, dpi), twips::toPixels(twips::fromPixels(im.view()->height(), dpi) * 0.9, dpi)));
 }
 
 void TestViewCommands::mouseRules()
@@ -421,16 +420,16 @@ void TestViewCommands::zoomKeysAndWheel()
     const QPointF pointer(150, 120);
     const QPointF under = v->geometryNow().viewToImage(pointer, v->ScrollX(), v->ScrollY());
     QWheelEvent up(pointer, v->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(v->viewport(), &up);
     QCOMPARE(v->ZoomPercent(), 60.0);
     const QPointF after = v->geometryNow().viewToImage(pointer, v->ScrollX(), v->ScrollY());
     QVERIFY2(std::abs(after.x() - under.x()) < 2 && std::abs(after.y() - under.y()) < 2,
-             qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(under.x()).arg(under.y()).arg(after.x()).arg(after.y())));
+        qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(under.x()).arg(under.y()).arg(after.x()).arg(after.y())));
     // Without Ctrl the wheel scrolls.
     const int y = v->ScrollY();
     QWheelEvent down(pointer, v->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, -120), Qt::NoButton,
-                     Qt::NoModifier, Qt::NoScrollPhase, false);
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(v->viewport(), &down);
     QCOMPARE(v->ZoomPercent(), 60.0);
     QVERIFY(v->ScrollY() > y);
@@ -441,7 +440,7 @@ void TestViewCommands::zoomKeysAndWheel()
     ImageView *o = im.overlay();
     const double magnified = o->ZoomPercent();
     QWheelEvent onOverlay(QPointF(20, 20), o->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(o->viewport(), &onOverlay);
     QCOMPARE(o->ZoomPercent(), std::nearbyint(magnified) * 1.25);
     im.images->OpenNewImageWindow();

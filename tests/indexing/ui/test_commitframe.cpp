@@ -55,7 +55,7 @@ struct Fixture {
     // The scan has sourcePages pages, 850, 810, 820, ... pixels wide; the table holds the image
     // file, the sender and extraFields.
     explicit Fixture(int fileType, const QString &destFile = QString(), int sourcePages = 1,
-                     const QList<FieldDef> &extraFields = {})
+        const QList<FieldDef> &extraFields = {})
     {
         home.state.program.GraphicsFormats = graphicsFormatNames();
         home.prompter.acceptOkBoxes();
@@ -195,11 +195,16 @@ void TestCommitFrame::updateAndCommitStoresTheCommittedFile_data()
     QTest::addColumn<bool>("autoDelete");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("caption"); // of Commit New
-    QTest::newRow("tif") << 0 << false << ".tif" << "&Commit &New";
-    QTest::newRow("gif") << 10 << false << ".gif" << "&Commit &New";
-    QTest::newRow("copy") << 13 << false << ".tif" << "&Copy";
-    QTest::newRow("move: copy with Auto-Del") << 13 << true << ".tif" << "&Move";
-    QTest::newRow("tif with Auto-Del") << 0 << true << ".tif" << "Commit &New";
+    QTest::newRow("tif") << 0 << false << ".tif"
+                         << "&Commit &New";
+    QTest::newRow("gif") << 10 << false << ".gif"
+                         << "&Commit &New";
+    QTest::newRow("copy") << 13 << false << ".tif"
+                          << "&Copy";
+    QTest::newRow("move: copy with Auto-Del") << 13 << true << ".tif"
+                                              << "&Move";
+    QTest::newRow("tif with Auto-Del") << 0 << true << ".tif"
+                                       << "Commit &New";
 }
 
 void TestCommitFrame::updateAndCommitStoresTheCommittedFile()
@@ -377,8 +382,10 @@ void TestCommitFrame::autoDeleteCaptionAndWarning_data()
     QTest::addColumn<int>("fileType");
     QTest::addColumn<QString>("ticked");
     QTest::addColumn<QString>("unticked");
-    QTest::newRow("copy") << 13 << "&Move" << "&Copy";
-    QTest::newRow("tif") << 0 << "Commit &New" << "Commit &New";
+    QTest::newRow("copy") << 13 << "&Move"
+                          << "&Copy";
+    QTest::newRow("tif") << 0 << "Commit &New"
+                         << "Commit &New";
 }
 
 void TestCommitFrame::autoDeleteCaptionAndWarning()
@@ -415,11 +422,16 @@ void TestCommitFrame::incrButton_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("after");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("serial") << "LTR00007" << "LTR00008" << 0;
-    QTest::newRow("carry") << "LTR00099" << "LTR00100" << 0;
-    QTest::newRow("no serial") << "LETTERS" << "LETTERS" << 1;
-    QTest::newRow("eight become nine") << "ABCDE999" << "ABCDE1000" << 0;
-    QTest::newRow("blanks: the table's first serial") << "   " << "LET00001" << 0;
+    QTest::newRow("serial") << "LTR00007"
+                            << "LTR00008" << 0;
+    QTest::newRow("carry") << "LTR00099"
+                           << "LTR00100" << 0;
+    QTest::newRow("no serial") << "LETTERS"
+                               << "LETTERS" << 1;
+    QTest::newRow("eight become nine") << "ABCDE999"
+                                       << "ABCDE1000" << 0;
+    QTest::newRow("blanks: the table's first serial") << "   "
+                                                      << "LET00001" << 0;
 }
 
 void TestCommitFrame::incrButton()
@@ -440,14 +452,22 @@ void TestCommitFrame::incrementImageFile_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("message");
-    QTest::newRow("serial") << "/srv/Docs/LTR00007.tif" << "/srv/Docs/LTR00008.tif" << "";
-    QTest::newRow("width kept") << "/srv/Docs/ABC00999.TIF" << "/srv/Docs/ABC01000.TIF" << "";
-    QTest::newRow("no serial") << "/srv/Docs/SCANPAGE.TIF" << "/srv/Docs/SCANPAGE.TIF"
+    QTest::newRow("serial") << "/srv/Docs/LTR00007.tif"
+                            << "/srv/Docs/LTR00008.tif"
+                            << "";
+    QTest::newRow("width kept") << "/srv/Docs/ABC00999.TIF"
+                                << "/srv/Docs/ABC01000.TIF"
+                                << "";
+    QTest::newRow("no serial") << "/srv/Docs/SCANPAGE.TIF"
+                               << "/srv/Docs/SCANPAGE.TIF"
                                << "This file name cannot be incremented.";
     // The program goes on after the message, with the entry as it was.
-    QTest::newRow("all nines") << "/srv/Docs/ABC99999.TIF" << "/srv/Docs/ABC99999.TIF"
+    QTest::newRow("all nines") << "/srv/Docs/ABC99999.TIF"
+                               << "/srv/Docs/ABC99999.TIF"
                                << "Please check serial number in file name.";
-    QTest::newRow("too short") << "AB12.TIF" << "AB12.TIF" << "";
+    QTest::newRow("too short") << "AB12.TIF"
+                               << "AB12.TIF"
+                               << "";
 }
 
 void TestCommitFrame::incrementImageFile()
@@ -513,9 +533,9 @@ void TestCommitFrame::multiPageScanIsFiledWhole()
 
     const QString target = fx.docs + "/LTR00007" + extension;
     QCOMPARE(fx.home.prompter.texts(),
-             asks ? QStringList{"scan0001.tif has 3 pages, and a GIF file holds only one.  Only the page shown, page 1, "
-                                "will be filed.  OK to file that page alone?"}
-                  : QStringList{});
+        asks ? QStringList{"scan0001.tif has 3 pages, and a GIF file holds only one.  Only the page shown, page 1, "
+                           "will be filed.  OK to file that page alone?"}
+             : QStringList{});
     if (widths.isEmpty()) {
         QVERIFY(!QFile::exists(target));
         QCOMPARE(fx.rowCount(), 0);
@@ -596,8 +616,7 @@ void TestCommitFrame::failedStoreTakesTheCommitBack()
     const QStringList texts = fx.home.prompter.texts();
     QCOMPARE(texts.size(), append ? 3 : 2);
     QVERIFY2(texts.at(texts.size() - 2).contains("UNIQUE", Qt::CaseInsensitive), qPrintable(texts.join(u'\n')));
-    QCOMPARE(texts.last(), append ? "The record was not stored, so the page added to " + target + " came off again."
-                                  : "The record was not stored, so " + target + " was removed again.");
+    QCOMPARE(texts.last(), append ? "The record was not stored, so the page added to " + target + " came off again." : "The record was not stored, so " + target + " was removed again.");
     QCOMPARE(fx.home.state.indexing.ChainAborted, true);
     QCOMPARE(fx.rowCount(), 1);
     if (append)

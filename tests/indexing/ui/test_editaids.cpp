@@ -52,10 +52,10 @@ struct Fixture {
         QVERIFY(QTest::qWaitForWindowActive(&master));
         dbPath = home.path(QStringLiteral("archive.db"));
         Database::CreateDatabase(dbPath, QStringLiteral("Letters"),
-                                 {{QStringLiteral("Imagefile"), FieldType::Text, 128},
-                                  {QStringLiteral("Sender"), FieldType::Text, 40},
-                                  {QStringLiteral("Subject"), FieldType::Text, 60},
-                                  {QStringLiteral("Pages"), FieldType::Long, 0}});
+            {{QStringLiteral("Imagefile"), FieldType::Text, 128},
+                {QStringLiteral("Sender"), FieldType::Text, 40},
+                {QStringLiteral("Subject"), FieldType::Text, 60},
+                {QStringLiteral("Pages"), FieldType::Long, 0}});
         home.state.database.DatabasePath = dbPath;
         home.state.database.TableName = QStringLiteral("Letters");
     }
@@ -70,7 +70,7 @@ struct Fixture {
     {
         auto db = Database::open(dbPath);
         db->Execute(QStringLiteral("INSERT INTO [Letters] ([Imagefile], [Sender], [Subject]) VALUES ('a.tif', ?, ?)"),
-                    {sender, subject});
+            {sender, subject});
     }
 
     QVariant stored(int row, const QString &name)
@@ -92,8 +92,8 @@ struct Fixture {
     void writeAutoText()
     {
         auto db = Database::CreateDatabase(AutoTextDatabasePath(home.state.program.AppDirectory), QStringLiteral("AUTOTEXT"),
-                                           {{QStringLiteral("Code"), FieldType::Text, 12},
-                                            {QStringLiteral("Expansion"), FieldType::Memo, 0}});
+            {{QStringLiteral("Code"), FieldType::Text, 12},
+                {QStringLiteral("Expansion"), FieldType::Memo, 0}});
         db->createIndex(QStringLiteral("AUTOTEXT"), QStringLiteral("index1"), {QStringLiteral("Code")});
         db->Execute(QStringLiteral("INSERT INTO [AUTOTEXT] VALUES ('mr', 'mister')"));
     }

@@ -49,7 +49,7 @@ FieldDef field(const QString &name, int type, int size = 0)
 QList<FieldDef> standardFields(int count)
 {
     QList<FieldDef> f{field("Imagefile", FieldType::Text, 128), field("Name", FieldType::Text, 20),
-                      field("Amount", FieldType::Long), field("Stamp", FieldType::Date)};
+        field("Amount", FieldType::Long), field("Stamp", FieldType::Date)};
     for (int i = int(f.size()); i < count; ++i)
         f.append(field(QStringLiteral("F%1").arg(i), FieldType::Long));
     return f.mid(0, count);
@@ -128,7 +128,7 @@ struct Fixture {
 void sendMove(QWidget *w, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+        Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
 }
 
@@ -142,7 +142,10 @@ void focusAndWait(QWidget *w)
 // (a real box would wait for a user).
 class CueingPrompter : public QtPrompter {
 public:
-    CueingPrompter() : QtPrompter(QStringLiteral("Papyrion")) {}
+    CueingPrompter()
+        : QtPrompter(QStringLiteral("Papyrion"))
+    {
+    }
     QStringList texts;
 
     PromptAnswer message(const QString &text, PromptIcon, PromptButtons, const QString &) override
@@ -239,7 +242,7 @@ void TestEditform::lowerCaseImagefileAndWidths()
 {
     Fixture fx;
     fx.makeDb({field("Name", FieldType::Text, 36), field("Remark", FieldType::Text, 37),
-               field("imagefile", FieldType::Text, 100), field("Notes", FieldType::Memo), field("N", FieldType::Long)});
+        field("imagefile", FieldType::Text, 100), field("Notes", FieldType::Memo), field("N", FieldType::Long)});
     Editform *f = fx.open();
     QVERIFY(f);
     QCOMPARE(fx.home.state.indexing.CurrentEntryIndex, 2);
@@ -265,11 +268,16 @@ void TestEditform::missingDatabase_data()
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("logged"); // the engine's reason, which the message leaves out
-    QTest::newRow("no database") << "" << "Letters" << false;
-    QTest::newRow("no table") << "archive" << "" << false;
-    QTest::newRow("missing file") << "nowhere" << "Letters" << true;
-    QTest::newRow("missing table") << "archive" << "Invoices" << true;
-    QTest::newRow("not a database") << "junk" << "Letters" << true;
+    QTest::newRow("no database") << ""
+                                 << "Letters" << false;
+    QTest::newRow("no table") << "archive"
+                              << "" << false;
+    QTest::newRow("missing file") << "nowhere"
+                                  << "Letters" << true;
+    QTest::newRow("missing table") << "archive"
+                                   << "Invoices" << true;
+    QTest::newRow("not a database") << "junk"
+                                    << "Letters" << true;
 }
 
 void TestEditform::missingDatabase()
@@ -284,8 +292,8 @@ void TestEditform::missingDatabase()
     junk.write("this is not a database at all, just some text\n");
     junk.close();
     fx.home.state.database.DatabasePath = database == "archive" ? fx.dbPath
-                                 : database.isEmpty()  ? QString()
-                                                       : fx.home.path(database + ".db");
+        : database.isEmpty()                                    ? QString()
+                                                                : fx.home.path(database + ".db");
     fx.home.state.database.TableName = table;
     fx.home.prompter.answer(PromptAnswer::Ok);
     if (logged)
@@ -304,8 +312,8 @@ void TestEditform::missingImagefileField()
     fx.home.prompter.answer(PromptAnswer::Ok);
     QVERIFY(!fx.open());
     QCOMPARE(fx.home.prompter.texts(),
-             QStringList{"There is no 'Imagefile' field in the LETTERS database.  The database table MUST include a "
-                         "field called 'Imagefile'.  That field will contain the image file path name."});
+        QStringList{"There is no 'Imagefile' field in the LETTERS database.  The database table MUST include a "
+                    "field called 'Imagefile'.  That field will contain the image file path name."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::None);
     QVERIFY(fx.master.mdiArea()->subWindowList().isEmpty());
     QVERIFY(fx.shown.isEmpty());
@@ -510,11 +518,15 @@ void TestEditform::typeMismatchShowsTheEntry_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no such day") << 4 << 3 << "2026-02-30" << "a date such as 1997-03-04 or 3/4/97";
-    QTest::newRow("dotted month 13") << 4 << 3 << "03.13.2026" << "a date such as 1997-03-04 or 3/4/97";
-    QTest::newRow("letters in a number") << 4 << 2 << "12a" << "a whole number";
+    QTest::newRow("no such day") << 4 << 3 << "2026-02-30"
+                                 << "a date such as 1997-03-04 or 3/4/97";
+    QTest::newRow("dotted month 13") << 4 << 3 << "03.13.2026"
+                                     << "a date such as 1997-03-04 or 3/4/97";
+    QTest::newRow("letters in a number") << 4 << 2 << "12a"
+                                         << "a whole number";
     QTest::newRow("path longer than its field") << 4 << 0 << QString(130, u'p') << "text of at most 128 characters";
-    QTest::newRow("entry scrolled out of sight") << 20 << 18 << "x" << "a whole number";
+    QTest::newRow("entry scrolled out of sight") << 20 << 18 << "x"
+                                                 << "a whole number";
 }
 
 // "Incorrect format." names no field, so the entry that holds the refused value takes the focus,
@@ -548,8 +560,7 @@ void TestEditform::typeMismatchShowsTheEntry()
     auto *viewport = f->findChild<QWidget *>(QStringLiteral("Picture2"));
     QVERIFY(viewport);
     const QRect shown(entry->mapTo(viewport, QPoint(0, 0)), entry->size());
-    QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("entry at %1,%2 in a viewport %3 high")
-                                                              .arg(shown.x()).arg(shown.y()).arg(viewport->height())));
+    QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("entry at %1,%2 in a viewport %3 high").arg(shown.x()).arg(shown.y()).arg(viewport->height())));
     // Nothing stored, nothing lost.
     QCOMPARE(entry->text(), text);
     QCOMPARE(f->entry(1)->text(), QStringLiteral("Kept"));

@@ -101,8 +101,7 @@ void TestSavedirform::loadShowsTheRememberedChoice()
     QStringList formats;
     for (int i = 0; i < w->formatlist()->count(); ++i)
         formats << w->formatlist()->itemText(i);
-    QCOMPARE(formats, (QStringList{"tif", "bmp", "pcx", "dcx", "jpg", "(res)", "(res)", "(res)", "(res)", "(res)",
-                                   "gif", "tga", "img", "COPY", "TIFF"}));
+    QCOMPARE(formats, (QStringList{"tif", "bmp", "pcx", "dcx", "jpg", "(res)", "(res)", "(res)", "(res)", "(res)", "gif", "tga", "img", "COPY", "TIFF"}));
     QCOMPARE(w->formatlist()->currentIndex(), 3);
     QCOMPARE(w->directorybox()->text(), docs + "/");
     QCOMPARE(w->directorybox()->palette().color(QPalette::WindowText), QColor(128, 0, 0));

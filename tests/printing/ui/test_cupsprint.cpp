@@ -76,18 +76,19 @@ QString TestCupsPrint::start(int port)
         "Listen 127.0.0.1:%1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n").arg(port);
+        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                             .arg(port);
     const QString files = QStringLiteral(
         "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\nStateDir %1/state\n"
         "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
-        "DataDir /usr/share/cups\nServerBin %1/serverbin\nSandboxing Relaxed\n").arg(root);
-    if (!writeFile(root + QStringLiteral("/cupsd.conf"), conf.toUtf8()) ||
-        !writeFile(root + QStringLiteral("/cups-files.conf"), files.toUtf8()))
+        "DataDir /usr/share/cups\nServerBin %1/serverbin\nSandboxing Relaxed\n")
+                              .arg(root);
+    if (!writeFile(root + QStringLiteral("/cupsd.conf"), conf.toUtf8()) || !writeFile(root + QStringLiteral("/cups-files.conf"), files.toUtf8()))
         return QStringLiteral("cannot write the scheduler's configuration");
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.start(QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
-                   root + QStringLiteral("/cups-files.conf")});
+        {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
+            root + QStringLiteral("/cups-files.conf")});
     if (!m_cupsd.waitForStarted(5000))
         return QStringLiteral("cupsd does not start: ") + m_cupsd.errorString();
     m_server = QStringLiteral("127.0.0.1:%1").arg(port);
@@ -98,8 +99,7 @@ QString TestCupsPrint::start(int port)
             return QStringLiteral("cupsd stopped: ") + QString::fromLocal8Bit(m_cupsd.readAll()).trimmed();
         QProcess probe;
         probe.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), m_server, QStringLiteral("-r")});
-        if (probe.waitForFinished(5000) && probe.exitCode() == 0 &&
-            probe.readAllStandardOutput().trimmed() == "scheduler is running")
+        if (probe.waitForFinished(5000) && probe.exitCode() == 0 && probe.readAllStandardOutput().trimmed() == "scheduler is running")
             return {};
         QTest::qWait(100);
     }
@@ -120,14 +120,12 @@ void TestCupsPrint::initTestCase()
     QVERIFY(m_root.isValid());
     const QString root = m_root.path();
     // The backend runs as the scheduler's user and has to reach the output directory.
-    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     for (const char *sub : {"spool", "tmp", "cache", "state", "log", "out", "serverbin/backend", "serverbin/filter", "serverbin/daemon"})
         QVERIFY(QDir(root).mkpath(QString::fromLatin1(sub)));
     m_out = root + QStringLiteral("/out");
     QFile::setPermissions(m_out, QFile::Permissions(0x7777));
-    const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions exe = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     QVERIFY(writeFile(root + QStringLiteral("/serverbin/backend/pdfout"), BackendScript, exe));
     QVERIFY(QFile::link(exec, root + QStringLiteral("/serverbin/daemon/cups-exec")));
 
@@ -146,14 +144,13 @@ void TestCupsPrint::initTestCase()
     }
     QProcess lpadmin;
     lpadmin.setProcessChannelMode(QProcess::MergedChannels);
-    lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-h"), m_server, QStringLiteral("-p"), PrinterName,
-                                             QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("pdfout:") + m_out});
+    lpadmin.start(QStringLiteral("lpadmin"), {QStringLiteral("-h"), m_server, QStringLiteral("-p"), PrinterName, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("pdfout:") + m_out});
     QVERIFY(lpadmin.waitForFinished(20000));
     QVERIFY2(lpadmin.exitCode() == 0, (lpadmin.readAll() + schedulerLog()).constData());
     // Before anything asks for printers: the print support reads the server once.
     qputenv("CUPS_SERVER", m_server.toUtf8());
     QVERIFY2(QPrinterInfo::availablePrinterNames().contains(PrinterName),
-             (QPrinterInfo::availablePrinterNames().join(u',').toUtf8() + '\n' + schedulerLog()).constData());
+        (QPrinterInfo::availablePrinterNames().join(u',').toUtf8() + '\n' + schedulerLog()).constData());
 }
 
 void TestCupsPrint::cleanupTestCase()
@@ -234,8 +231,14 @@ void TestCupsPrint::windowPrintsTwoPagesWithTheChosenBin()
         const QRect ink = pdfcheck::inkBox(pdfcheck::render(pdf, page, 144));
         QVERIFY2(!ink.isNull(), "the page came out blank");
         const QString where = QStringLiteral("ink %1,%2 to %3,%4, expected %5,%6 to %7,%8")
-                                  .arg(ink.left()).arg(ink.top()).arg(ink.right() + 1).arg(ink.bottom() + 1)
-                                  .arg(expected.left()).arg(expected.top()).arg(expected.right()).arg(expected.bottom());
+                                  .arg(ink.left())
+                                  .arg(ink.top())
+                                  .arg(ink.right() + 1)
+                                  .arg(ink.bottom() + 1)
+                                  .arg(expected.left())
+                                  .arg(expected.top())
+                                  .arg(expected.right())
+                                  .arg(expected.bottom());
         QVERIFY2(qAbs(ink.left() - expected.left()) <= 1.5, qPrintable(where));
         QVERIFY2(qAbs(ink.top() - expected.top()) <= 1.5, qPrintable(where));
         QVERIFY2(qAbs(ink.right() + 1 - expected.right()) <= 1.5, qPrintable(where));

@@ -134,10 +134,14 @@ private slots:
         QTest::addColumn<int>("listed");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("single page") << 1 << 0 << "" << false << 4665 << 1 << "1" << "1";
-        QTest::newRow("shown page preselected") << 5 << 2 << "fit" << true << 5460 << 5 << "3" << "3";
-        QTest::newRow("printall") << 5 << 2 << "fit printall" << true << 5460 << 5 << "1" << "5";
-        QTest::newRow("150 pages list 99") << 150 << 0 << "printall" << true << 5460 << 99 << "1" << "99";
+        QTest::newRow("single page") << 1 << 0 << "" << false << 4665 << 1 << "1"
+                                     << "1";
+        QTest::newRow("shown page preselected") << 5 << 2 << "fit" << true << 5460 << 5 << "3"
+                                                << "3";
+        QTest::newRow("printall") << 5 << 2 << "fit printall" << true << 5460 << 5 << "1"
+                                  << "5";
+        QTest::newRow("150 pages list 99") << 150 << 0 << "printall" << true << 5460 << 99 << "1"
+                                           << "99";
     }
     void pageFrame()
     {
@@ -301,13 +305,17 @@ private slots:
         QTest::addColumn<QString>("pdfName");
         QTest::addColumn<QString>("failWith");
         QTest::addColumn<QString>("message");
-        QTest::newRow("page cannot be read") << "kept.pdf" << "No image to print."
+        QTest::newRow("page cannot be read") << "kept.pdf"
+                                             << "No image to print."
                                              << "Cannot print.  No image to print.";
-        QTest::newRow("the PDF is the image") << "letter.tif" << ""
+        QTest::newRow("the PDF is the image") << "letter.tif"
+                                              << ""
                                               << "Cannot print.  Cannot write @DIR@/letter.tif: it is the image being printed.";
-        QTest::newRow("the PDF is a link to the image") << "link.pdf" << ""
+        QTest::newRow("the PDF is a link to the image") << "link.pdf"
+                                                        << ""
                                                         << "Cannot print.  Cannot write @DIR@/link.pdf: it is the image being printed.";
-        QTest::newRow("read-only PDF") << "readonly.pdf" << ""
+        QTest::newRow("read-only PDF") << "readonly.pdf"
+                                       << ""
                                        << "Cannot print.  Cannot write @DIR@/readonly.pdf: the file is read-only.";
     }
     void failedJobKeepsTheReplacedPdf()
@@ -454,8 +462,7 @@ private slots:
         const QString expected = form->offsetUnitTwips() == 1440
             ? QStringLiteral("8.6 \u00d7 12.2 in from the top left of the printable area, which is 7.5 \u00d7 10.9 in.")
             : QStringLiteral("21.8 \u00d7 30.9 cm from the top left of the printable area, which is 19.0 \u00d7 27.7 cm.");
-        QCOMPARE(asked.text, QStringLiteral("The page runs off the paper at 104%: it reaches ") + expected
-                                 + QStringLiteral("\r\n\r\nPrint with Scale-to-Fit instead?  No prints it as set."));
+        QCOMPARE(asked.text, QStringLiteral("The page runs off the paper at 104%: it reaches ") + expected + QStringLiteral("\r\n\r\nPrint with Scale-to-Fit instead?  No prints it as set."));
         if (!printed) {
             QVERIFY(form);
             QVERIFY(form->isVisible());
@@ -476,7 +483,7 @@ private slots:
         QVERIFY(!ink.isNull());
         if (fitted)
             QVERIFY2(ink.bottom() < sheet.height() - 10 && ink.right() < sheet.width() - 10,
-                     qPrintable(QStringLiteral("%1 %2").arg(ink.right()).arg(ink.bottom())));
+                qPrintable(QStringLiteral("%1 %2").arg(ink.right()).arg(ink.bottom())));
         else
             QVERIFY2(ink.bottom() >= sheet.height() - 2, qPrintable(QString::number(ink.bottom())));
     }

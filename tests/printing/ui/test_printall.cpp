@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("no file") << QStringList{} << "usage";
         QTest::newRow("missing file") << QStringList{QStringLiteral("/nonexistent/letter.tif")} << "letter.tif";
         QTest::newRow("unknown printer") << QStringList{QStringLiteral("@LETTER@"), QStringLiteral("--printer"),
-                                                         QStringLiteral("no-such-printer")}
+            QStringLiteral("no-such-printer")}
                                          << "no-such-printer";
     }
     void failuresExitWithOne()

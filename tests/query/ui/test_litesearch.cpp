@@ -35,7 +35,6 @@ namespace {
 
 const QString StopQuestion = QStringLiteral("Are you sure you want to stop?");
 
-
 // A master window with the real registrations, over a Letters table made in the test's home.
 struct Fixture {
     TestHome home;
@@ -77,8 +76,8 @@ struct Fixture {
         for (const auto &[sender, file] : letters)
             rows.append({sender, ++n, file});
         makeDb({{"Sender", FieldType::Text, 40, {}}, {"Received", FieldType::Long, 4, {}},
-                {"Imagefile", FieldType::Text, 128, {}}},
-               rows);
+                   {"Imagefile", FieldType::Text, 128, {}}},
+            rows);
     }
 
     void registerWindows()
@@ -121,7 +120,7 @@ QStringList rowTexts(const QueryResultModel *m, int row)
 void sendMove(QWidget *w, QPoint at)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+        Qt::NoModifier);
     QCoreApplication::sendEvent(w, &move);
 }
 
@@ -230,7 +229,7 @@ void TestLitesearch::saveSettingWritesPositions()
 
     Fixture fx;
     fx.makeDb({{"Imagefile", FieldType::Text, 128, {}}, {"A", FieldType::Long, 4, {}}, {"B", FieldType::Long, 4, {}},
-               {"C", FieldType::Long, 4, {}}, {"D", FieldType::Long, 4, {}}});
+        {"C", FieldType::Long, 4, {}}, {"D", FieldType::Long, 4, {}}});
     Litesearch *w = fx.open();
     QVERIFY(w);
     w->fieldbox(1)->setCurrentIndex(field2);
@@ -255,8 +254,8 @@ void TestLitesearch::missingImagefileIsReported()
     Litesearch *w = fx.open();
     QVERIFY(w);
     QCOMPARE(fx.home.prompter.texts(),
-             QStringList{"The LETTERS database table does not have a field called 'Imagefile'.  You will not be able "
-                         "to do a search."});
+        QStringList{"The LETTERS database table does not have a field called 'Imagefile'.  You will not be able "
+                    "to do a search."});
     QCOMPARE(fx.home.prompter.records().first().icon, PromptIcon::Warning);
     QCOMPARE(w->selectbox()->count(), 2);
 }
@@ -347,8 +346,7 @@ void TestLitesearch::escapeAsksEachTimeWhileRowsArrive()
     const int kept = w->result()->recordCount();
     QVERIFY2(kept > 0 && kept < 4000, qPrintable(QString::number(kept)));
     QCOMPARE(rowTexts(w->result(), kept), (QStringList{"", ""}));
-    QCOMPARE(rowTexts(w->result(), kept - 1), (QStringList{QStringLiteral("Smith %1").arg(kept - 1),
-                                                           QStringLiteral("%1.tif").arg(kept - 1)}));
+    QCOMPARE(rowTexts(w->result(), kept - 1), (QStringList{QStringLiteral("Smith %1").arg(kept - 1), QStringLiteral("%1.tif").arg(kept - 1)}));
     QCOMPARE(w->currentRow(), 1);
 }
 
@@ -383,7 +381,7 @@ void TestLitesearch::deleteRemovesSelectedRowsOnly()
     QItemSelectionModel *sel = grid->selectionModel();
     sel->setCurrentIndex(w->result()->index(current, 0), QItemSelectionModel::NoUpdate);
     sel->select(QItemSelection(w->result()->index(selFirst, 0), w->result()->index(selLast, 1)),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(grid, Qt::Key_Delete);
 
     QStringList senders;
@@ -557,8 +555,8 @@ void TestLitesearch::toolbarHoverTextsAndMenus()
         sendMove(w->thebutton(i), QPoint(3, 3));
         QCOMPARE(w->yellowbox()->text(), hover.at(i));
         sendMove(i == 0 ? static_cast<QWidget *>(w) : i == 1 ? static_cast<QWidget *>(w->yellowbox())
-                                                           : w->findChild<QLabel *>(QStringLiteral("Label1")),
-                 QPoint(2, 2));
+                                                             : w->findChild<QLabel *>(QStringLiteral("Label1")),
+            QPoint(2, 2));
         QCOMPARE(w->yellowbox()->text(), QString());
     }
     QCOMPARE(w->thebutton(0)->action(), w->menuAction(QStringLiteral("&Search")));
@@ -570,7 +568,7 @@ void TestLitesearch::toolbarHoverTextsAndMenus()
         captions << m->title();
     QCOMPARE(captions, (QStringList{"&File", "&Setup", "&Help"}));
     for (const char *name : {"Fieldbox(2)", "Operatorbox(1)", "criteriabox(0)", "Andor(3)", "Selectbox", "Thegrid",
-                             "yellowbox", "Picture1"})
+             "yellowbox", "Picture1"})
         QVERIFY2(w->findChild<QWidget *>(QString::fromLatin1(name)), name);
     QCOMPARE(w->findChild<QWidget *>(QStringLiteral("Andor(3)"))->parentWidget()->objectName(), QStringLiteral("Picture1"));
 }

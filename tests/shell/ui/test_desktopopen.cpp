@@ -38,7 +38,8 @@ private slots:
 namespace {
 
 struct Desktop {
-    explicit Desktop(TestHome &home) : master(home.state)
+    explicit Desktop(TestHome &home)
+        : master(home.state)
     {
         RegisterMainWindows(master);
         // A home without a database says so at start-up in a box with only OK; that box is
@@ -175,8 +176,7 @@ void TestDesktopOpen::filesOpenedTogetherStandCascaded()
         const QRect before = frames[i - 1]->geometry();
         const QRect now = frames[i]->geometry();
         QVERIFY2(now.y() - before.y() >= titleBar && now.x() > before.x(),
-                 qPrintable(QStringLiteral("window %1 at %2,%3 after %4,%5").arg(i).arg(now.x()).arg(now.y())
-                                .arg(before.x()).arg(before.y())));
+            qPrintable(QStringLiteral("window %1 at %2,%3 after %4,%5").arg(i).arg(now.x()).arg(now.y()).arg(before.x()).arg(before.y())));
         QCOMPARE(now.size(), before.size());
         QVERIFY(area.contains(now.topLeft()));
     }

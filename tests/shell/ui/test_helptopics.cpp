@@ -82,7 +82,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
         QString error;
         QVERIFY2(SaveFile(page, letter, append, &error), qPrintable(error));
         auto db = Database::CreateDatabase(home.path("letters.db"), "Letters",
-                                           {{"Sender", FieldType::Text, 40, {}}, {"Imagefile", FieldType::Text, 128, {}}});
+            {{"Sender", FieldType::Text, 40, {}}, {"Imagefile", FieldType::Text, 128, {}}});
         auto rs = db->openRecordset("Letters");
         rs->AddNew();
         rs->setValue("Sender", "Miller");
@@ -141,8 +141,8 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
     }
     // The sweep saw every window the program has.
     const QSet<QString> expected{"MDIForm1", "Databaseform", "Editform", "Savedirform", "Litesearch", "frmImage",
-                                 "Openfile", "Saveasform", "ArrangePages", "diskform", "frmPrint", "SetupForm",
-                                 "Support", "HelpViewer"};
+        "Openfile", "Saveasform", "ArrangePages", "diskform", "frmPrint", "SetupForm",
+        "Support", "HelpViewer"};
     QCOMPARE(asked, expected);
     HelpViewer::openViewer()->close();
 }
@@ -152,7 +152,7 @@ void TestHelpTopics::tutorialIsThere()
     // The master window's first-start area and the first-start notice lead to it.
     const QStringList topics = manualTopics();
     for (const char *step : {"tutorial", "tutorial-archive", "tutorial-open", "tutorial-index", "tutorial-commit",
-                             "tutorial-find", "tutorial-view", "tutorial-print", "keys"})
+             "tutorial-find", "tutorial-view", "tutorial-print", "keys"})
         QVERIFY2(topics.contains(QLatin1String(step)), step);
 }
 

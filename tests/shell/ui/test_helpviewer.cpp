@@ -155,7 +155,7 @@ void TestHelpViewer::opensBesideATopLevelWindow_data()
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::newRow("at the left") << QRect(screen.left(), screen.top(), screen.width() / 3, screen.height() / 2);
     QTest::newRow("at the right") << QRect(screen.right() - screen.width() / 3, screen.top() + 20, screen.width() / 3,
-                                           screen.height() / 2);
+        screen.height() / 2);
 }
 
 void TestHelpViewer::opensBesideATopLevelWindow()
@@ -169,11 +169,11 @@ void TestHelpViewer::opensBesideATopLevelWindow()
     HelpViewer *help = HelpViewer::showTopic(manual, QStringLiteral("SetupForm"), &explained);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QVERIFY2(!help->frameGeometry().intersects(explained.frameGeometry()),
-             qPrintable(QStringLiteral("help %1,%2 %3x%4")
-                            .arg(help->frameGeometry().x())
-                            .arg(help->frameGeometry().y())
-                            .arg(help->width())
-                            .arg(help->height())));
+        qPrintable(QStringLiteral("help %1,%2 %3x%4")
+                       .arg(help->frameGeometry().x())
+                       .arg(help->frameGeometry().y())
+                       .arg(help->width())
+                       .arg(help->height())));
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(help->frameGeometry()));
 }
 

@@ -347,8 +347,7 @@ void TestMdiForm1::menusAndSwitching()
     for (QAction *a : file->actions())
         if (a->isVisible())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->text() + u'|' + a->shortcut().toString());
-    QCOMPARE(entries, (QStringList{"&Database Selection|F9", "Data &Edit and Indexing|F11", "&Query |F8",
-                                   "&Imaging |F12", "-", "E&xit|"}));
+    QCOMPARE(entries, (QStringList{"&Database Selection|F9", "Data &Edit and Indexing|F11", "&Query |F8", "&Imaging |F12", "-", "E&xit|"}));
     // An unregistered destination has a disabled entry; registering enables it.
     QVERIFY(!file->actions().at(0)->isEnabled());
     int shown = 0;
@@ -388,7 +387,7 @@ void TestMdiForm1::startAreaOffersTheWayForward()
     QVERIFY(area->findChild<QWidget *>(QStringLiteral("StartFirst"))->isHidden());
     QVERIFY(!area->findChild<QWidget *>(QStringLiteral("StartNext"))->isHidden());
     QCOMPARE(area->findChild<QLabel *>(QStringLiteral("StartArchiveTitle"))->text(),
-             QStringLiteral("Table Letters of letters.db"));
+        QStringLiteral("Table Letters of letters.db"));
 }
 
 void TestMdiForm1::nextStepsButtonsDoWhatTheirKeysDo_data()
@@ -396,9 +395,12 @@ void TestMdiForm1::nextStepsButtonsDoWhatTheirKeysDo_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("target");
-    QTest::newRow("search") << "StartQuery" << "Search Letters (F8)" << int(MainTarget::Query);
-    QTest::newRow("open the inbox") << "StartImaging" << "Open inbox (F12)" << int(MainTarget::ImagingFromMaster);
-    QTest::newRow("index") << "StartDataEdit" << "Data Edit and Indexing (F11)" << int(MainTarget::DataEdit);
+    QTest::newRow("search") << "StartQuery"
+                            << "Search Letters (F8)" << int(MainTarget::Query);
+    QTest::newRow("open the inbox") << "StartImaging"
+                                    << "Open inbox (F12)" << int(MainTarget::ImagingFromMaster);
+    QTest::newRow("index") << "StartDataEdit"
+                           << "Data Edit and Indexing (F11)" << int(MainTarget::DataEdit);
 }
 
 void TestMdiForm1::nextStepsButtonsDoWhatTheirKeysDo()
@@ -519,7 +521,7 @@ void TestMdiForm1::demoArchiveThatCannotBeMadeIsSaid()
     QCOMPARE(home.prompter.records().size(), 1);
     QCOMPARE(home.prompter.records().first().icon, PromptIcon::Warning);
     QVERIFY2(home.prompter.records().first().text.contains(home.path("demo")),
-             qPrintable(home.prompter.records().first().text));
+        qPrintable(home.prompter.records().first().text));
     QVERIFY(home.state.database.DatabasePath.isEmpty());
     QVERIFY(home.readIni().isEmpty());
     // The offer stands for another try.

@@ -47,7 +47,7 @@ void TestSetupForm::openingReReadsTheFile()
     QCOMPARE(w.windowTitle(), QStringLiteral("Setup"));
     QCOMPARE(w.pos(), QPoint(0, 0));
     const QList<std::pair<int, QString>> shown{{0, "75"}, {1, "62.5"}, {2, "0"}, {3, "50"}, {9, "32,48,96"},
-                                               {5, "0.5"}, {6, "1"}, {10, "fit"}, {4, "E:"}, {7, "/scans"}};
+        {5, "0.5"}, {6, "1"}, {10, "fit"}, {4, "E:"}, {7, "/scans"}};
     for (const auto &[i, text] : shown)
         QVERIFY2(w.entry(i)->text() == text, qPrintable(QStringLiteral("Entry(%1) shows %2").arg(i).arg(w.entry(i)->text())));
     QCOMPARE(w.startupList()->count(), 4);
@@ -69,13 +69,13 @@ void TestSetupForm::okWritesEveryKeyAndAppliesAtOnce()
     w.entry(9)->setText(QStringLiteral("25, 50,100"));
     w.entry(4)->setText(QStringLiteral(" F: "));
     w.entry(7)->setText(QStringLiteral("/archive "));
-    w.entry(3)->setText(QStringLiteral("abc"));  // not checked: stored as typed
+    w.entry(3)->setText(QStringLiteral("abc")); // not checked: stored as typed
     w.startupList()->setCurrentIndex(3);
     w.findChild<QPushButton *>(QStringLiteral("OKButton(0)"))->click();
 
     const QByteArray ini = home.readIni();
     for (const char *line : {"Width=80", "Options=Fit NoSave", "LeftOffset=1.5", "TopOffset=2", "MagnificationList=25, 50,100",
-                             "Substitution=F:", "FixedPath=/archive", "Magnification=abc", "Startup=3", "State=2", "Height=90"})
+             "Substitution=F:", "FixedPath=/archive", "Magnification=abc", "Startup=3", "State=2", "Height=90"})
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(home.state.preferences.SetupOptions, QStringLiteral("fit nosave"));
     QVERIFY(home.state.preferences.hasOption(QStringLiteral("nosave")));
@@ -145,9 +145,12 @@ void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("topic");
-    QTest::newRow("a window with a topic") << "Litesearch" << "Litesearch";
-    QTest::newRow("the Setup window") << "SetupForm" << "SetupForm";
-    QTest::newRow("a window without one") << "Unknownform" << "";
+    QTest::newRow("a window with a topic") << "Litesearch"
+                                           << "Litesearch";
+    QTest::newRow("the Setup window") << "SetupForm"
+                                      << "SetupForm";
+    QTest::newRow("a window without one") << "Unknownform"
+                                          << "";
 }
 
 void TestSetupForm::helpKeyOpensTheTopicOfTheWindowInUse()

@@ -26,7 +26,7 @@ private slots:
 namespace {
 
 const QList<MainTarget> allTargets{MainTarget::DatabaseSelection, MainTarget::DataEdit, MainTarget::Query,
-                                   MainTarget::DefaultImage, MainTarget::ImagingFromMaster};
+    MainTarget::DefaultImage, MainTarget::ImagingFromMaster};
 
 QAction *entryOf(QWidget *window, const QString &caption)
 {

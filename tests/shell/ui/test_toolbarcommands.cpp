@@ -48,8 +48,8 @@ struct Toolbar {
                 qFatal("cannot write %s", name);
         {
             auto db = Database::CreateDatabase(home.path("letters.db"), "Letters",
-                                               {{"Sender", FieldType::Text, 40, {}},
-                                                {"Imagefile", FieldType::Text, 128, {}}});
+                {{"Sender", FieldType::Text, 40, {}},
+                    {"Imagefile", FieldType::Text, 128, {}}});
             auto rs = db->openRecordset("Letters");
             for (const auto &[sender, file] : {std::pair{"Smith", "a.tif"}, std::pair{"Smithers", "b.tif"}}) {
                 rs->AddNew();
@@ -124,10 +124,14 @@ void TestToolbarCommands::imagingButtonFollowsWindowInFront_data()
     QTest::addColumn<QString>("front");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("openWindowRuns");
-    QTest::newRow("no window") << "" << "chosen.tif" << 1;
-    QTest::newRow("image window") << "image" << "chosen.tif" << 1;
-    QTest::newRow("entry window: its image path entry") << "edit" << "a.tif" << 0;
-    QTest::newRow("query window: the row under the cursor") << "query" << "b.tif" << 0;
+    QTest::newRow("no window") << ""
+                               << "chosen.tif" << 1;
+    QTest::newRow("image window") << "image"
+                                  << "chosen.tif" << 1;
+    QTest::newRow("entry window: its image path entry") << "edit"
+                                                        << "a.tif" << 0;
+    QTest::newRow("query window: the row under the cursor") << "query"
+                                                            << "b.tif" << 0;
 }
 
 void TestToolbarCommands::imagingButtonFollowsWindowInFront()
@@ -406,7 +410,7 @@ void TestToolbarCommands::hoverRestartsTimer()
     // Stopped, the timer shows whether the move starts it afresh rather than leaving it be.
     tb.master.timer1()->stop();
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+        Qt::NoModifier);
     QCoreApplication::sendEvent(b, &move);
     QCOMPARE(tb.master.helpbox()->text(), QStringLiteral("Print Image"));
     QVERIFY(tb.master.timer1()->isActive());

@@ -29,7 +29,6 @@ private slots:
     void toolbarFollowsImageWindows();
 };
 
-
 void TestWindowRegistry::entryWindowShowsRecordImageAndLinksShownImage()
 {
     TestHome home;
@@ -39,7 +38,7 @@ void TestWindowRegistry::entryWindowShowsRecordImageAndLinksShownImage()
     QCOMPARE(writeLetterPage(inbox), QString());
     {
         auto db = Database::CreateDatabase(home.path("letters.db"), "Letters",
-                                           {{"Sender", FieldType::Text, 40, {}}, {"Imagefile", FieldType::Text, 128, {}}});
+            {{"Sender", FieldType::Text, 40, {}}, {"Imagefile", FieldType::Text, 128, {}}});
         auto rs = db->openRecordset("Letters");
         rs->AddNew();
         rs->setValue("Sender", "O'Neil");

@@ -63,8 +63,7 @@ void TestAppIcon::styleDrawsTheOverflowArrows()
     ApplicationStyle::install();
     QVERIFY(dynamic_cast<ApplicationStyle *>(QApplication::style()));
     const auto drawn = [](QStyle::StandardPixmap which) {
-        return QApplication::style()->standardIcon(which).pixmap(QSize(16, 16)).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        return QApplication::style()->standardIcon(which).pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
     };
     const QImage right = drawn(QStyle::SP_ToolBarHorizontalExtensionButton);
     const QImage down = drawn(QStyle::SP_ToolBarVerticalExtensionButton);

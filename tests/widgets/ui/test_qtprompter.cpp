@@ -87,11 +87,14 @@ void TestQtPrompter::boxesCentreOnTheWindowInsideTheMaster()
     };
     QTimer::singleShot(100, this, closeBox);
     QCOMPARE(prompter.message(QStringLiteral("Disk full"), PromptIcon::Warning, PromptButtons::OkCancel, QString()),
-             PromptAnswer::Cancel);
+        PromptAnswer::Cancel);
     QCOMPARE(boxText, QStringLiteral("Disk full"));
     QVERIFY2((boxCentre - windowCentre).manhattanLength() <= 4,
-             qPrintable(QStringLiteral("box at %1,%2, window at %3,%4")
-                            .arg(boxCentre.x()).arg(boxCentre.y()).arg(windowCentre.x()).arg(windowCentre.y())));
+        qPrintable(QStringLiteral("box at %1,%2, window at %3,%4")
+                       .arg(boxCentre.x())
+                       .arg(boxCentre.y())
+                       .arg(windowCentre.x())
+                       .arg(windowCentre.y())));
     QVERIFY((boxCentre - masterCentre).manhattanLength() > 40);
 
     // Input boxes the same.
@@ -102,7 +105,7 @@ void TestQtPrompter::boxesCentreOnTheWindowInsideTheMaster()
     QTimer::singleShot(100, this, closeBox);
     QCOMPARE(prompter.input(QStringLiteral("Name?"), QString(), QStringLiteral("x")), std::nullopt);
     QVERIFY2((boxCentre - windowCentre).manhattanLength() <= 4,
-             qPrintable(QStringLiteral("box at %1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
+        qPrintable(QStringLiteral("box at %1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
 }
 
 void TestQtPrompter::beepMarksItsPlaceAndSaysWhatItExpects()
