@@ -102,14 +102,14 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
 
     // Reading the schema now turns a damaged or locked file into an error at open, where the
     // caller reports it, instead of at the first statement.
-    if (const int rc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        rc != SQLITE_OK) {
+    if (const int readRc = sqlite3_exec(conn->db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        readRc != SQLITE_OK) {
         // A writer that was killed mid-transaction leaves a journal that the next writer must
         // play back; a read-only connection may not. Let one short read-write open do that, as
         // any writer would, and then read as asked.
-        const bool interrupted = rc == SQLITE_READONLY_ROLLBACK || rc == SQLITE_READONLY_RECOVERY;
+        const bool interrupted = readRc == SQLITE_READONLY_ROLLBACK || readRc == SQLITE_READONLY_RECOVERY;
         if (!interrupted || !readOnly)
-            conn->raise(rc);
+            conn->raise(readRc);
         if (!QFileInfo(path).isWritable())
             throw DbError(DbError::Kind::NotUpdatable,
                 QStringLiteral("The database \"%1\" was left half-written by a program that stopped; "
@@ -132,8 +132,8 @@ std::shared_ptr<DbConnection> connect(const QString &path, bool exclusive, bool 
         // The write-ahead journal keeps readers going during a write, and FULL sync makes each
         // commit survive a crash of the process or the machine.
         // A file system without shared memory keeps the old journal; the database still works.
-        if (const int rc = sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            qCWarning(lcData) << "write-ahead journal refused for" << path << ":" << sqlite3_errstr(rc);
+        if (const int walRc = sqlite3_exec(conn->db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); walRc != SQLITE_OK)
+            qCWarning(lcData) << "write-ahead journal refused for" << path << ":" << sqlite3_errstr(walRc);
         conn->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     if (exclusive) {

@@ -147,8 +147,8 @@ void TestConcurrentAppend::twoProcesses()
         QVERIFY2(samePixels(got, m_page), qPrintable(QStringLiteral("page %1 differs").arg(i + 1)));
     }
     // The writers' locks and temporary files leave nothing beside the book.
-    for (const QString &name : entries(m_dir.path()))
-        QVERIFY2(!name.startsWith(u'.'), qPrintable(name));
+    for (const QString &entry : entries(m_dir.path()))
+        QVERIFY2(!entry.startsWith(u'.'), qPrintable(entry));
 }
 
 void TestConcurrentAppend::twoThreads_data() { twoProcesses_data(); }

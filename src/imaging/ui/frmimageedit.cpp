@@ -130,8 +130,8 @@ void FrmImage::overlayDropped(OverlayDropTarget target, QPointF pos)
 
 bool FrmImage::overlayDragAt(const QDropEvent *e, OverlayDropTarget *target, QPointF *pos) const
 {
-    const auto *data = dynamic_cast<const OverlayDragData *>(e->mimeData());
-    if (!data || data->window != this)
+    const auto *drag = dynamic_cast<const OverlayDragData *>(e->mimeData());
+    if (!drag || drag->window != this)
         return false;
     const QPointF inViewport = m_view->viewport()->mapFrom(this, e->position());
     if (m_overlay->isVisible() && QRectF(m_overlay->geometry()).contains(inViewport)) {

@@ -906,7 +906,7 @@ void Editform::restoreRecord()
     showRecord();
 }
 
-void Editform::runMove(void (EntryRecordSource::*move)())
+void Editform::runMove(void (EntryRecordSource::*step)())
 {
     if (m_source->isEmpty()) {
         focusFirstEntry();
@@ -915,7 +915,7 @@ void Editform::runMove(void (EntryRecordSource::*move)())
     if (!storePendingEdits())
         return;
     try {
-        (m_source.get()->*move)();
+        (m_source.get()->*step)();
     } catch (const DbError &e) {
         // The record shown stays the one the set is on.
         qCWarning(lcIndexing) << "entry window: moving between records failed:" << e.text();

@@ -112,7 +112,7 @@ void TestSaveAsFormats::appendAddsPages()
         settings.AppendPage = append ? 1 : 0;
         return SaveFile(page, target, settings, error);
     });
-    for (const QString name : {QStringLiteral("book.tif"), QStringLiteral("book.dcx")}) {
+    for (const QString &name : {QStringLiteral("book.tif"), QStringLiteral("book.dcx")}) {
         save.show();
         save.fileNameBox()->setText(name);
         save.save(false);

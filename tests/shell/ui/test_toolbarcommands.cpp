@@ -95,7 +95,7 @@ struct Toolbar {
         images->LocateImageFile(name);
         // The page itself is decoded after the load returns.
         if (active())
-            QTest::qWaitFor([this] { return !active()->ImageMan1()->shownImage().isNull(); }, 3000);
+            (void)QTest::qWaitFor([this] { return !active()->ImageMan1()->shownImage().isNull(); }, 3000);
         return active();
     }
 };
