@@ -8,7 +8,9 @@ root="$PWD"
 
 export PAPYRION_BUILD_DIR="${PAPYRION_ASAN_BUILD_DIR:-build-asan}"
 export PAPYRION_BUILD_TYPE=Debug
-export PAPYRION_CMAKE_ARGS="-DPAPYRION_SANITIZE=ON"
+# The release build is where warnings are errors: under the sanitizers' instrumentation GCC's flow
+# analysis warns about paths that cannot happen, which would stop this build for nothing.
+export PAPYRION_CMAKE_ARGS="-DPAPYRION_SANITIZE=ON -DPAPYRION_WERROR=OFF"
 ./scripts/setup.sh
 
 # Reports go to files as well as to the test's output: a child process (the program started by a
