@@ -5,6 +5,7 @@
 #include "data/database.h"
 #include "imaging/imagedocument.h"
 #include "imaging/imagewriter.h"
+#include "support/demochecks.h"
 #include "support/testsupport.h"
 
 #include <QDate>
@@ -341,30 +342,8 @@ void TestDemoArchive::killedRunLeavesNoCutLetter()
     QCOMPARE(readRows().size(), DemoLetterPlan().size());
 }
 
-namespace {
-
-// Letters that lie under their own name in the archive but do not open with all their pages.
-QStringList cutLetters(const DemoArchivePaths &paths)
-{
-    QStringList cut;
-    for (const DemoLetter &l : DemoLetterPlan()) {
-        const QString path = QDir(paths.documents).filePath(l.fileName);
-        if (!QFileInfo::exists(path))
-            continue;
-        QString error;
-        const auto doc = ImageDocument::open(path, &error);
-        if (!doc || doc->pageCount() != l.Pages)
-            cut << l.fileName;
-    }
-    return cut;
-}
-
-QStringList hiddenFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-} // namespace
+using demochecks::cutLetters;
+using demochecks::hiddenFiles;
 
 void TestDemoArchive::leftoversOfKilledRunsAreCleared_data()
 {

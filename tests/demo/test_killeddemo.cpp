@@ -1,6 +1,7 @@
 #include "demo/demoarchive.h"
 #include "demo/demoletters.h"
 #include "imaging/imagedocument.h"
+#include "support/demochecks.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -19,30 +20,8 @@ private slots:
     void killedBuildsNeverBlockTheNext();
 };
 
-namespace {
-
-// Letters that lie under their own name in the archive but do not open with all their pages.
-QStringList cutLetters(const DemoArchivePaths &paths)
-{
-    QStringList cut;
-    for (const DemoLetter &l : DemoLetterPlan()) {
-        const QString path = QDir(paths.documents).filePath(l.fileName);
-        if (!QFileInfo::exists(path))
-            continue;
-        QString error;
-        const auto doc = ImageDocument::open(path, &error);
-        if (!doc || doc->pageCount() != l.Pages)
-            cut << l.fileName;
-    }
-    return cut;
-}
-
-QStringList hiddenFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
-}
-
-} // namespace
+using demochecks::cutLetters;
+using demochecks::hiddenFiles;
 
 // Builds of a new archive killed at random moments: a run that was not killed succeeds, no
 // letter under its own name is ever cut, and the last run leaves the whole archive. The number

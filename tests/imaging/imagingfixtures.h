@@ -161,6 +161,18 @@ inline bool closeEnough(const QImage &a, const QImage &b, int tolerance)
     return tolerance == 0 ? samePixels(a, b) : meanChannelDifference(a, b) <= tolerance;
 }
 
+// Columns one pixel wide, black and white in turn: any averaging shows as grey.
+inline QImage stripes(int w, int h)
+{
+    QImage img(w, h, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; x += 2)
+            img.setPixel(x, y, 1);
+    return img;
+}
+
 inline QImage colourPage(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);

@@ -1,21 +1,10 @@
+#include "imaging/imagingfixtures.h"
 #include "imaging/viewoperations.h"
 #include "imaging/viewrender.h"
 
 #include <QTest>
 
 namespace {
-
-// Columns one pixel wide, black and white in turn: any averaging shows as grey.
-QImage stripes(int w, int h)
-{
-    QImage img(w, h, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; x += 2)
-            img.setPixel(x, y, 1);
-    return img;
-}
 
 int greyPixels(const QImage &img)
 {
@@ -271,7 +260,7 @@ void TestViewOperations::renderAtDeviceRatio_data()
 void TestViewOperations::renderAtDeviceRatio()
 {
     QFETCH(int, method);
-    const QImage page = stripes(400, 300);
+    const QImage page = fixtures::stripes(400, 300);
     // Half size on screen: a normal screen averages column pairs, a screen of ratio 2 has a real
     // pixel for every column of the scan.
     const QImage normal = RenderPageAreaAtRatio(page, page.rect(), QSizeF(200, 150), 1, method);

@@ -8,22 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// Columns one pixel wide, black and white in turn.
-QImage stripes(int w, int h)
-{
-    QImage img(w, h, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; x += 2)
-            img.setPixel(x, y, 1);
-    return img;
-}
-
-} // namespace
-
 class TestHiDpiView : public QObject {
     Q_OBJECT
 private slots:
@@ -51,7 +35,7 @@ void TestHiDpiView::pageUsesRealPixels()
     QCOMPARE(qApp->devicePixelRatio(), 2.0);
     QTemporaryDir dir;
     fixtures::TiffPage page;
-    page.image = stripes(800, 600);
+    page.image = fixtures::stripes(800, 600);
     const QString path = dir.filePath(QStringLiteral("stripes.tif"));
     QVERIFY(fixtures::writeTiff(path, {page}));
 

@@ -2,8 +2,8 @@
 // configuration, spool and port, and one printer whose backend writes each job's PDF and options
 // into a directory; nothing of the machine's own printing set-up is touched.
 #include "printing/ui/frmprint.h"
-#include "printing/blackpages.h"
-#include "printing/pdfcheck.h"
+#include "support/blackpages.h"
+#include "support/pdfcheck.h"
 #include "printing/ui/printers.h"
 #include "support/testsupport.h"
 
@@ -230,19 +230,8 @@ void TestCupsPrint::windowPrintsTwoPagesWithTheChosenBin()
     for (int page = 1; page <= 2; ++page) {
         const QRect ink = pdfcheck::inkBox(pdfcheck::render(pdf, page, 144));
         QVERIFY2(!ink.isNull(), "the page came out blank");
-        const QString where = QStringLiteral("ink %1,%2 to %3,%4, expected %5,%6 to %7,%8")
-                                  .arg(ink.left())
-                                  .arg(ink.top())
-                                  .arg(ink.right() + 1)
-                                  .arg(ink.bottom() + 1)
-                                  .arg(expected.left())
-                                  .arg(expected.top())
-                                  .arg(expected.right())
-                                  .arg(expected.bottom());
-        QVERIFY2(qAbs(ink.left() - expected.left()) <= 1.5, qPrintable(where));
-        QVERIFY2(qAbs(ink.top() - expected.top()) <= 1.5, qPrintable(where));
-        QVERIFY2(qAbs(ink.right() + 1 - expected.right()) <= 1.5, qPrintable(where));
-        QVERIFY2(qAbs(ink.bottom() + 1 - expected.bottom()) <= 1.5, qPrintable(where));
+        const QString mismatch = pdfcheck::inkBoxMismatch(ink, expected);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 }
 

@@ -1,7 +1,7 @@
 // The print window driven through its controls, printing into PDF files.
 #include "printing/ui/frmprint.h"
-#include "printing/blackpages.h"
-#include "printing/pdfcheck.h"
+#include "support/blackpages.h"
+#include "support/pdfcheck.h"
 #include "support/testsupport.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The batch printing companion on a machine without printers: every page into a PDF beside the
 // file, and exit status 1 with a reason for what it cannot print.
 #include "imaging/imagewriter.h"
-#include "printing/pdfcheck.h"
+#include "support/pdfcheck.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "imaging/ui/imageview.h"
 #include "imaging/ui/imagewindows.h"
 #include "printing/ui/frmprint.h"
-#include "printing/pdfcheck.h"
+#include "support/pdfcheck.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>

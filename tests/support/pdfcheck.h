@@ -62,4 +62,23 @@ inline QRect inkBox(const QImage &page)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Empty when every edge of the ink lies within `tolerance` pixels of the expected box; else says
+// where the ink is and where it was expected.
+inline QString inkBoxMismatch(const QRect &ink, const QRectF &expected, double tolerance = 1.5)
+{
+    const bool fits = qAbs(ink.left() - expected.left()) <= tolerance && qAbs(ink.top() - expected.top()) <= tolerance
+        && qAbs(ink.right() + 1 - expected.right()) <= tolerance && qAbs(ink.bottom() + 1 - expected.bottom()) <= tolerance;
+    if (fits)
+        return {};
+    return QStringLiteral("ink %1,%2 to %3,%4, expected %5,%6 to %7,%8")
+        .arg(ink.left())
+        .arg(ink.top())
+        .arg(ink.right() + 1)
+        .arg(ink.bottom() + 1)
+        .arg(expected.left())
+        .arg(expected.top())
+        .arg(expected.right())
+        .arg(expected.bottom());
+}
+
 } // namespace pdfcheck
