@@ -1,5 +1,8 @@
 #pragma once
 
+// The entry window still builds its menus entry by entry with these; every other window writes
+// its commands as a table (widgets/commandtable.h), which finds unnamed entries by caption too.
+
 #include <QAction>
 #include <QKeySequence>
 #include <QList>
