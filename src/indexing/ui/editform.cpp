@@ -389,7 +389,9 @@ bool Editform::load()
 
 void Editform::showDocumentDirectory()
 {
-    Savedirform::showFor(*m_commit, parentWidget(), m_master);
+    Savedirform *w = Savedirform::showFor(*m_commit, parentWidget(), m_master);
+    // The directory window changes this window's frame; it must not outlive it.
+    connect(m_commit, &QObject::destroyed, w, &Savedirform::targetGone, Qt::UniqueConnection);
 }
 
 void Editform::commitImage(int index)
@@ -716,7 +718,7 @@ void Editform::restoreRecord()
     showRecord();
 }
 
-void Editform::runMove(void (EntryRecordSource::*move)())
+void Editform::runMove(void (EntryRecordSource::*step)())
 {
     if (m_source->isEmpty()) {
         focusFirstEntry();
@@ -724,7 +726,7 @@ void Editform::runMove(void (EntryRecordSource::*move)())
     }
     if (!storePendingEdits())
         return;
-    m_source->moveLogged(move);
+    m_source->moveLogged(step);
     showRecord();
 }
 

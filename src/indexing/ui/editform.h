@@ -163,7 +163,7 @@ private:
     void setEntryText(QLineEdit *e, const QString &text);
     void focusEntry(int i);
     void focusFirstEntry();
-    void runMove(void (EntryRecordSource::*move)());
+    void runMove(void (EntryRecordSource::*step)());
     void entryFocusIn(int i);
     void entryFocusOut(int i, QWidget *newFocus);
     void setScroll(int value);

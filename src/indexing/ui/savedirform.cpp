@@ -34,7 +34,7 @@ QString withSeparator(const QString &dir)
 
 Savedirform::Savedirform(DocumentDirectoryTarget &target, MainFrame &master, QWidget *parent)
     : QWidget(parent)
-    , m_target(target)
+    , m_target(&target)
     , m_master(master)
     , m_state(master.state())
 {
@@ -112,7 +112,7 @@ Savedirform::Savedirform(DocumentDirectoryTarget &target, MainFrame &master, QWi
         m_state.indexing.CommitFormatIndex = int(type);
     const int index = m_state.indexing.CommitFormatIndex.value_or(0);
     m_formatlist->setCurrentIndex(index >= 0 && index < m_formatlist->count() ? index : 0);
-    const QString dirbox = m_target.documentDirectoryText();
+    const QString dirbox = m_target->documentDirectoryText();
     m_directorybox->setText(dirbox.isEmpty() ? QString() : withSeparator(dirbox));
     m_drive1->showDriveOf(m_dir1->path());
 }
@@ -161,7 +161,9 @@ void Savedirform::place(const QWidget *beside)
 
 void Savedirform::activate()
 {
-    const QString dirbox = m_target.documentDirectoryText();
+    if (!m_target)
+        return;
+    const QString dirbox = m_target->documentDirectoryText();
     // With no directory chosen yet there is nothing to take; a bare separator would make the
     // root the document directory.
     if (dirbox.isEmpty())
@@ -179,16 +181,32 @@ void Savedirform::directoryChanged(const QString &path)
 
 void Savedirform::ok()
 {
+    if (!m_target) {
+        closeWindow();
+        return;
+    }
     const int index = m_formatlist->currentIndex();
     m_state.indexing.CommitFormat = m_formatlist->currentText();
     m_state.indexing.CommitFormatIndex = index;
-    m_target.formatChosen(m_state.indexing.CommitFormat);
+    m_target->formatChosen(m_state.indexing.CommitFormat);
     if (!m_state.indexing.DocumentDirectory.isEmpty())
-        m_target.setDocumentDirectoryText(dirboxText(m_state.indexing.DocumentDirectory));
+        m_target->setDocumentDirectoryText(dirboxText(m_state.indexing.DocumentDirectory));
     QApplication::processEvents();
-    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_target.documentDirectoryText());
+    // The events let run may have closed the entry window.
+    if (!m_target) {
+        closeWindow();
+        return;
+    }
+    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_target->documentDirectoryText());
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"), u' ' + QString::number(index));
     closeWindow();
+}
+
+void Savedirform::targetGone()
+{
+    m_target = nullptr;
+    // Not at once: the target goes while its own window is being destroyed.
+    QMetaObject::invokeMethod(this, &Savedirform::closeWindow, Qt::QueuedConnection);
 }
 
 void Savedirform::closeWindow()

@@ -37,12 +37,14 @@ public slots:
     void closeWindow();
     // Takes the directory of the entry window's box again, as each activation does.
     void activate();
+    // The window it serves is gone: nothing reaches for it any more, and this window closes.
+    void targetGone();
 
 private:
     void directoryChanged(const QString &path);
     void place(const QWidget *beside);
 
-    DocumentDirectoryTarget &m_target;
+    DocumentDirectoryTarget *m_target;
     MainFrame &m_master;
     AppState &m_state;
     QComboBox *m_formatlist = nullptr;
