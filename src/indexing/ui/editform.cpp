@@ -1,7 +1,7 @@
 #include "indexing/ui/editform.h"
 
 #include "widgets/helpkey.h"
-#include "widgets/menuentries.h"
+#include "widgets/commandtable.h"
 
 #include "common/appstate.h"
 #include "common/prompter.h"
@@ -190,85 +190,102 @@ void Editform::buildEntries()
 
 void Editform::buildMenus()
 {
-    auto *file = new QMenu(QStringLiteral("&File"), this);
-    file->setObjectName(QStringLiteral("mnuFile"));
-    auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
-        return AddMenuEntry(m, this, caption, key, slot);
-    };
-    QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
-    add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
-    add(file, "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { updateAndCommit(); });
-    add(file, "Update&+Commit+Next", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), [this] { updateCommitNext(); });
-    add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
-    file->addSeparator();
-    add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
-    QAction *next = add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
-    QAction *prior = add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
-    add(file, "&Last Record", QKeySequence(), [this] { lastRecord(); });
-    file->addSeparator();
-    add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
-    file->addSeparator();
-    m_master.addSwitchEntry(file, MainTarget::DatabaseSelection, QStringLiteral("Database &Selection"), this);
-    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query"), this);
+    buildAsciiList();
+    m_commands = new CommandTable(this);
     // F12 here shows the record's image rather than switching windows, so it is the window's
     // own command and waits for the image windows to provide the lookup.
-    m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [this] {
+    const auto showImage = [this] {
         if (m_locateImageFile && imagefileEntry())
             m_locateImageFile(imagefileEntry()->text());
+    };
+    const auto switchTo = [this](MainTarget target) {
+        return [this, target](QMenu *menu, const QString &caption) { return m_master.addSwitchEntry(menu, target, caption, this); };
+    };
+    std::vector<Command> editRows{
+        {nullptr, "&Undo", Qt::CTRL | Qt::Key_Z, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->isUndoAvailable())
+                 e->undo();
+         }},
+        Command::separator(),
+        {nullptr, "Cu&t", Qt::CTRL | Qt::Key_X, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+                 QGuiApplication::clipboard()->clear();
+                 e->cut();
+                 m_dirty = true;
+             }
+         }},
+        {nullptr, "&Copy", Qt::CTRL | Qt::Key_C, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+                 QGuiApplication::clipboard()->clear();
+                 e->copy();
+             }
+         }},
+        {nullptr, "&Paste", Qt::CTRL | Qt::Key_V, [this] {
+             if (QLineEdit *e = activeEntry()) {
+                 e->paste();
+                 m_dirty = true;
+             }
+         }},
+        Command::separator(),
+        {nullptr, "Clear &Screen", {}, [this] { clearScreen(); }},
+        {nullptr, "C&lone Record", {}, [this] { cloneRecord(); }},
+        Command::separator(),
+        {nullptr, "&Hard Return", {}, [this] { hardReturn(); }},
+        {nullptr, "&ASCII Characters", {}, [this] { showAsciiList(); }},
+        {nullptr, "AutoTe&xt", Qt::Key_F2, [this] { lookupAutoText(); }},
+        {nullptr, "&Repeat ", Qt::Key_F3, [this] { repeatValue(); }},
+        {nullptr, "Create Template", {}, [this] { createTemplate(); }},
+        {nullptr, "Post Template", Qt::CTRL | Qt::Key_F3, [this] { postTemplate(); }},
+        Command::separator(),
+        {nullptr, "&Increment ImageFile", Qt::CTRL | Qt::Key_I, [this] { incrementImageFile(); }},
+    };
+    m_menus = m_commands->build({
+        {"mnuFile", "&File", {
+                                 {nullptr, "&Update Record", Qt::CTRL | Qt::Key_U, [this] { updateRecord(); }},
+                                 {nullptr, "&Update + Next", Qt::CTRL | Qt::Key_N, [this] { updateAndNext(); }},
+                                 {nullptr, "Update &AND Commit", Qt::CTRL | Qt::Key_F12, [this] { updateAndCommit(); }},
+                                 {nullptr, "Update&+Commit+Next", Qt::CTRL | Qt::SHIFT | Qt::Key_F12, [this] { updateCommitNext(); }},
+                                 {nullptr, "&Restore Record", {}, [this] { restoreRecord(); }},
+                                 Command::separator(),
+                                 {nullptr, "&First Record", {}, [this] { firstRecord(); }},
+                                 {nullptr, "&Next Record", {}, [this] { nextRecord(); }},
+                                 {nullptr, "&Prior Record", {}, [this] { priorRecord(); }},
+                                 {nullptr, "&Last Record", {}, [this] { lastRecord(); }},
+                                 Command::separator(),
+                                 {nullptr, "&Delete Record", {}, [this] { deleteRecord(); }},
+                                 Command::separator(),
+                                 Command::madeBy(nullptr, "Database &Selection", switchTo(MainTarget::DatabaseSelection)),
+                                 Command::madeBy(nullptr, "&Query", switchTo(MainTarget::Query)),
+                                 Command(nullptr, "&Imaging", Qt::Key_F12, showImage).disabled(),
+                                 Command::separator(),
+                                 {nullptr, "E&xit", {}, [this] { exitProgram(); }},
+                             }},
+        {"mnuEdit", "&Edit", editRows, [this] { prepareEditMenu(); }},
+        // "Search" is a command on the menu bar itself: opening the menu runs it, and the empty
+        // popup is closed again at once.
+        {"mnuSearch", "&Search", {}, [this] { QMetaObject::invokeMethod(
+                                                  this, [this] {
+             m_searchMenu->close();
+             search(); }, Qt::QueuedConnection); }},
+        {"mnuWindows", "&Windows", {}, [this] { prepareWindowsMenu(); }},
+        {"mnuHelp", "&Help", {
+                                 {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                                 {nullptr, "&TechInfo", {}, [this] { m_master.showTechInfo(); }},
+                                 {nullptr, "Technical &Support", {}, [this] { m_master.showSupport(); }},
+                             }},
     });
-    m_actImaging->setEnabled(false);
-    file->addSeparator();
-    add(file, "E&xit", QKeySequence(), [this] { exitProgram(); });
-
-    m_editMenu = new QMenu(QStringLiteral("&Edit"), this);
-    m_editMenu->setObjectName(QStringLiteral("mnuEdit"));
-    m_actUndo = add(m_editMenu, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->isUndoAvailable())
-            e->undo();
-    });
-    m_editMenu->addSeparator();
-    m_actCut = add(m_editMenu, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
-            QGuiApplication::clipboard()->clear();
-            e->cut();
-            m_dirty = true;
-        }
-    });
-    m_actCopy = add(m_editMenu, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
-            QGuiApplication::clipboard()->clear();
-            e->copy();
-        }
-    });
-    m_actPaste = add(m_editMenu, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
-        if (QLineEdit *e = activeEntry()) {
-            e->paste();
-            m_dirty = true;
-        }
-    });
-    m_editMenu->addSeparator();
-    QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
-    add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
-    buildAidMenus();
-    m_editMenu->addSeparator();
-    add(m_editMenu, "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { incrementImageFile(); });
-    connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
-
-    m_windowsMenu = new QMenu(QStringLiteral("&Windows"), this);
-    m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
-    connect(m_windowsMenu, &QMenu::aboutToShow, this, &Editform::prepareWindowsMenu);
-
-    auto *help = new QMenu(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, "Online &Help", QKeySequence(), [] { SendHelpKey(); });
-    add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
-    add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
-
-    m_menus = {file, m_editMenu, m_searchMenu, m_windowsMenu, help};
-    m_buttons[0]->setAction(clear);
-    m_buttons[1]->setAction(update);
-    m_buttons[2]->setAction(next);
-    m_buttons[3]->setAction(prior);
+    m_editMenu = m_menus.at(1);
+    m_searchMenu = m_menus.at(2);
+    m_windowsMenu = m_menus.at(3);
+    m_actImaging = m_commands->entry(QStringLiteral("&Imaging"));
+    m_actUndo = m_commands->entry(QStringLiteral("&Undo"));
+    m_actCut = m_commands->entry(QStringLiteral("Cu&t"));
+    m_actCopy = m_commands->entry(QStringLiteral("&Copy"));
+    m_actPaste = m_commands->entry(QStringLiteral("&Paste"));
+    m_buttons[0]->setAction(m_commands->entry(QStringLiteral("Clear &Screen")));
+    m_buttons[1]->setAction(m_commands->entry(QStringLiteral("&Update Record")));
+    m_buttons[2]->setAction(m_commands->entry(QStringLiteral("&Next Record")));
+    m_buttons[3]->setAction(m_commands->entry(QStringLiteral("&Prior Record")));
 }
 
 QList<QMenu *> Editform::childMenus() const
@@ -278,7 +295,7 @@ QList<QMenu *> Editform::childMenus() const
 
 QAction *Editform::menuAction(const QString &caption) const
 {
-    return FindMenuEntry(m_menus, caption);
+    return m_commands->entry(caption);
 }
 
 void Editform::prepareEditMenu()
@@ -914,32 +931,8 @@ void Editform::mouseMoveEvent(QMouseEvent *e)
     QWidget::mouseMoveEvent(e);
 }
 
-void Editform::buildAidMenus()
+void Editform::buildAsciiList()
 {
-    m_editMenu->addSeparator();
-    auto add = [this](const char *caption, QKeySequence key, auto slot) {
-        return AddMenuEntry(m_editMenu, this, caption, key, slot);
-    };
-    add("&Hard Return", QKeySequence(), [this] { hardReturn(); });
-    add("&ASCII Characters", QKeySequence(), [this] { showAsciiList(); });
-    add("AutoTe&xt", QKeySequence(Qt::Key_F2), [this] { lookupAutoText(); });
-    add("&Repeat ", QKeySequence(Qt::Key_F3), [this] { repeatValue(); });
-    add("Create Template", QKeySequence(), [this] { createTemplate(); });
-    add("Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { postTemplate(); });
-
-    // "Search" is a command on the menu bar itself: opening the menu runs it, and the empty
-    // popup is closed again at once.
-    m_searchMenu = new QMenu(QStringLiteral("&Search"), this);
-    m_searchMenu->setObjectName(QStringLiteral("mnuSearch"));
-    connect(m_searchMenu, &QMenu::aboutToShow, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] {
-                m_searchMenu->close();
-                search();
-            },
-            Qt::QueuedConnection);
-    });
-
     QFont listFont = m_asciilist->font();
     listFont.setPointSize(12);
     m_asciilist->setFont(listFont);

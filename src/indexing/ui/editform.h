@@ -13,6 +13,7 @@
 #include <optional>
 
 struct AppState;
+class CommandTable;
 class Database;
 class DbError;
 class PictureButton;
@@ -168,7 +169,7 @@ private:
     void entryFocusOut(int i, QWidget *newFocus);
     void setScroll(int value);
     QLineEdit *activeEntry() const;
-    void buildAidMenus();
+    void buildAsciiList();
     // The entry that has the focus in this window, -1 when the focus is elsewhere.
     int focusedEntryIndex() const;
     // The text field that has the focus in this window, entries or others.
@@ -201,6 +202,7 @@ private:
     QVector<QLineEdit *> m_entries;
     QVector<QLabel *> m_labels;
 
+    CommandTable *m_commands = nullptr;
     QList<QMenu *> m_menus;
     QMenu *m_editMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;
