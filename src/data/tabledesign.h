@@ -50,7 +50,7 @@ struct DesignField {
 
 struct TableDesign {
     QString name;
-    QString stored; // the stored table's name when read from one; empty for a new table
+    QString stored;            // the stored table's name when read from one; empty for a new table
     QList<DesignField> fields; // in table order, Imagefile among them
 
     int userFieldCount() const;

@@ -314,27 +314,47 @@ void TestTableDesign::refusedDesignsLeaveNoFile_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
     QTest::newRow("same name, other case") << "dup"
-                                          << "The field name \"supplier\" is used twice (names are compared without regard to case).";
-    QTest::newRow("second Imagefile") << "imagefile2" << "The field name \"Imagefile\" is used twice";
-    QTest::newRow("empty field name") << "emptyname" << "The field needs a name.";
-    QTest::newRow("blank field name") << "blankname" << "The field needs a name.";
-    QTest::newRow("65 characters") << "longname" << "is longer than 64 characters.";
-    QTest::newRow("leading blank") << "leadingblank" << "begins or ends with a blank.";
-    QTest::newRow("dot") << "dot" << "contains \".\"; names may not contain any of . ! ` [ ]";
-    QTest::newRow("bracket") << "bracket" << "contains \"]\"";
-    QTest::newRow("exclamation") << "bang" << "contains \"!\"";
-    QTest::newRow("newline") << "newline" << "contains a control character";
-    QTest::newRow("row key name") << "rowid" << "is the name of the records' row key";
-    QTest::newRow("text size 0") << "size0" << "The size of the Text field \"Supplier\" must be from 1 to 255; it is 0.";
-    QTest::newRow("text size 256") << "size256" << "must be from 1 to 255; it is 256.";
-    QTest::newRow("30 user fields") << "toomany" << "at most 29 fields besides Imagefile";
-    QTest::newRow("binary field") << "binary" << "has a type that cannot be chosen here.";
-    QTest::newRow("Imagefile not text") << "imagefilelong" << "it must be a Text field.";
-    QTest::newRow("no Imagefile") << "noimagefile" << "The table needs the field Imagefile";
-    QTest::newRow("empty table name") << "notable" << "The table needs a name.";
-    QTest::newRow("30-character table name") << "longtable" << "is longer than 29 characters.";
-    QTest::newRow("MSys table") << "msys" << "Tables whose names begin with \"MSys\"";
-    QTest::newRow("engine's table") << "sqlite" << "belong to the database engine";
+                                           << "The field name \"supplier\" is used twice (names are compared without regard to case).";
+    QTest::newRow("second Imagefile") << "imagefile2"
+                                      << "The field name \"Imagefile\" is used twice";
+    QTest::newRow("empty field name") << "emptyname"
+                                      << "The field needs a name.";
+    QTest::newRow("blank field name") << "blankname"
+                                      << "The field needs a name.";
+    QTest::newRow("65 characters") << "longname"
+                                   << "is longer than 64 characters.";
+    QTest::newRow("leading blank") << "leadingblank"
+                                   << "begins or ends with a blank.";
+    QTest::newRow("dot") << "dot"
+                         << "contains \".\"; names may not contain any of . ! ` [ ]";
+    QTest::newRow("bracket") << "bracket"
+                             << "contains \"]\"";
+    QTest::newRow("exclamation") << "bang"
+                                 << "contains \"!\"";
+    QTest::newRow("newline") << "newline"
+                             << "contains a control character";
+    QTest::newRow("row key name") << "rowid"
+                                  << "is the name of the records' row key";
+    QTest::newRow("text size 0") << "size0"
+                                 << "The size of the Text field \"Supplier\" must be from 1 to 255; it is 0.";
+    QTest::newRow("text size 256") << "size256"
+                                   << "must be from 1 to 255; it is 256.";
+    QTest::newRow("30 user fields") << "toomany"
+                                    << "at most 29 fields besides Imagefile";
+    QTest::newRow("binary field") << "binary"
+                                  << "has a type that cannot be chosen here.";
+    QTest::newRow("Imagefile not text") << "imagefilelong"
+                                        << "it must be a Text field.";
+    QTest::newRow("no Imagefile") << "noimagefile"
+                                  << "The table needs the field Imagefile";
+    QTest::newRow("empty table name") << "notable"
+                                      << "The table needs a name.";
+    QTest::newRow("30-character table name") << "longtable"
+                                             << "is longer than 29 characters.";
+    QTest::newRow("MSys table") << "msys"
+                                << "Tables whose names begin with \"MSys\"";
+    QTest::newRow("engine's table") << "sqlite"
+                                    << "belong to the database engine";
 }
 
 void TestTableDesign::refusedDesignsLeaveNoFile()
@@ -409,12 +429,18 @@ void TestTableDesign::refusedPaths_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a text file") << "text" << "exists and is not a database; it is left as it is.";
-    QTest::newRow("a database") << "database" << "exists already; open it to add a table.";
-    QTest::newRow("a folder") << "folder" << "is a folder; name a new database file.";
-    QTest::newRow("a missing folder") << "missing" << "does not exist.";
-    QTest::newRow("no name") << "empty" << "No database file was named.";
-    QTest::newRow("a table name used") << "table" << "A table named \"Letters\" already exists in this database.";
+    QTest::newRow("a text file") << "text"
+                                 << "exists and is not a database; it is left as it is.";
+    QTest::newRow("a database") << "database"
+                                << "exists already; open it to add a table.";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder; name a new database file.";
+    QTest::newRow("a missing folder") << "missing"
+                                      << "does not exist.";
+    QTest::newRow("no name") << "empty"
+                             << "No database file was named.";
+    QTest::newRow("a table name used") << "table"
+                                       << "A table named \"Letters\" already exists in this database.";
 }
 
 void TestTableDesign::refusedPaths()
@@ -490,12 +516,18 @@ void TestTableDesign::refusedChangesLeaveTheTable_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
     QTest::newRow("size below a stored value")
-        << "shrink" << "The field \"Sender\" holds values of up to 12 characters; its size cannot be less than 12.";
-    QTest::newRow("required with empty values") << "require" << "The field \"Subject\" is empty in 2 records; it cannot be made required.";
-    QTest::newRow("new required field") << "newrequired" << "The new field \"Ref\" cannot be required: it would be empty in the 3 records";
-    QTest::newRow("type of a stored field") << "type" << "The type of the field \"Pages\" cannot be changed";
-    QTest::newRow("renamed onto another table's name") << "tablename" << "A table named \"Other\" already exists";
-    QTest::newRow("renamed field onto another") << "dupfield" << "The field name \"Subject\" is used twice";
+        << "shrink"
+        << "The field \"Sender\" holds values of up to 12 characters; its size cannot be less than 12.";
+    QTest::newRow("required with empty values") << "require"
+                                                << "The field \"Subject\" is empty in 2 records; it cannot be made required.";
+    QTest::newRow("new required field") << "newrequired"
+                                        << "The new field \"Ref\" cannot be required: it would be empty in the 3 records";
+    QTest::newRow("type of a stored field") << "type"
+                                            << "The type of the field \"Pages\" cannot be changed";
+    QTest::newRow("renamed onto another table's name") << "tablename"
+                                                       << "A table named \"Other\" already exists";
+    QTest::newRow("renamed field onto another") << "dupfield"
+                                                << "The field name \"Subject\" is used twice";
 }
 
 void TestTableDesign::refusedChangesLeaveTheTable()

@@ -193,6 +193,7 @@ void Savedirform::ok()
     m_editform.fileboxlabel()->setText(QStringLiteral("File Name (") + upper + u')');
     QApplication::processEvents();
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_editform.dirbox()->text());
+    RememberDocumentDirectory(m_state, m_state.database.DatabasePath, m_editform.dirbox()->text());
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"), u' ' + QString::number(index));
     closeWindow();
 }

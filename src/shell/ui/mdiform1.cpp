@@ -213,10 +213,12 @@ void MDIForm1::buildMenus()
     switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit);
     switchEntry("mnuQuery", "&Query ", MainTarget::Query);
     switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster);
-    // Companion programs for database design are not shipped; the entries stay hidden.
+    // Database design is a window of the program; its entries are offered while it is there.
     QAction *design = file->addAction(QStringLiteral("D&atabase Design"));
-    design->setVisible(false);
-    file->addSeparator()->setVisible(false);
+    design->setObjectName(QStringLiteral("mnuDatabaseDesign"));
+    m_actions.insert(design->objectName(), design);
+    connect(design, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseDesign); });
+    m_designSeparator = file->addSeparator();
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
@@ -224,8 +226,17 @@ void MDIForm1::buildMenus()
     connect(exit, &QAction::triggered, this, &MDIForm1::exitProgram);
 
     m_databaseMenu = new QMenu(QStringLiteral("&Database"), this);
-    m_databaseMenu->addAction(QStringLiteral("&Design Database"));
-    m_databaseMenu->menuAction()->setVisible(false);
+    m_databaseMenu->setObjectName(QStringLiteral("mnuDatabase"));
+    QAction *designDatabase = m_databaseMenu->addAction(QStringLiteral("&Design Database"));
+    designDatabase->setObjectName(QStringLiteral("mnuDesignDatabase"));
+    m_actions.insert(designDatabase->objectName(), designDatabase);
+    connect(designDatabase, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseDesign); });
+    QAction *newArchive = m_databaseMenu->addAction(QStringLiteral("&New Archive..."));
+    newArchive->setObjectName(QStringLiteral("mnuNewArchive"));
+    m_actions.insert(newArchive->objectName(), newArchive);
+    connect(newArchive, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::NewArchive); });
+    connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::offerDesignMenus);
+    offerDesignMenus();
 
     auto *scan = new QMenu(QStringLiteral("&Scan"), this);
     scan->addAction(QStringLiteral("&Scan"));
@@ -288,7 +299,7 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     StartupOutcome out = RunStartup(m_state, env);
     if (out.showSubstituteDrive)
         showDiskSubstitution(m_state.preferences.SubstituteDrive);
-    m_databaseMenu->menuAction()->setVisible(false);
+    offerDesignMenus();
     setMasterCaption();
 
     const ToolbarLayout layout = layoutToolbar(17, buttonWidthTwips, buttonHeightTwips);
@@ -315,6 +326,16 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     return out;
 }
 
+void MDIForm1::offerDesignMenus()
+{
+    const bool design = m_switcher->has(MainTarget::DatabaseDesign);
+    m_actions.value(QStringLiteral("mnuDatabaseDesign"))->setVisible(design);
+    m_designSeparator->setVisible(design);
+    m_databaseMenu->menuAction()->setVisible(design);
+    m_actions.value(QStringLiteral("mnuNewArchive"))->setVisible(m_switcher->has(MainTarget::NewArchive));
+    m_actions.value(QStringLiteral("mnuNewArchive"))->setEnabled(m_switcher->has(MainTarget::NewArchive));
+}
+
 void MDIForm1::setDemoMaker(DemoMaker maker, const QString &directory)
 {
     m_demoMaker = std::move(maker);
@@ -328,6 +349,8 @@ void MDIForm1::buildStartArea()
     commands.dataEdit = m_actions.value(QStringLiteral("mnuDataEdit"));
     commands.query = m_actions.value(QStringLiteral("mnuQuery"));
     commands.imaging = m_actions.value(QStringLiteral("mnuImaging"));
+    if (m_switcher->has(MainTarget::NewArchive))
+        commands.newArchive = m_actions.value(QStringLiteral("mnuNewArchive"));
     commands.showTutorial = [this] { showHelp(QStringLiteral("tutorial")); };
     commands.makeDemo = m_demoMaker;
     commands.demoDirectory = m_demoDirectory;

@@ -91,6 +91,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
+    QAction *m_designSeparator = nullptr;
     QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
     QPointer<QWidget> m_setup;
@@ -99,6 +100,8 @@ private:
     QString m_demoDirectory;
     bool m_startAreaUpdateDue = false;
     void buildStartArea();
+    // The design entries follow whether the design window is registered in this run.
+    void offerDesignMenus();
     void placeStartArea();
     void scheduleStartAreaUpdate();
     void updateStartArea();
