@@ -372,6 +372,7 @@ int TableDesign::indexOf(const QString &fieldName) const
     return -1;
 }
 
+// Field names short enough for the entry window's labels.
 QStringList TemplateNames()
 {
     return {QStringLiteral("Letters"), QStringLiteral("Invoices"), QStringLiteral("Contracts"),
@@ -390,19 +391,19 @@ TableDesign TemplateDesign(const QString &templateName)
             field("Department", Text, 40, true), field("Pages", Integer), field("Notes", Memo)};
     } else if (templateName == QLatin1String("Invoices")) {
         d.name = QStringLiteral("Invoices");
-        d.fields = {field("Supplier", Text, 60, true, true), field("Invoice Number", Text, 30, true),
+        d.fields = {field("Supplier", Text, 60, true, true), field("Invoice No", Text, 30, true),
             field("Invoice Date", Date, 0, true), field("Amount", Currency), field("Paid", Boolean),
             field("Notes", Memo)};
     } else if (templateName == QLatin1String("Contracts")) {
         d.name = QStringLiteral("Contracts");
-        d.fields = {field("Party", Text, 80, true, true), field("Contract Number", Text, 30, true),
+        d.fields = {field("Party", Text, 80, true, true), field("Contract No", Text, 30, true),
             field("Subject", Text, 120, true), field("Signed", Date, 0, true), field("Ends", Date, 0, true),
-            field("Notice Months", Byte), field("Annual Value", Currency), field("Notes", Memo)};
+            field("Notice", Byte), field("Annual Value", Currency), field("Notes", Memo)};
     } else if (templateName == QLatin1String("Personnel files")) {
         d.name = QStringLiteral("Personnel");
         d.fields = {field("Last Name", Text, 50, true, true), field("First Name", Text, 50, true),
-            field("Personnel Number", Text, 20, true), field("Department", Text, 40, true), field("Born", Date),
-            field("Joined", Date, 0, true), field("Document Kind", Text, 40, true), field("Notes", Memo)};
+            field("Personnel No", Text, 20, true), field("Department", Text, 40, true), field("Born", Date),
+            field("Joined", Date, 0, true), field("Document", Text, 40, true), field("Notes", Memo)};
     }
     AddImagefileField(d);
     return d;

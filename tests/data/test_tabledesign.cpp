@@ -243,7 +243,7 @@ void TestTableDesign::startsWithSearchUsesTheIndexes()
     auto db = CreateDesignedDatabase(dir.filePath(QStringLiteral("invoices.db")), TemplateDesign(QStringLiteral("Invoices")));
     const QStringList suppliers{"Miller & Sons", "Millbrook", "Mills", "Baker", "mill lower", "Zeta"};
     for (int i = 0; i < 600; ++i)
-        db->queryNative(QStringLiteral("INSERT INTO Invoices (Supplier, [Invoice Number], Imagefile) VALUES (?1, ?2, ?3)"),
+        db->queryNative(QStringLiteral("INSERT INTO Invoices (Supplier, [Invoice No], Imagefile) VALUES (?1, ?2, ?3)"),
             {suppliers.at(i % suppliers.size()), QStringLiteral("R-%1").arg(i), QStringLiteral("/d/I%1.tif").arg(i)});
 
     auto search = [&](const QString &fieldName, const QString &filter, QStringList *statements) {
@@ -288,8 +288,8 @@ void TestTableDesign::startsWithSearchUsesTheIndexes()
     QCOMPARE(search(QStringLiteral("Supplier"), QStringLiteral("Mill"), &seen), 400); // LIKE ignores case
     QVERIFY2(usesIndex(seen, QStringLiteral("Invoices_Supplier")), qPrintable(seen.join(u'\n')));
     seen.clear();
-    QCOMPARE(search(QStringLiteral("Invoice Number"), QStringLiteral("R-59"), &seen), 11);
-    QVERIFY2(usesIndex(seen, QStringLiteral("\"Invoices_Invoice Number\"")) || usesIndex(seen, QStringLiteral("Invoices_Invoice Number")),
+    QCOMPARE(search(QStringLiteral("Invoice No"), QStringLiteral("R-59"), &seen), 11);
+    QVERIFY2(usesIndex(seen, QStringLiteral("\"Invoices_Invoice No\"")) || usesIndex(seen, QStringLiteral("Invoices_Invoice No")),
         qPrintable(seen.join(u'\n')));
 
     // After a rebuild the index is there again and still used.

@@ -189,9 +189,13 @@ void RegisterMainWindows(MDIForm1 &master)
         [&master, databaseform] { showTopLevel(master, *databaseform); });
     auto designform = std::make_shared<QPointer<Designform>>();
     auto showDesign = [&master, designform] {
-        if (!*designform)
-            *designform = new Designform(master.state(), master);
         Designform *form = *designform;
+        if (!form) {
+            form = new Designform(master.state(), master);
+            *designform = form;
+            // Over the master window, where the user looks, not in a corner of the screen.
+            form->move(master.frameWidget()->geometry().center() - form->rect().center());
+        }
         form->show();
         form->raise();
         form->activateWindow();

@@ -145,7 +145,7 @@ void TestDesignform::newArchiveFromTemplateOpensTheEntryWindow()
     form->templateList()->setCurrentText(QStringLiteral("Invoices"));
     emit form->templateList()->textActivated(QStringLiteral("Invoices"));
     QCOMPARE(form->tableNameBox()->text(), QStringLiteral("Invoices"));
-    QCOMPARE(gridNames(form), (QStringList{"Supplier", "Invoice Number", "Invoice Date", "Amount", "Paid", "Notes", "Imagefile"}));
+    QCOMPARE(gridNames(form), (QStringList{"Supplier", "Invoice No", "Invoice Date", "Amount", "Paid", "Notes", "Imagefile"}));
     // Imagefile is there for good: neither renamed nor removed.
     const int imagefile = rowOf(form, QStringLiteral("Imagefile"));
     QVERIFY(!(form->fieldGrid()->item(imagefile, Designform::NameColumn)->flags() & Qt::ItemIsEditable));
@@ -225,15 +225,24 @@ void TestDesignform::refusalsMakeNothing_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("message");
-    QTest::newRow("names differing in case") << "dup" << "The field name \"sender\" is used twice (names are compared without regard to case).";
-    QTest::newRow("size not a number") << "sizeText" << "The size of the Text field \"Sender\" must be a number from 1 to 255.";
-    QTest::newRow("size out of range") << "size300" << "The size of the Text field \"Sender\" must be from 1 to 255; it is 300.";
-    QTest::newRow("empty name") << "empty" << "The field needs a name.";
-    QTest::newRow("name with a bracket") << "bracket" << "contains \"[\"";
-    QTest::newRow("more fields than the entry window holds") << "many" << "at most 29 fields besides Imagefile";
-    QTest::newRow("table name used") << "tableUsed" << "A table named \"Scans\" already exists in this database.";
-    QTest::newRow("file that is not a database") << "textFile" << "exists and is not a database; it is left as it is.";
-    QTest::newRow("new file where a database is") << "dbFile" << "exists already; open it to add a table.";
+    QTest::newRow("names differing in case") << "dup"
+                                             << "The field name \"sender\" is used twice (names are compared without regard to case).";
+    QTest::newRow("size not a number") << "sizeText"
+                                       << "The size of the Text field \"Sender\" must be a number from 1 to 255.";
+    QTest::newRow("size out of range") << "size300"
+                                       << "The size of the Text field \"Sender\" must be from 1 to 255; it is 300.";
+    QTest::newRow("empty name") << "empty"
+                                << "The field needs a name.";
+    QTest::newRow("name with a bracket") << "bracket"
+                                         << "contains \"[\"";
+    QTest::newRow("more fields than the entry window holds") << "many"
+                                                             << "at most 29 fields besides Imagefile";
+    QTest::newRow("table name used") << "tableUsed"
+                                     << "A table named \"Scans\" already exists in this database.";
+    QTest::newRow("file that is not a database") << "textFile"
+                                                 << "exists and is not a database; it is left as it is.";
+    QTest::newRow("new file where a database is") << "dbFile"
+                                                  << "exists already; open it to add a table.";
 }
 
 void TestDesignform::refusalsMakeNothing()
