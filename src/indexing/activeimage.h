@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,12 @@ struct ActiveImageInfo {
 };
 
 using ActiveImageProvider = std::function<ActiveImageInfo()>;
+
+// The page of the active image as its window shows it, for a commit in another format.
+struct ShownPage {
+    QImage image; // null: the commit reads page `index` of the file itself
+    int index = 0;
+};
 
 // The shared state's view of it, for as long as nothing better is plugged in: an image counts
 // as shown while CurrentImageFile is set, and its tag is empty.

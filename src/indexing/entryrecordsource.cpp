@@ -3,6 +3,9 @@
 #include "data/database.h"
 #include "data/dberror.h"
 #include "data/recordset.h"
+#include "indexing/commitchecks.h"
+#include "indexing/entryvalues.h"
+#include "indexing/log.h"
 
 EntryRecordSource::EntryRecordSource(Database &db, TableDef table, int boundFields)
     : m_db(db)
@@ -121,4 +124,90 @@ void EntryRecordSource::deleteCurrent()
         return;
     m_rs->Delete();
     m_rs->MoveNext();
+}
+
+QString EntryRecordSource::entryText(int field) const
+{
+    QVariant v;
+    try {
+        v = value(field);
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: reading field" << field << "failed:" << e.text();
+    }
+    return field >= 0 && field < m_bound ? entryTextForValue(v, m_table.field(field).Type) : QString();
+}
+
+void EntryRecordSource::saveEntryTexts(const QStringList &texts)
+{
+    QVector<std::optional<QVariant>> values;
+    for (int i = 0; i < texts.size() && i < m_bound; ++i) {
+        const int type = m_table.field(i).Type;
+        if (type == FieldType::Binary)
+            values.append(std::nullopt);
+        else
+            values.append(storedValueForEntry(type, texts.at(i)));
+    }
+    save(values);
+}
+
+void EntryRecordSource::moveLogged(void (EntryRecordSource::*move)())
+{
+    try {
+        (this->*move)();
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: moving between records failed:" << e.text();
+    }
+}
+
+void EntryRecordSource::startNew()
+{
+    try {
+        moveLast();
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: moving to the last record failed:" << e.text();
+    }
+    addNew();
+}
+
+void EntryRecordSource::deleteAndStartNew()
+{
+    try {
+        deleteCurrent();
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: deleting the record failed:" << e.text();
+    }
+    addNew();
+}
+
+void EntryRecordSource::showImageRecords(int imagefileField, const QString &imagePath)
+{
+    setRecordSource(imageRecordsSql(m_table.Name, m_table.field(imagefileField).Name, imagePath));
+    try {
+        refresh();
+        if (isEmpty())
+            addNew();
+        else
+            moveLast();
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << imagePath << "failed:" << e.text();
+        addNew();
+    }
+}
+
+std::optional<QString> EntryRecordSource::otherRecordOf(int imagefileField, const QString &path) const
+{
+    QString edited;
+    if (hasCurrent()) {
+        try {
+            edited = value(imagefileField).toString();
+        } catch (const DbError &e) {
+            qCWarning(lcIndexing) << "entry window: reading the shown record's image file failed:" << e.text();
+        }
+    }
+    try {
+        return OtherRecordOfFile(m_db, m_table, imagefileField, path, edited);
+    } catch (const DbError &e) {
+        qCWarning(lcIndexing) << "entry window: looking up the records of" << path << "failed:" << e.text();
+        return std::nullopt;
+    }
 }

@@ -3,6 +3,7 @@
 #include "data/tabledef.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
@@ -14,7 +15,8 @@ class Recordset;
 // The record source behind the entry window: a table name or a SELECT, the record set it
 // yields, and the blank new record that the window starts between saves. The entries hold the
 // typing; this class reads the current record for them and stores what they hand back.
-// Every operation that touches the database may throw DbError; a failed store changes nothing.
+// The value operations may throw DbError; a failed store changes nothing. The entry operations
+// below them are what the window runs: they throw only where the user must be told (storing).
 class EntryRecordSource {
 public:
     // Binds to the first `boundFields` fields of the table, by name.
@@ -50,6 +52,29 @@ public:
 
     // Deletes the current record and steps to the next one.
     void deleteCurrent();
+
+    // --- In the entries' terms ---
+
+    // The text the entry of a bound field shows for the current record; empty for a new
+    // record. A value that cannot be read shows as empty (logged), so the others still show.
+    QString entryText(int field) const;
+    // Stores the entries' texts (one per bound field) as the fields take them; binary fields,
+    // which cannot be typed, are left as they are. Throws DbError as save does.
+    void saveEntryTexts(const QStringList &texts);
+    // A move the window makes: one the engine refuses is logged and the set stays where the
+    // engine left it, so the record shown is still the one the set is on.
+    void moveLogged(void (EntryRecordSource::*move)());
+    // Moves to the last record (a failure is logged) and starts a blank one after it.
+    void startNew();
+    // Deletes the current record (a failure is logged) and starts a blank one.
+    void deleteAndStartNew();
+    // The records whose image file field holds imagePath become the set: the last of them is
+    // shown, or a blank new record when there is none or they cannot be read (logged).
+    void showImageRecords(int imagefileField, const QString &imagePath);
+    // The name of a record other than the current one whose image file field holds path;
+    // nullopt when there is none or the table cannot be read (logged: not knowing is no reason
+    // to stop a commit the user asked for).
+    std::optional<QString> otherRecordOf(int imagefileField, const QString &path) const;
 
     Recordset *recordset() const { return m_rs.get(); }
     const TableDef &table() const { return m_table; }

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 // The record source behind the entry window: storing new and changed records, what a failed
 // store leaves behind, moving within the set, and tables and fields whose names need quoting.
@@ -16,6 +17,8 @@ private slots:
     void movesStayInsideTheSet();
     void awkwardNamesStoreReadAndLookUp_data();
     void awkwardNamesStoreReadAndLookUp();
+    void entryTextsLeaveBinaryFieldsAlone();
+    void imageRecordsAndTheirOwner();
 };
 
 namespace {
@@ -192,6 +195,73 @@ void TestEntryRecordSource::awkwardNamesStoreReadAndLookUp()
     QCOMPARE(check->Value(0).toString(), QStringLiteral("Changed"));
     // The table name alone, bracketed, opens the table.
     QVERIFY(!db->openRecordset(BracketName(table))->isEOF());
+}
+
+void TestEntryRecordSource::entryTextsLeaveBinaryFieldsAlone()
+{
+    // Binary contents cannot be typed: whatever text the window hands back for them, storing the
+    // record must not touch them.
+    QTemporaryDir dir;
+    auto db = Database::CreateDatabase(dir.filePath(QStringLiteral("pics.db")), QStringLiteral("Pics"),
+        {{QStringLiteral("Sender"), FieldType::Text, 20}, {QStringLiteral("Picture"), FieldType::Binary, 0},
+            {QStringLiteral("Imagefile"), FieldType::Text, 100}});
+    const QByteArray blob = QByteArray::fromHex("0001ff") + QByteArray("binary");
+    db->Execute(QStringLiteral("INSERT INTO [Pics] ([Sender], [Picture], [Imagefile]) VALUES (?, ?, ?)"),
+        {QStringLiteral("Smith"), blob, QStringLiteral("/a.tif")});
+    const TableDef table = db->tableDef(QStringLiteral("Pics"));
+    EntryRecordSource source(*db, table, table.fieldCount());
+    source.refresh();
+    QCOMPARE(source.entryText(0), QStringLiteral("Smith"));
+    source.saveEntryTexts({QStringLiteral("Jones"), QString(), QStringLiteral("/b.tif")});
+    source.refresh();
+    QCOMPARE(source.entryText(0), QStringLiteral("Jones"));
+    QCOMPARE(source.entryText(2), QStringLiteral("/b.tif"));
+    QCOMPARE(source.value(1).toByteArray(), blob);
+
+    // A new record stored from texts leaves its binary field empty.
+    source.addNew();
+    QCOMPARE(source.entryText(0), QString());
+    source.saveEntryTexts({QStringLiteral("Brown"), QStringLiteral("typed"), QStringLiteral("/c.tif")});
+    QCOMPARE(source.entryText(0), QStringLiteral("Brown"));
+    QVERIFY(source.value(1).isNull());
+}
+
+void TestEntryRecordSource::imageRecordsAndTheirOwner()
+{
+    Letters l;
+    const int imagefile = 4;
+    const QString scan = QStringLiteral("/scans/O'Neil 1.tif");
+    for (const auto &[no, sender, path] : {std::tuple{1, "Smith", scan}, std::tuple{2, "Jones", scan},
+             std::tuple{3, "Brown", QStringLiteral("/scans/other.tif")}})
+        l.db->Execute(QStringLiteral("INSERT INTO [Letters] ([LetterNo], [Sender], [Imagefile]) VALUES (?, ?, ?)"),
+            {no, QString::fromLatin1(sender), path});
+
+    // An image with records shows the last of them; the file is that record's own.
+    l.source->showImageRecords(imagefile, scan);
+    QVERIFY(l.source->hasCurrent());
+    QCOMPARE(l.source->entryText(0), QStringLiteral("2"));
+    QCOMPARE(l.source->otherRecordOf(imagefile, scan), std::nullopt);
+    // A new record for it: the file belongs to another record, named by its sender.
+    l.source->addNew();
+    QCOMPARE(l.source->otherRecordOf(imagefile, scan), std::optional<QString>(QStringLiteral("Smith")));
+
+    // An image without records starts a new one; moves within the set cannot leave it.
+    l.source->showImageRecords(imagefile, QStringLiteral("/scans/none.tif"));
+    QVERIFY(l.source->isAdding());
+    QCOMPARE(l.source->entryText(0), QString());
+    l.source->moveLogged(&EntryRecordSource::moveNext);
+    QVERIFY(!l.source->hasCurrent());
+
+    // A new record after the last of the set; a delete starts another new one.
+    l.source->showImageRecords(imagefile, scan);
+    l.source->moveFirst();
+    l.source->startNew();
+    QVERIFY(l.source->isAdding());
+    l.source->moveLogged(&EntryRecordSource::movePrevious);
+    QCOMPARE(l.source->entryText(0), QStringLiteral("1"));
+    l.source->deleteAndStartNew();
+    QVERIFY(l.source->isAdding());
+    QCOMPARE(l.rows(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestEntryRecordSource)

@@ -1,6 +1,7 @@
 #include "data/ui/databaseform.h"
 #include "data/ui/databasechoice.h"
 
+#include "widgets/commandtable.h"
 #include "widgets/helpkey.h"
 
 #include "common/appdirectory.h"
@@ -170,19 +171,33 @@ QString Databaseform::databasePattern()
 void Databaseform::buildMenus()
 {
     m_menuBar = new QMenuBar(this);
-    auto *file = m_menuBar->addMenu(QStringLiteral("&File"));
-    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query "), this);
-    m_master.addSwitchEntry(file, MainTarget::DataEdit, QStringLiteral("Data &Edit and Indexing"), this);
-    // Imaging from here leaves an open image window alone.
-    m_master.addSwitchEntry(file, MainTarget::DefaultImage, QStringLiteral("&Imaging"), this, [this] { imaging(); });
-    file->addSeparator();
-    QAction *exit = file->addAction(QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, [this] { m_state.exitProcess(0); });
-
-    auto *help = m_menuBar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("Online &Help")), &QAction::triggered, this, [] { SendHelpKey(); });
-    connect(help->addAction(QStringLiteral("&TechInfo")), &QAction::triggered, this, [this] { m_master.showTechInfo(); });
-    connect(help->addAction(QStringLiteral("Technical &Support")), &QAction::triggered, this, [this] { m_master.showSupport(); });
+    auto switchEntry = [this](const char *caption, MainTarget target, std::function<void()> run = {}) {
+        return Command::madeBy(nullptr, caption, [this, target, run](QMenu *menu, const QString &text) {
+            return m_master.addSwitchEntry(menu, target, text, this, run);
+        });
+    };
+    auto *commands = new CommandTable(this);
+    const QList<QMenu *> menus = commands->build(
+        {
+            {nullptr, "&File",
+                {
+                    switchEntry("&Query ", MainTarget::Query),
+                    switchEntry("Data &Edit and Indexing", MainTarget::DataEdit),
+                    // Imaging from here leaves an open image window alone.
+                    switchEntry("&Imaging", MainTarget::DefaultImage, [this] { imaging(); }),
+                    Command::separator(),
+                    {nullptr, "E&xit", {}, [this] { m_state.exitProcess(0); }},
+                }},
+            {nullptr, "&Help",
+                {
+                    {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                    {nullptr, "&TechInfo", {}, [this] { m_master.showTechInfo(); }},
+                    {nullptr, "Technical &Support", {}, [this] { m_master.showSupport(); }},
+                }},
+        },
+        m_menuBar);
+    for (QMenu *m : menus)
+        m_menuBar->addMenu(m);
 }
 
 void Databaseform::placeOnScreen()

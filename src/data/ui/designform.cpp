@@ -7,6 +7,7 @@
 #include "data/log.h"
 #include "data/sqldialect.h"
 #include "data/ui/databasechoice.h"
+#include "widgets/commandtable.h"
 #include "widgets/helpkey.h"
 #include "widgets/mainframe.h"
 #include "widgets/windowswitcher.h"
@@ -186,19 +187,24 @@ Designform::~Designform() = default;
 void Designform::buildMenus()
 {
     m_menuBar = new QMenuBar(this);
-    auto *file = m_menuBar->addMenu(QStringLiteral("&File"));
-    QAction *newDb = file->addAction(QStringLiteral("&New Database..."));
-    newDb->setObjectName(QStringLiteral("mnuNewDatabase"));
-    connect(newDb, &QAction::triggered, this, &Designform::chooseNewDatabase);
-    QAction *openDb = file->addAction(QStringLiteral("&Open Database..."));
-    openDb->setObjectName(QStringLiteral("mnuOpenDatabase"));
-    connect(openDb, &QAction::triggered, this, &Designform::chooseOpenDatabase);
-    file->addSeparator();
-    QAction *closeAction = file->addAction(QStringLiteral("&Close"));
-    closeAction->setObjectName(QStringLiteral("mnuClose"));
-    connect(closeAction, &QAction::triggered, this, &QWidget::close);
-    auto *help = m_menuBar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("Online &Help")), &QAction::triggered, this, [] { SendHelpKey(); });
+    auto *commands = new CommandTable(this);
+    const QList<QMenu *> menus = commands->build(
+        {
+            {"mnuFile", "&File",
+                {
+                    {"mnuNewDatabase", "&New Database...", {}, [this] { chooseNewDatabase(); }},
+                    {"mnuOpenDatabase", "&Open Database...", {}, [this] { chooseOpenDatabase(); }},
+                    Command::separator(),
+                    {"mnuClose", "&Close", {}, [this] { close(); }},
+                }},
+            {"mnuHelp", "&Help",
+                {
+                    {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                }},
+        },
+        m_menuBar);
+    for (QMenu *m : menus)
+        m_menuBar->addMenu(m);
 }
 
 QString Designform::choosePath(FileChoice choice, const QString &start)

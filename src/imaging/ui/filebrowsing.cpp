@@ -148,7 +148,7 @@ void FileBrowsing::OpenPriorSerialFile()
     m_images.UpdatePageStatus();
     v->setZoomPercent(state.imaging.CurrentMagnification);
     v->setScalingMethod(state.preferences.ScaleMethod);
-    w->ImageMan2()->hide();
+    w->hideMagnifier();
     v->Display();
     QCoreApplication::processEvents();
     w->setWindowTitle(*candidate + state.imaging.PageStatusText);

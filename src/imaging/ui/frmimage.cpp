@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "common/settings.h"
 #include "common/twips.h"
+#include "widgets/commandtable.h"
 #include "widgets/windowswitcher.h"
 #include "imaging/browsing.h"
 #include "imaging/log.h"
@@ -35,40 +36,6 @@ QString percentText(double v)
     return QString::number(v, 'g', 10) + u'%';
 }
 
-// Entries whose commands this window carries itself; every other entry needs a command.
-const QStringList ownEntries = {
-    QStringLiteral("mnuNewWindow"),
-    QStringLiteral("mnuCloseImage"),
-    QStringLiteral("mnuPrintall"),
-    QStringLiteral("mnuExit"),
-    QStringLiteral("mnuFit"),
-    QStringLiteral("mnuStretch"),
-    QStringLiteral("mnuCustomize"),
-    QStringLiteral("mnuZoom"),
-    QStringLiteral("mnuAutoZoom"),
-    QStringLiteral("mnuInvert"),
-    QStringLiteral("mnuRotate90"),
-    QStringLiteral("mnuRotate180"),
-    QStringLiteral("mnuRotate270"),
-    QStringLiteral("mnuInfo"),
-    QStringLiteral("mnuNextPage"),
-    QStringLiteral("mnuPrevPage"),
-    QStringLiteral("mnuFirstPage"),
-    QStringLiteral("mnuLastPage"),
-    QStringLiteral("mnuSetSize"),
-    QStringLiteral("mnuCascade"),
-    QStringLiteral("mnuTile"),
-    QStringLiteral("mnuArrange"),
-    QStringLiteral("mnuClearScreen"),
-    QStringLiteral("mnuOpenFile"),
-    QStringLiteral("mnuOpenNext"),
-    QStringLiteral("mnuSetupPreferences"),
-    QStringLiteral("mnuOnlineHelp"),
-    QStringLiteral("mnuCopy"),
-    QStringLiteral("mnuPaste"),
-    QStringLiteral("mnuBlankout"),
-};
-
 } // namespace
 
 FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
@@ -99,10 +66,7 @@ FrmImage::FrmImage(AppState &state, ImageWindows &windows, QWidget *parent)
     connect(m_pagelist, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choosePageListEntry(m_pagelist->row(item)); });
 
     connect(m_view, &ImageView::ViewKeyDown, this, &FrmImage::onViewKey);
-    connect(m_view, &ImageView::pageShown, this, [this] {
-        if (m_windows.ActiveImageWindow() == this)
-            emit m_windows.activeImageChanged();
-    });
+    connect(m_view, &ImageView::pageShown, this, &FrmImage::pageShown);
 
     buildMenus();
     // The page keys (Ctrl+N, F3, ...) follow the page shown, not only the View menu's last opening.
@@ -123,151 +87,144 @@ void FrmImage::setTag(const QString &tag)
     setProperty("tag", tag);
 }
 
+QAction *FrmImage::action(const QString &name) const
+{
+    return m_commands->action(name);
+}
+
 QWidget *FrmImage::frame() const
 {
     return parentWidget() ? parentWidget() : const_cast<FrmImage *>(this);
 }
 
-QAction *FrmImage::addEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut)
-{
-    QAction *a = menu->addAction(caption);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty())
-        a->setShortcut(shortcut);
-    m_actions.insert(name, a);
-    if (!ownEntries.contains(name)) {
-        a->setEnabled(m_windows.hasCommand(name));
-        connect(a, &QAction::triggered, this, [this, name] { m_windows.runCommand(name, *this); });
-    }
-    return a;
-}
-
 void FrmImage::buildMenus()
 {
-    auto *file = new QMenu(QStringLiteral("&File"), this);
-    file->setObjectName(QStringLiteral("mnuFile"));
-    QAction *open = addEntry(file, QStringLiteral("mnuOpenFile"), QStringLiteral("&Open Image File"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    connect(open, &QAction::triggered, this, [this] { m_windows.OpenImageFile(); });
-    QAction *newWindow = addEntry(file, QStringLiteral("mnuNewWindow"), QStringLiteral("&New Image Window"), QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    connect(newWindow, &QAction::triggered, this, [this] { m_windows.NewImageWindow(); });
-    file->addSeparator();
-    QAction *next = addEntry(file, QStringLiteral("mnuOpenNext"), QStringLiteral("Open - Next Image File "), QKeySequence(Qt::Key_F5));
-    connect(next, &QAction::triggered, this, [this] {
-        if (m_windows.openNextImageFile)
-            m_windows.openNextImageFile();
-    });
-    addEntry(file, QStringLiteral("mnuOpenPrior"), QStringLiteral("Open - Prior Image File"), QKeySequence(Qt::Key_F4));
-    addEntry(file, QStringLiteral("mnuQueryNext"), QStringLiteral("Open - Next Image (Query) "), QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    addEntry(file, QStringLiteral("mnuQueryPrior"), QStringLiteral("Open - Prior Image (Query)"), QKeySequence(Qt::SHIFT | Qt::Key_F4));
-    file->addSeparator();
-    QAction *close = addEntry(file, QStringLiteral("mnuCloseImage"), QStringLiteral("&Close Image"), QKeySequence(Qt::Key_Delete));
-    connect(close, &QAction::triggered, this, &FrmImage::closeImage);
-    addEntry(file, QStringLiteral("mnuSaveAs"), QStringLiteral("&Save Image As"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    file->addSeparator();
-    addEntry(file, QStringLiteral("mnuPrint"), QStringLiteral("&Print Image"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    QAction *printall = addEntry(file, QStringLiteral("mnuPrintall"), QStringLiteral("Printall.exe"));
-    connect(printall, &QAction::triggered, this, &FrmImage::printAll);
-    file->addSeparator();
-    addEntry(file, QStringLiteral("mnuRenumber"), QStringLiteral("Renumber/Delete Pages"));
-    addEntry(file, QStringLiteral("mnuDiskDrive"), QStringLiteral("&Disk Drive Substitution"));
-    file->addSeparator();
-    auto switchEntry = [this, file](const char *name, const char *caption, MainTarget target) {
-        QAction *a = m_windows.master().addSwitchEntry(file, target, QString::fromLatin1(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
-        m_actions.insert(a->objectName(), a);
+    m_commands = new CommandTable(this);
+    // Entries whose commands other parts of the program provide (ImageWindows::setCommand);
+    // whether they are there is settled when the window is made.
+    auto provided = [this](const char *name, const char *caption, const QKeySequence &key = {}) {
+        const QString n = QString::fromLatin1(name);
+        Command c(name, caption, key, [this, n] { m_windows.runCommand(n, *this); });
+        if (!m_windows.hasCommand(n))
+            c.disabled();
+        return c;
     };
-    switchEntry("mnuDatabaseSelection", "D&atabase Selection", MainTarget::DatabaseSelection);
-    switchEntry("mnuQuery", "&Query", MainTarget::Query);
-    switchEntry("mnuDataEdit", "Data &Edit and Indexing ", MainTarget::DataEdit);
-    file->addSeparator();
-    QAction *exit = addEntry(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, [this] { ExitWithSettingsSave(m_state); });
-    connect(file, &QMenu::aboutToShow, this, &FrmImage::fileMenuOpening);
-
-    // The Open window and file browsing are provided from outside and may come later.
-    auto updateOpenEntries = [this] {
-        m_actions[QStringLiteral("mnuOpenFile")]->setEnabled(bool(m_windows.runOpenWindow));
-        m_actions[QStringLiteral("mnuOpenNext")]->setEnabled(bool(m_windows.openNextImageFile));
+    auto switchEntry = [this](const char *name, const char *caption, MainTarget target) {
+        return Command::madeBy(name, caption, [this, target](QMenu *menu, const QString &text) {
+            return m_windows.master().addSwitchEntry(menu, target, text, this);
+        });
     };
-    updateOpenEntries();
-    connect(file, &QMenu::aboutToShow, this, updateOpenEntries);
-
-    auto *editMenu = new QMenu(QStringLiteral("&Edit"), this);
-    editMenu->setObjectName(QStringLiteral("mnuEdit"));
-    addEntry(editMenu, QStringLiteral("mnuCopy"), QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    addEntry(editMenu, QStringLiteral("mnuPaste"), QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
-    addEntry(editMenu, QStringLiteral("mnuBlankout"), QStringLiteral("&Blankout"), QKeySequence(Qt::CTRL | Qt::Key_B))->setVisible(false);
-
-    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
-    m_viewMenu->setObjectName(QStringLiteral("mnuView"));
-    m_zoomSeparatorAnchor = m_viewMenu->addSeparator();
-    addEntry(m_viewMenu, QStringLiteral("mnuCustomize"), QStringLiteral("&Customize"))->setCheckable(true);
-    QAction *fit = addEntry(m_viewMenu, QStringLiteral("mnuFit"), QStringLiteral("&Fit in Window"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    fit->setCheckable(true);
-    connect(fit, &QAction::triggered, this, &FrmImage::fitInWindow);
-    m_viewMenu->addSeparator();
-    addEntry(m_viewMenu, QStringLiteral("mnuZoom"), QStringLiteral("&Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z))->setCheckable(true);
-    addEntry(m_viewMenu, QStringLiteral("mnuAutoZoom"), QStringLiteral("A&utoZoom"), QKeySequence(Qt::Key_F6));
-    addEntry(m_viewMenu, QStringLiteral("mnuInvert"), QStringLiteral("&Invert"));
-    QMenu *rotate = m_viewMenu->addMenu(QStringLiteral("&Rotate"));
-    rotate->setObjectName(QStringLiteral("mnuRotate"));
-    m_actions.insert(QStringLiteral("mnuRotate"), rotate->menuAction());
-    addEntry(rotate, QStringLiteral("mnuRotate90"), QStringLiteral("&90 Degrees"));
-    addEntry(rotate, QStringLiteral("mnuRotate180"), QStringLiteral("&180 Degrees"), QKeySequence(Qt::CTRL | Qt::Key_R));
-    addEntry(rotate, QStringLiteral("mnuRotate270"), QStringLiteral("&270 Degrees"));
-    QAction *stretch = addEntry(m_viewMenu, QStringLiteral("mnuStretch"), QStringLiteral("&Stretch to Window"));
-    stretch->setCheckable(true);
-    stretch->setVisible(false);
-    connect(stretch, &QAction::triggered, this, &FrmImage::stretchToWindow);
-    m_viewMenu->addSeparator();
-    QAction *nextPage = addEntry(m_viewMenu, QStringLiteral("mnuNextPage"), QStringLiteral("&Next Page"), QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(nextPage, &QAction::triggered, this, [this] { movePage(m_view->CurrentPage() + 1); });
-    QAction *prevPage = addEntry(m_viewMenu, QStringLiteral("mnuPrevPage"), QStringLiteral("Pre&vious Page"));
-    connect(prevPage, &QAction::triggered, this, [this] { movePage(m_view->CurrentPage() - 1); });
-    QAction *firstPage = addEntry(m_viewMenu, QStringLiteral("mnuFirstPage"), QStringLiteral("&First Page"));
-    connect(firstPage, &QAction::triggered, this, [this] { movePage(0); });
-    QAction *lastPage = addEntry(m_viewMenu, QStringLiteral("mnuLastPage"), QStringLiteral("&Last Page"));
-    connect(lastPage, &QAction::triggered, this, [this] { movePage(m_view->PageCount() - 1); });
-    addEntry(m_viewMenu, QStringLiteral("mnuSelectPage"), QStringLiteral("Select &Page"), QKeySequence(Qt::Key_F3));
-    for (const char *n : {"mnuNextPage", "mnuPrevPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
-        m_actions[QLatin1String(n)]->setEnabled(false);
-    m_viewMenu->addSeparator();
-    QAction *setSize = addEntry(m_viewMenu, QStringLiteral("mnuSetSize"), QStringLiteral("Set Window Si&ze"), QKeySequence(Qt::Key_F7));
-    connect(setSize, &QAction::triggered, this, &FrmImage::setWindowSize);
-    addEntry(m_viewMenu, QStringLiteral("mnuInfo"), QStringLiteral("Info"));
-    connect(m_viewMenu, &QMenu::aboutToShow, this, &FrmImage::viewMenuOpening);
-
-    auto *setup = new QMenu(QStringLiteral("Set&up"), this);
-    setup->setObjectName(QStringLiteral("mnuSetup"));
-    connect(addEntry(setup, QStringLiteral("mnuSetupPreferences"), QStringLiteral("Set&up, Preferences")),
-        &QAction::triggered, this, [this] { m_windows.master().showSetup(); });
-
-    m_windowMenu = new QMenu(QStringLiteral("&Window"), this);
-    m_windowMenu->setObjectName(QStringLiteral("mnuWindow"));
+    const auto raster = [this] { return m_view->ImageKind() != 1; };
+    const auto multiPage = [this] { return m_view->PageCount() >= 2; };
+    const auto notFirst = [this, multiPage] { return multiPage() && m_view->CurrentPage() != 0; };
+    const auto notLast = [this, multiPage] { return multiPage() && m_view->CurrentPage() + 1 != m_view->PageCount(); };
     QMdiArea *mdi = m_windows.master().mdiArea();
-    connect(addEntry(m_windowMenu, QStringLiteral("mnuCascade"), QStringLiteral("&Cascade")), &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
-    connect(addEntry(m_windowMenu, QStringLiteral("mnuTile"), QStringLiteral("&Tile")), &QAction::triggered, mdi, &QMdiArea::tileSubWindows);
-    connect(addEntry(m_windowMenu, QStringLiteral("mnuArrange"), QStringLiteral("&Arrange Icons")), &QAction::triggered, this, [mdi] {
-        // Minimised children line up along the bottom, as icons do.
-        int x = 0;
-        for (QMdiSubWindow *sub : mdi->subWindowList())
-            if (sub->isMinimized() && !sub->isHidden()) {
-                sub->move(x, mdi->viewport()->height() - sub->height());
-                x += sub->width();
-            }
+
+    m_menus = m_commands->build({
+        {"mnuFile", "&File",
+            {
+                // The Open window and file browsing are provided from outside and may come later.
+                Command("mnuOpenFile", "&Open Image File", Qt::CTRL | Qt::Key_O, [this] { m_windows.OpenImageFile(); })
+                    .when([this] { return bool(m_windows.runOpenWindow); }),
+                {"mnuNewWindow", "&New Image Window", Qt::CTRL | Qt::Key_Insert, [this] { m_windows.NewImageWindow(); }},
+                Command::separator(),
+                Command("mnuOpenNext", "Open - Next Image File ", Qt::Key_F5,
+                    [this] {
+                        if (m_windows.openNextImageFile)
+                            m_windows.openNextImageFile();
+                    })
+                    .when([this] { return bool(m_windows.openNextImageFile); }),
+                provided("mnuOpenPrior", "Open - Prior Image File", Qt::Key_F4),
+                provided("mnuQueryNext", "Open - Next Image (Query) ", Qt::SHIFT | Qt::Key_F5),
+                provided("mnuQueryPrior", "Open - Prior Image (Query)", Qt::SHIFT | Qt::Key_F4),
+                Command::separator(),
+                {"mnuCloseImage", "&Close Image", Qt::Key_Delete, [this] { closeImage(); }},
+                provided("mnuSaveAs", "&Save Image As", Qt::CTRL | Qt::Key_S),
+                Command::separator(),
+                provided("mnuPrint", "&Print Image", Qt::CTRL | Qt::Key_P),
+                {"mnuPrintall", "Printall.exe", {}, [this] { printAll(); }},
+                Command::separator(),
+                provided("mnuRenumber", "Renumber/Delete Pages"),
+                provided("mnuDiskDrive", "&Disk Drive Substitution"),
+                Command::separator(),
+                switchEntry("mnuDatabaseSelection", "D&atabase Selection", MainTarget::DatabaseSelection),
+                switchEntry("mnuQuery", "&Query", MainTarget::Query),
+                switchEntry("mnuDataEdit", "Data &Edit and Indexing ", MainTarget::DataEdit),
+                Command::separator(),
+                {"mnuExit", "E&xit", {}, [this] { ExitWithSettingsSave(m_state); }},
+            },
+            [this] { fileMenuOpening(); }},
+        {"mnuEdit", "&Edit",
+            {
+                // A drawing has no pixels to cut a rectangle from.
+                Command("mnuCopy", "&Copy", Qt::CTRL | Qt::Key_C, [this] { armCopy(); }).when(raster),
+                {"mnuPaste", "&Paste", Qt::CTRL | Qt::Key_V, [this] { pasteClipboard(); }},
+                Command("mnuBlankout", "&Blankout", Qt::CTRL | Qt::Key_B, [this] { armBlankout(); }).hidden(),
+            }},
+        {"mnuView", "&View",
+            {
+                // The magnification entries go before this separator (rebuildMagnificationEntries).
+                Command::separator(),
+                Command("mnuCustomize", "&Customize", {}, [this] { customizeMagnification(); }).checkable(),
+                Command("mnuFit", "&Fit in Window", Qt::CTRL | Qt::Key_F, [this] { fitInWindow(); }).checkable(),
+                Command::separator(),
+                Command("mnuZoom", "&Zoom", Qt::CTRL | Qt::Key_Z, [this] { toggleMagnifier(); }).checkable().when(raster),
+                {"mnuAutoZoom", "A&utoZoom", Qt::Key_F6, [this] { autoZoom(); }},
+                Command("mnuInvert", "&Invert", {}, [this] { invertImage(); }).when(raster),
+                Command::submenu("mnuRotate", "&Rotate",
+                    {
+                        {"mnuRotate90", "&90 Degrees", {}, [this] { rotateImage(90); }},
+                        {"mnuRotate180", "&180 Degrees", Qt::CTRL | Qt::Key_R, [this] { rotateImage(180); }},
+                        {"mnuRotate270", "&270 Degrees", {}, [this] { rotateImage(270); }},
+                    })
+                    .when(raster),
+                Command("mnuStretch", "&Stretch to Window", {}, [this] { stretchToWindow(); }).checkable().hidden(),
+                Command::separator(),
+                Command("mnuNextPage", "&Next Page", Qt::CTRL | Qt::Key_N, [this] { movePage(m_view->CurrentPage() + 1); })
+                    .when(notLast),
+                Command("mnuPrevPage", "Pre&vious Page", {}, [this] { movePage(m_view->CurrentPage() - 1); }).when(notFirst),
+                Command("mnuFirstPage", "&First Page", {}, [this] { movePage(0); }).when(notFirst),
+                Command("mnuLastPage", "&Last Page", {}, [this] { movePage(m_view->PageCount() - 1); }).when(notLast),
+                provided("mnuSelectPage", "Select &Page", Qt::Key_F3).when([this, multiPage] {
+                    return multiPage() && m_windows.hasCommand(QStringLiteral("mnuSelectPage"));
+                }),
+                Command::separator(),
+                {"mnuSetSize", "Set Window Si&ze", Qt::Key_F7, [this] { setWindowSize(); }},
+                {"mnuInfo", "Info", {}, [this] { showInfo(); }},
+            },
+            [this] { viewMenuChecks(); }},
+        {"mnuSetup", "Set&up",
+            {
+                {"mnuSetupPreferences", "Set&up, Preferences", {}, [this] { m_windows.master().showSetup(); }},
+            }},
+        {"mnuWindow", "&Window",
+            {
+                {"mnuCascade", "&Cascade", {}, [mdi] { mdi->cascadeSubWindows(); }},
+                {"mnuTile", "&Tile", {}, [mdi] { mdi->tileSubWindows(); }},
+                {"mnuArrange", "&Arrange Icons", {},
+                    [mdi] {
+                        // Minimised children line up along the bottom, as icons do.
+                        int x = 0;
+                        for (QMdiSubWindow *sub : mdi->subWindowList())
+                            if (sub->isMinimized() && !sub->isHidden()) {
+                                sub->move(x, mdi->viewport()->height() - sub->height());
+                                x += sub->width();
+                            }
+                    }},
+                {"mnuClearScreen", "&Clear Screen", {}, [this] { m_windows.ClearScreen(); }},
+                // The list of open children follows the fixed entries.
+                Command::separator(),
+            },
+            [this, mdi] { FillWindowList(m_windowMenu, mdi); }},
+        {"mnuHelp", "&Help",
+            {
+                // The image window asks for the help's contents directly rather than by the help key.
+                {"mnuOnlineHelp", "Online &Help ", {}, [this] { m_windows.master().showHelp(QString()); }},
+            }},
     });
-    connect(addEntry(m_windowMenu, QStringLiteral("mnuClearScreen"), QStringLiteral("&Clear Screen")), &QAction::triggered, this, [this] { m_windows.ClearScreen(); });
-    m_windowMenu->addSeparator();
-    // The list of open children follows the fixed entries.
-    connect(m_windowMenu, &QMenu::aboutToShow, this, [this, mdi] { FillWindowList(m_windowMenu, mdi); });
-
-    auto *help = new QMenu(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    // The image window asks for the help's contents directly rather than by the help key.
-    connect(addEntry(help, QStringLiteral("mnuOnlineHelp"), QStringLiteral("Online &Help ")), &QAction::triggered,
-        this, [this] { m_windows.master().showHelp(QString()); });
-
-    m_menus = {file, editMenu, m_viewMenu, setup, m_windowMenu, help};
+    m_viewMenu = m_menus[2];
+    m_windowMenu = m_menus[4];
+    m_zoomSeparatorAnchor = m_viewMenu->actions().constFirst();
 }
 
 void FrmImage::rebuildMagnificationEntries()
@@ -297,8 +254,8 @@ void FrmImage::chooseMagnification(int index)
 {
     for (int i = 0; i < m_zoomEntries.size(); ++i)
         m_zoomEntries[i]->setChecked(i == index);
-    m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
-    m_actions[QStringLiteral("mnuFit")]->setChecked(false);
+    action(QStringLiteral("mnuCustomize"))->setChecked(false);
+    action(QStringLiteral("mnuFit"))->setChecked(false);
     m_view->setFitMode(ViewGeometry::Zoom);
     if (const std::optional<double> &v = m_state.preferences.MagnificationList[size_t(index)])
         m_state.imaging.CurrentMagnification = int(std::lround(*v));
@@ -312,9 +269,9 @@ void FrmImage::fitInWindow()
 {
     for (QAction *a : std::as_const(m_zoomEntries))
         a->setChecked(false);
-    m_actions[QStringLiteral("mnuFit")]->setChecked(true);
-    m_actions[QStringLiteral("mnuStretch")]->setChecked(false);
-    m_actions[QStringLiteral("mnuCustomize")]->setChecked(false);
+    action(QStringLiteral("mnuFit"))->setChecked(true);
+    action(QStringLiteral("mnuStretch"))->setChecked(false);
+    action(QStringLiteral("mnuCustomize"))->setChecked(false);
     m_view->setFitMode(ViewGeometry::FitInWindow);
     m_view->Display();
     m_state.imaging.FitToWindow = true;
@@ -328,8 +285,8 @@ void FrmImage::stretchToWindow()
 
 void FrmImage::fileMenuOpening()
 {
-    QAction *saveAs = m_actions.value(QStringLiteral("mnuSaveAs"));
-    QAction *renumber = m_actions.value(QStringLiteral("mnuRenumber"));
+    QAction *saveAs = action(QStringLiteral("mnuSaveAs"));
+    QAction *renumber = action(QStringLiteral("mnuRenumber"));
     const bool haveSave = m_windows.hasCommand(QStringLiteral("mnuSaveAs"));
     const bool haveRenumber = m_windows.hasCommand(QStringLiteral("mnuRenumber"));
     if (m_state.preferences.hasOption(QStringLiteral("nosave"))) {
@@ -342,31 +299,23 @@ void FrmImage::fileMenuOpening()
     }
 }
 
+void FrmImage::viewMenuChecks()
+{
+    action(QStringLiteral("mnuFit"))->setChecked(m_view->FitMode() == ViewGeometry::FitInWindow);
+    action(QStringLiteral("mnuStretch"))->setChecked(m_view->FitMode() == ViewGeometry::Stretch);
+    action(QStringLiteral("mnuZoom"))->setChecked(m_overlay->isVisible());
+}
+
 void FrmImage::viewMenuOpening()
 {
-    QAction *fit = m_actions[QStringLiteral("mnuFit")];
-    QAction *stretch = m_actions[QStringLiteral("mnuStretch")];
-    fit->setChecked(m_view->FitMode() == ViewGeometry::FitInWindow);
-    stretch->setChecked(m_view->FitMode() == ViewGeometry::Stretch);
-    const bool raster = m_view->ImageKind() != 1;
-    for (const char *n : {"mnuZoom", "mnuRotate", "mnuInvert"}) {
-        QAction *a = m_actions[QLatin1String(n)];
-        a->setEnabled(raster);
-    }
-    updatePageEntries();
-    m_actions[QStringLiteral("mnuZoom")]->setChecked(m_overlay->isVisible());
+    viewMenuChecks();
+    m_commands->refresh(m_viewMenu);
 }
 
 void FrmImage::updatePageEntries()
 {
-    const int count = m_view->PageCount();
-    const int page = m_view->CurrentPage();
-    const bool multi = count >= 2;
-    m_actions[QStringLiteral("mnuFirstPage")]->setEnabled(multi && page != 0);
-    m_actions[QStringLiteral("mnuPrevPage")]->setEnabled(multi && page != 0);
-    m_actions[QStringLiteral("mnuLastPage")]->setEnabled(multi && page + 1 != count);
-    m_actions[QStringLiteral("mnuNextPage")]->setEnabled(multi && page + 1 != count);
-    m_actions[QStringLiteral("mnuSelectPage")]->setEnabled(multi && m_windows.hasCommand(QStringLiteral("mnuSelectPage")));
+    m_commands->refresh({QStringLiteral("mnuFirstPage"), QStringLiteral("mnuPrevPage"), QStringLiteral("mnuLastPage"),
+        QStringLiteral("mnuNextPage"), QStringLiteral("mnuSelectPage")});
 }
 
 void FrmImage::showPageAfterMove()
@@ -488,6 +437,19 @@ void FrmImage::choosePageListEntry(int entry)
         movePage(*page);
     m_pagelist->hide();
     m_view->setFocus();
+}
+
+void FrmImage::showNew()
+{
+    m_view->setImagePath(QString());
+    m_view->setTag(QString());
+    m_overlay->hide();
+    setWindowTitle(QStringLiteral("New"));
+}
+
+void FrmImage::hideMagnifier()
+{
+    m_overlay->hide();
 }
 
 void FrmImage::closeImage()

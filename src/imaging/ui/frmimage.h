@@ -4,12 +4,12 @@
 
 #include "imaging/overlaydrag.h"
 
-#include <QHash>
 #include <QWidget>
 #include <functional>
 
 struct AppState;
 class ImageView;
+class CommandTable;
 class ImageWindows;
 class QAction;
 class QDrag;
@@ -32,12 +32,16 @@ public:
     ImageView *ImageMan2() const { return m_overlay; }
     QListWidget *Pagelist() const { return m_pagelist; }
 
+    // A window shown again is a fresh window: no image, no magnifier, caption "New".
+    void showNew();
+    void hideMagnifier();
+
     QString tag() const;
     void setTag(const QString &tag);
     int slot() const { return tag().toInt(); }
 
     // The window's own menu entries by objectName (mnuNewWindow, mnuSaveAs, mnuRenumber, ...).
-    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QAction *action(const QString &name) const;
     QList<QAction *> magnificationEntries() const { return m_zoomEntries; }
 
     // The View menu's magnification entries from MagnificationList, checked as the window opens.
@@ -45,7 +49,7 @@ public:
 
     // File menu rules, run whenever the File menu opens.
     void fileMenuOpening();
-    // View menu check marks and page entries, run whenever the View menu opens.
+    // View menu check marks and enabling, run whenever the View menu opens.
     void viewMenuOpening();
     // Enables the View menu's page entries for the page shown, so that their keys work too.
     void updatePageEntries();
@@ -68,6 +72,10 @@ public:
     // View operations of the View menu and the mouse (frmimageview.cpp).
     void customizeMagnification();
     void toggleMagnifier();
+    // The toolbar's Zoom In: arms the rubber band that magnifies, or takes back whatever the
+    // view is armed for. It looks at the pointer rather than at the menu's check mark, which it
+    // leaves alone, so it also disarms a copy selection.
+    void toggleZoomSelection();
     // A rubber band drawn on the view: magnify it, copy it, or give the selection back.
     void selectionFinished(int left, int top, int right, int bottom);
     void autoZoom();
@@ -103,6 +111,8 @@ public:
 
 signals:
     void activatedAsImageWindow(FrmImage *window);
+    // The view shows another page (or another file's first page).
+    void pageShown();
 
 protected:
     bool event(QEvent *e) override;
@@ -114,8 +124,7 @@ protected:
 
 private:
     void buildMenus();
-    QAction *addEntry(QMenu *menu, const QString &name, const QString &caption,
-        const QKeySequence &shortcut = QKeySequence());
+    void viewMenuChecks();
     void chooseMagnification(int index);
     void fitInWindow();
     void stretchToWindow();
@@ -138,7 +147,7 @@ private:
     QList<QMenu *> m_menus;
     QMenu *m_viewMenu = nullptr;
     QMenu *m_windowMenu = nullptr;
-    QHash<QString, QAction *> m_actions;
+    CommandTable *m_commands = nullptr;
     QList<QAction *> m_zoomEntries;
     QAction *m_zoomSeparatorAnchor = nullptr;
     double m_overlayZoomBeforePress = 0;

@@ -7,6 +7,7 @@
 #include "imaging/log.h"
 #include "imaging/overlaydrag.h"
 #include "imaging/ui/imageview.h"
+#include "widgets/commandtable.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -38,11 +39,6 @@ public:
 
 void FrmImage::connectEditOperations()
 {
-    connect(m_actions[QStringLiteral("mnuCopy")], &QAction::triggered, this, &FrmImage::armCopy);
-    connect(m_actions[QStringLiteral("mnuPaste")], &QAction::triggered, this, &FrmImage::pasteClipboard);
-    connect(m_actions[QStringLiteral("mnuBlankout")], &QAction::triggered, this, &FrmImage::armBlankout);
-    if (QMenu *edit = findChild<QMenu *>(QStringLiteral("mnuEdit")))
-        connect(edit, &QMenu::aboutToShow, this, &FrmImage::updateEditEntries);
     connect(m_view, &ImageView::pageShown, this, &FrmImage::updateEditEntries);
     connect(m_view, &ImageView::imagePathLoaded, this, &FrmImage::updateEditEntries);
 
@@ -53,15 +49,14 @@ void FrmImage::connectEditOperations()
 
 void FrmImage::updateEditEntries()
 {
-    // A drawing has no pixels to cut a rectangle from.
-    m_actions[QStringLiteral("mnuCopy")]->setEnabled(m_view->ImageKind() != 1);
+    m_commands->refresh({QStringLiteral("mnuCopy")});
 }
 
 void FrmImage::armCopy()
 {
     // Ctrl+C can arrive before the menu was opened on the page shown now.
     updateEditEntries();
-    if (!m_actions[QStringLiteral("mnuCopy")]->isEnabled())
+    if (!action(QStringLiteral("mnuCopy"))->isEnabled())
         return;
     m_state.imaging.PendingImageAction = ImageAction::Copy;
     m_view->setSelectionEnabled(true);

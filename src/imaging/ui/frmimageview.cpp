@@ -20,15 +20,6 @@
 
 void FrmImage::connectViewOperations()
 {
-    connect(m_actions[QStringLiteral("mnuCustomize")], &QAction::triggered, this, &FrmImage::customizeMagnification);
-    connect(m_actions[QStringLiteral("mnuZoom")], &QAction::triggered, this, &FrmImage::toggleMagnifier);
-    connect(m_actions[QStringLiteral("mnuAutoZoom")], &QAction::triggered, this, &FrmImage::autoZoom);
-    connect(m_actions[QStringLiteral("mnuInvert")], &QAction::triggered, this, &FrmImage::invertImage);
-    connect(m_actions[QStringLiteral("mnuRotate90")], &QAction::triggered, this, [this] { rotateImage(90); });
-    connect(m_actions[QStringLiteral("mnuRotate180")], &QAction::triggered, this, [this] { rotateImage(180); });
-    connect(m_actions[QStringLiteral("mnuRotate270")], &QAction::triggered, this, [this] { rotateImage(270); });
-    connect(m_actions[QStringLiteral("mnuInfo")], &QAction::triggered, this, &FrmImage::showInfo);
-
     connect(m_view, &ImageView::ViewClick, m_overlay, &QWidget::hide);
     connect(m_view, &ImageView::ViewDoubleClick, this, [this] {
         if (m_view->ImagePath().isEmpty())
@@ -72,8 +63,8 @@ void FrmImage::customizeMagnification()
         return;
     for (QAction *a : std::as_const(m_zoomEntries))
         a->setChecked(false);
-    m_actions[QStringLiteral("mnuFit")]->setChecked(false);
-    QAction *customize = m_actions[QStringLiteral("mnuCustomize")];
+    action(QStringLiteral("mnuFit"))->setChecked(false);
+    QAction *customize = action(QStringLiteral("mnuCustomize"));
     customize->setChecked(true);
     m_view->setFitMode(ViewGeometry::Zoom);
     if (typed.value)
@@ -90,7 +81,7 @@ void FrmImage::customizeMagnification()
 
 void FrmImage::toggleMagnifier()
 {
-    QAction *zoom = m_actions[QStringLiteral("mnuZoom")];
+    QAction *zoom = action(QStringLiteral("mnuZoom"));
     if (m_overlay->isVisible() || m_view->SelectionEnabled()) {
         m_state.imaging.PendingImageAction = ImageAction::None;
         m_view->setSelectionEnabled(false);
@@ -103,6 +94,30 @@ void FrmImage::toggleMagnifier()
     m_view->setSelectionEnabled(true);
     m_view->setViewPointer(2);
     zoom->setChecked(true);
+}
+
+void FrmImage::toggleZoomSelection()
+{
+    auto disarm = [this] {
+        m_state.imaging.PendingImageAction = ImageAction::None;
+        m_view->setSelectionEnabled(false);
+        m_view->setViewPointer(0);
+    };
+    if (m_overlay->isVisible()) {
+        disarm();
+        m_overlay->hide();
+        return;
+    }
+    if (m_view->ViewPointer() == 2) {
+        disarm();
+        return;
+    }
+    // A drawing has no pixels to magnify.
+    if (m_view->ImageKind() == 1)
+        return;
+    m_state.imaging.PendingImageAction = ImageAction::Zoom;
+    m_view->setSelectionEnabled(true);
+    m_view->setViewPointer(2);
 }
 
 void FrmImage::selectionFinished(int left, int top, int right, int bottom)

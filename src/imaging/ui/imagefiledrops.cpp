@@ -1,25 +1,17 @@
 #include "imaging/ui/imagefiledrops.h"
 
-#include "imaging/ui/frmimage.h"
-#include "imaging/ui/imagewindows.h"
-#include "widgets/mainframe.h"
-
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
-ImageFileDrops::ImageFileDrops(ImageWindows &windows)
-    : QObject(&windows)
-    , m_windows(windows)
+ImageFileDrops::ImageFileDrops(QObject *parent)
+    : QObject(parent)
 {
     setObjectName(QStringLiteral("ImageFileDrops"));
-    m_master = windows.master().mdiArea()->window();
-    watch(m_master);
-    connect(&windows, &ImageWindows::imageWindowOpened, this, [this](FrmImage *w) { watch(w); });
 }
 
 void ImageFileDrops::watch(QWidget *widget)
@@ -66,10 +58,7 @@ bool ImageFileDrops::eventFilter(QObject *watched, QEvent *event)
             return false;
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        if (auto *window = qobject_cast<FrmImage *>(watched))
-            m_windows.openFilesIn(window, files);
-        else if (watched == m_master)
-            m_windows.openFiles(files);
+        emit dropped(qobject_cast<QWidget *>(watched), files);
         return true;
     }
     default:

@@ -45,7 +45,18 @@ ImageWindows::ImageWindows(AppState &state, MainFrame &master, QObject *parent)
             if (auto *w = qobject_cast<FrmImage *>(sub->widget()))
                 activate(w);
     });
-    new ImageFileDrops(*this);
+    // Files dropped onto the master window open as the command line opens them; onto an image
+    // window, the first one goes into that window.
+    auto *drops = new ImageFileDrops(this);
+    QWidget *masterWindow = master.frameWidget();
+    drops->watch(masterWindow);
+    connect(this, &ImageWindows::imageWindowOpened, drops, [drops](FrmImage *w) { drops->watch(w); });
+    connect(drops, &ImageFileDrops::dropped, this, [this, masterWindow](QWidget *onto, const QStringList &files) {
+        if (auto *window = qobject_cast<FrmImage *>(onto))
+            openFilesIn(window, files);
+        else if (onto == masterWindow)
+            openFiles(files);
+    });
 }
 
 ImageWindows::~ImageWindows() = default;
@@ -84,6 +95,10 @@ int ImageWindows::AllocateImageSlot()
 FrmImage *ImageWindows::createWindow()
 {
     auto *w = new FrmImage(m_state, *this);
+    connect(w, &FrmImage::pageShown, this, [this, w] {
+        if (ActiveImageWindow() == w)
+            emit activeImageChanged();
+    });
     QMdiSubWindow *sub = m_master.mdiArea()->addSubWindow(w);
     // Closed windows stay in their slot and are shown again by the next allocation.
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -116,11 +131,7 @@ void ImageWindows::openWindow(FrmImage *w)
     }
     if (m_state.imaging.CurrentMagnification == 0)
         m_state.imaging.CurrentMagnification = 48;
-    // A window shown again is a fresh window: no image, no overlay, caption "New".
-    w->ImageMan1()->setImagePath(QString());
-    w->ImageMan1()->setTag(QString());
-    w->ImageMan2()->hide();
-    w->setWindowTitle(QStringLiteral("New"));
+    w->showNew();
 
     const QSizeF screen = screenTwips();
     const ImageWindowPlacement p =
@@ -240,7 +251,7 @@ void ImageWindows::finishLoad(FrmImage *w, const QString &attempted, bool loaded
 {
     ImageView *v = w->ImageMan1();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    w->ImageMan2()->hide();
+    w->hideMagnifier();
     UpdatePageStatus();
     // A file that failed to load keeps its name in the caption, beside the reason in the view.
     w->setWindowTitle((loaded ? v->ImagePath() : attempted) + m_state.imaging.PageStatusText);
@@ -298,7 +309,7 @@ void ImageWindows::LocateImageFile(const QString &name)
         return;
     UpdatePageStatus();
     v->setZoomPercent(m_state.imaging.CurrentMagnification);
-    w->ImageMan2()->hide();
+    w->hideMagnifier();
     v->setScalingMethod(m_state.preferences.ScaleMethod);
     v->Display();
     QCoreApplication::processEvents();
@@ -462,7 +473,7 @@ void ImageWindows::fileRewritten(const QString &path, const QVector<int> &order)
         const int fitMode = v->FitMode();
         const double zoom = v->ZoomPercent();
         const int method = v->ScalingMethod();
-        w->ImageMan2()->hide();
+        w->hideMagnifier();
         const bool loaded = v->setImagePath(path);
         // A rotation mark names a page of the old order.
         v->setTag(QString());

@@ -1,11 +1,10 @@
 #include "indexing/ui/editform.h"
 
 #include "widgets/helpkey.h"
-#include "widgets/menuentries.h"
+#include "widgets/commandtable.h"
 
 #include "common/appstate.h"
 #include "common/prompter.h"
-#include "common/settings.h"
 #include "common/twips.h"
 #include "widgets/toolbaricons.h"
 #include "widgets/windowswitcher.h"
@@ -14,13 +13,13 @@
 #include "data/dberror.h"
 #include "indexing/autotext.h"
 #include "indexing/commitchecks.h"
-#include "indexing/dubfilename.h"
 #include "indexing/entryaids.h"
 #include "indexing/entryrecordsource.h"
 #include "indexing/entryvalues.h"
 #include "indexing/log.h"
 #include "widgets/picturebutton.h"
 #include "indexing/serialfilename.h"
+#include "indexing/ui/commitcontrols.h"
 #include "indexing/ui/editbuttonpictures.h"
 #include "indexing/ui/savedirform.h"
 #include "widgets/screentwips.h"
@@ -28,9 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -50,8 +46,6 @@ const char *const hoverTexts[4] = {"Clear screen", "Confirm transaction", "Next 
 constexpr int ButtonWidth = 420;
 constexpr int ButtonHeight = 360;
 const QColor FocusColour(255, 255, 128);
-// Characters the file name box takes when typed.
-constexpr int FileNameBoxLength = 8;
 
 void setBase(QWidget *w, const QColor &c)
 {
@@ -77,9 +71,13 @@ Editform::Editform(MainFrame &master, QWidget *parent)
     setAutoFillBackground(true);
 
     buildToolbar();
-    buildFrame();
+    buildCommitControls();
     buildEntries();
     buildMenus();
+    // The window's menu keys win over every text box of it; the entries' own keys and focus
+    // are handled there too.
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        box->installEventFilter(this);
 }
 
 Editform::~Editform()
@@ -119,105 +117,37 @@ void Editform::buildToolbar()
     QPalette pal = m_utility->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
     m_utility->setPalette(pal);
-    m_utility->installEventFilter(this);
 }
 
-void Editform::buildFrame()
+void Editform::buildCommitControls()
 {
-    m_frame1 = new QGroupBox(QStringLiteral("Image File (optional)"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    m_frame1->setAccessibleName(m_frame1->title());
-    m_frame1->setMouseTracking(true);
-    m_frame1->installEventFilter(this);
-    QFont small = m_frame1->font();
-    small.setPointSizeF(std::min<qreal>(small.pointSizeF(), 7.5));
-    m_frame1->setFont(small);
-
-    auto named = [](QWidget *w, const char *name, const QString &accessible) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setAccessibleName(accessible);
-    };
-    auto *dirCaption = new QLabel(QStringLiteral("Directory"), m_frame1);
-    dirCaption->setObjectName(QStringLiteral("Dirlabel"));
-    m_dirbox = new QLabel(m_frame1);
-    named(m_dirbox, "Dirbox", QStringLiteral("Directory"));
-    m_dirbox->setFrameShape(QFrame::Box);
-    m_dirbox->setFrameShadow(QFrame::Plain);
-    m_dirbox->setAutoFillBackground(true);
-    m_dirbox->installEventFilter(this);
-    m_dirbox->setCursor(Qt::PointingHandCursor);
-    m_browsebutton = new QPushButton(QStringLiteral("..."), m_frame1);
-    named(m_browsebutton, "Browsebutton", QStringLiteral("Browse directory"));
-    connect(m_browsebutton, &QPushButton::clicked, this, &Editform::showDocumentDirectory);
-
-    m_fileboxlabel = new QLabel(QStringLiteral("File Name "), m_frame1);
-    named(m_fileboxlabel, "Fileboxlabel", QStringLiteral("File Name"));
-    m_filenamebox = new QLineEdit(m_frame1);
-    named(m_filenamebox, "Filenamebox", QStringLiteral("File Name"));
-    m_filenamebox->setMaxLength(FileNameBoxLength);
-    m_filenamebox->installEventFilter(this);
-    connect(m_filenamebox, &QLineEdit::textChanged, this, [this](const QString &t) { m_state.indexing.RememberedFileName = t; });
-    m_fileboxlabel->setBuddy(m_filenamebox);
-
-    m_confirm[0] = new QPushButton(QStringLiteral("Commit &New"), m_frame1);
-    named(m_confirm[0], "Confirmbutton(0)", QStringLiteral("Commit New"));
-    m_confirm[1] = new QPushButton(QStringLiteral("Commit &Append"), m_frame1);
-    named(m_confirm[1], "Confirmbutton(1)", QStringLiteral("Commit Append"));
-    m_dubbutton = new QPushButton(QStringLiteral("&Dub"), m_frame1);
-    named(m_dubbutton, "Dubbutton", QStringLiteral("Dub"));
-    m_nextnumberbox = new QPushButton(QStringLiteral("&Incr"), m_frame1);
-    named(m_nextnumberbox, "Nextnumberbox", QStringLiteral("Incr"));
-    m_autodub = new QCheckBox(QStringLiteral("Auto-Dub"), m_frame1);
-    named(m_autodub, "Autodub", QStringLiteral("Auto-Dub"));
-    m_autodelete = new QCheckBox(QStringLiteral("Auto-Del"), m_frame1);
-    named(m_autodelete, "Autodelete", QStringLiteral("Auto-Del"));
-    connect(m_confirm[0], &QPushButton::clicked, this, [this] { commitImage(0); });
-    connect(m_confirm[1], &QPushButton::clicked, this, [this] { commitImage(1); });
-    connect(m_nextnumberbox, &QPushButton::clicked, this, &Editform::incrementFileNameBox);
-    connect(m_autodelete, &QCheckBox::clicked, this, &Editform::autodeleteClicked);
-
-    connect(m_dubbutton, &QPushButton::clicked, this, [this] {
+    m_commit = new CommitControls(m_state, this);
+    // Moving over the frame clears the toolbar's hover text, as moving over the window does.
+    m_commit->installEventFilter(this);
+    connect(m_commit, &CommitControls::documentDirectoryRequested, this, &Editform::showDocumentDirectory);
+    CommitControls::RecordSide side;
+    side.imagefileText = [this]() -> std::optional<QString> {
         if (QLineEdit *e = imagefileEntry())
-            m_filenamebox->setText(DubFileName(e->text()));
-    });
-    connect(m_autodub, &QCheckBox::clicked, this, [this] {
-        QApplication::processEvents();
-        if (m_autodub->isChecked()) {
-            if (QLineEdit *e = imagefileEntry())
-                m_filenamebox->setText(DubFileName(e->text()));
-        } else {
-            m_filenamebox->clear();
-        }
-        WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
-            m_autodub->isChecked() ? QStringLiteral(" 1") : QStringLiteral(" 0"));
-    });
-
-    // Two halves per row: directory and commit buttons left, file name and its aids right.
-    auto *rows = new QVBoxLayout(m_frame1);
-    rows->setContentsMargins(screenPx(60), screenPx(15), screenPx(60), screenPx(30));
-    rows->setSpacing(screenPx(15));
-    auto row = [rows](std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(screenPx(45));
-        auto *l = new QHBoxLayout;
-        l->setSpacing(screenPx(30));
-        for (QWidget *w : left)
-            l->addWidget(w, w == nullptr ? 0 : 1);
-        auto *r = new QHBoxLayout;
-        r->setSpacing(screenPx(30));
-        for (QWidget *w : right)
-            r->addWidget(w);
-        line->addLayout(l, 55);
-        line->addLayout(r, 45);
-        rows->addLayout(line);
+            return e->text();
+        return std::nullopt;
     };
-    m_browsebutton->setFixedWidth(screenPx(330));
-    m_filenamebox->setMinimumWidth(screenPx(900));
-    row({dirCaption}, {m_fileboxlabel});
-    row({m_dirbox, m_browsebutton}, {m_filenamebox, m_dubbutton, m_nextnumberbox});
-    row({m_confirm[0], m_confirm[1]}, {m_autodub, m_autodelete});
-    for (QWidget *w : {static_cast<QWidget *>(dirCaption), static_cast<QWidget *>(m_fileboxlabel)})
-        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    side.setImagefileText = [this](const QString &path, bool typed) {
+        if (QLineEdit *e = imagefileEntry()) {
+            setEntryText(e, path);
+            m_dirty = m_dirty || typed;
+        }
+    };
+    side.otherRecordOf = [this](const QString &path) {
+        return m_source->otherRecordOf(m_layout.imagefileIndex, path);
+    };
+    side.canBeStored = [this](const std::optional<QString> &imagefile) { return entriesCanBeStored(imagefile); };
+    side.updateRecord = [this] { updateRecord(); };
+    side.openNextImageFile = [this] {
+        if (m_openNextImageFile)
+            m_openNextImageFile();
+    };
+    side.showEntryWindow = [this] { showIn(m_master); };
+    m_commit->setRecordSide(std::move(side));
 
     m_asciilist = new QListWidget(this);
     m_asciilist->setObjectName(QStringLiteral("Asciilist"));
@@ -244,7 +174,6 @@ void Editform::buildEntries()
         auto *e = new QLineEdit(m_picture1);
         e->setObjectName(QStringLiteral("Entry(%1)").arg(i));
         e->hide();
-        e->installEventFilter(this);
         connect(e, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
         m_entries.append(e);
     }
@@ -261,85 +190,102 @@ void Editform::buildEntries()
 
 void Editform::buildMenus()
 {
-    auto *file = new QMenu(QStringLiteral("&File"), this);
-    file->setObjectName(QStringLiteral("mnuFile"));
-    auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
-        return AddMenuEntry(m, this, caption, key, slot);
-    };
-    QAction *update = add(file, "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { updateRecord(); });
-    add(file, "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { updateAndNext(); });
-    add(file, "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { updateAndCommit(); });
-    add(file, "Update&+Commit+Next", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12), [this] { updateCommitNext(); });
-    add(file, "&Restore Record", QKeySequence(), [this] { restoreRecord(); });
-    file->addSeparator();
-    add(file, "&First Record", QKeySequence(), [this] { firstRecord(); });
-    QAction *next = add(file, "&Next Record", QKeySequence(), [this] { nextRecord(); });
-    QAction *prior = add(file, "&Prior Record", QKeySequence(), [this] { priorRecord(); });
-    add(file, "&Last Record", QKeySequence(), [this] { lastRecord(); });
-    file->addSeparator();
-    add(file, "&Delete Record", QKeySequence(), [this] { deleteRecord(); });
-    file->addSeparator();
-    m_master.addSwitchEntry(file, MainTarget::DatabaseSelection, QStringLiteral("Database &Selection"), this);
-    m_master.addSwitchEntry(file, MainTarget::Query, QStringLiteral("&Query"), this);
+    buildAsciiList();
+    m_commands = new CommandTable(this);
     // F12 here shows the record's image rather than switching windows, so it is the window's
     // own command and waits for the image windows to provide the lookup.
-    m_actImaging = add(file, "&Imaging", QKeySequence(Qt::Key_F12), [this] {
+    const auto showImage = [this] {
         if (m_locateImageFile && imagefileEntry())
             m_locateImageFile(imagefileEntry()->text());
+    };
+    const auto switchTo = [this](MainTarget target) {
+        return [this, target](QMenu *menu, const QString &caption) { return m_master.addSwitchEntry(menu, target, caption, this); };
+    };
+    std::vector<Command> editRows{
+        {nullptr, "&Undo", Qt::CTRL | Qt::Key_Z, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->isUndoAvailable())
+                 e->undo();
+         }},
+        Command::separator(),
+        {nullptr, "Cu&t", Qt::CTRL | Qt::Key_X, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+                 QGuiApplication::clipboard()->clear();
+                 e->cut();
+                 m_dirty = true;
+             }
+         }},
+        {nullptr, "&Copy", Qt::CTRL | Qt::Key_C, [this] {
+             if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
+                 QGuiApplication::clipboard()->clear();
+                 e->copy();
+             }
+         }},
+        {nullptr, "&Paste", Qt::CTRL | Qt::Key_V, [this] {
+             if (QLineEdit *e = activeEntry()) {
+                 e->paste();
+                 m_dirty = true;
+             }
+         }},
+        Command::separator(),
+        {nullptr, "Clear &Screen", {}, [this] { clearScreen(); }},
+        {nullptr, "C&lone Record", {}, [this] { cloneRecord(); }},
+        Command::separator(),
+        {nullptr, "&Hard Return", {}, [this] { hardReturn(); }},
+        {nullptr, "&ASCII Characters", {}, [this] { showAsciiList(); }},
+        {nullptr, "AutoTe&xt", Qt::Key_F2, [this] { lookupAutoText(); }},
+        {nullptr, "&Repeat ", Qt::Key_F3, [this] { repeatValue(); }},
+        {nullptr, "Create Template", {}, [this] { createTemplate(); }},
+        {nullptr, "Post Template", Qt::CTRL | Qt::Key_F3, [this] { postTemplate(); }},
+        Command::separator(),
+        {nullptr, "&Increment ImageFile", Qt::CTRL | Qt::Key_I, [this] { incrementImageFile(); }},
+    };
+    m_menus = m_commands->build({
+        {"mnuFile", "&File", {
+                                 {nullptr, "&Update Record", Qt::CTRL | Qt::Key_U, [this] { updateRecord(); }},
+                                 {nullptr, "&Update + Next", Qt::CTRL | Qt::Key_N, [this] { updateAndNext(); }},
+                                 {nullptr, "Update &AND Commit", Qt::CTRL | Qt::Key_F12, [this] { updateAndCommit(); }},
+                                 {nullptr, "Update&+Commit+Next", Qt::CTRL | Qt::SHIFT | Qt::Key_F12, [this] { updateCommitNext(); }},
+                                 {nullptr, "&Restore Record", {}, [this] { restoreRecord(); }},
+                                 Command::separator(),
+                                 {nullptr, "&First Record", {}, [this] { firstRecord(); }},
+                                 {nullptr, "&Next Record", {}, [this] { nextRecord(); }},
+                                 {nullptr, "&Prior Record", {}, [this] { priorRecord(); }},
+                                 {nullptr, "&Last Record", {}, [this] { lastRecord(); }},
+                                 Command::separator(),
+                                 {nullptr, "&Delete Record", {}, [this] { deleteRecord(); }},
+                                 Command::separator(),
+                                 Command::madeBy(nullptr, "Database &Selection", switchTo(MainTarget::DatabaseSelection)),
+                                 Command::madeBy(nullptr, "&Query", switchTo(MainTarget::Query)),
+                                 Command(nullptr, "&Imaging", Qt::Key_F12, showImage).disabled(),
+                                 Command::separator(),
+                                 {nullptr, "E&xit", {}, [this] { exitProgram(); }},
+                             }},
+        {"mnuEdit", "&Edit", editRows, [this] { prepareEditMenu(); }},
+        // "Search" is a command on the menu bar itself: opening the menu runs it, and the empty
+        // popup is closed again at once.
+        {"mnuSearch", "&Search", {}, [this] { QMetaObject::invokeMethod(
+                                                  this, [this] {
+             m_searchMenu->close();
+             search(); }, Qt::QueuedConnection); }},
+        {"mnuWindows", "&Windows", {}, [this] { prepareWindowsMenu(); }},
+        {"mnuHelp", "&Help", {
+                                 {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                                 {nullptr, "&TechInfo", {}, [this] { m_master.showTechInfo(); }},
+                                 {nullptr, "Technical &Support", {}, [this] { m_master.showSupport(); }},
+                             }},
     });
-    m_actImaging->setEnabled(false);
-    file->addSeparator();
-    add(file, "E&xit", QKeySequence(), [this] { exitProgram(); });
-
-    m_editMenu = new QMenu(QStringLiteral("&Edit"), this);
-    m_editMenu->setObjectName(QStringLiteral("mnuEdit"));
-    m_actUndo = add(m_editMenu, "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->isUndoAvailable())
-            e->undo();
-    });
-    m_editMenu->addSeparator();
-    m_actCut = add(m_editMenu, "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
-            QGuiApplication::clipboard()->clear();
-            e->cut();
-            m_dirty = true;
-        }
-    });
-    m_actCopy = add(m_editMenu, "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-        if (QLineEdit *e = activeEntry(); e && e->hasSelectedText()) {
-            QGuiApplication::clipboard()->clear();
-            e->copy();
-        }
-    });
-    m_actPaste = add(m_editMenu, "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
-        if (QLineEdit *e = activeEntry()) {
-            e->paste();
-            m_dirty = true;
-        }
-    });
-    m_editMenu->addSeparator();
-    QAction *clear = add(m_editMenu, "Clear &Screen", QKeySequence(), [this] { clearScreen(); });
-    add(m_editMenu, "C&lone Record", QKeySequence(), [this] { cloneRecord(); });
-    buildAidMenus();
-    m_editMenu->addSeparator();
-    add(m_editMenu, "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { incrementImageFile(); });
-    connect(m_editMenu, &QMenu::aboutToShow, this, &Editform::prepareEditMenu);
-
-    m_windowsMenu = new QMenu(QStringLiteral("&Windows"), this);
-    m_windowsMenu->setObjectName(QStringLiteral("mnuWindows"));
-    connect(m_windowsMenu, &QMenu::aboutToShow, this, &Editform::prepareWindowsMenu);
-
-    auto *help = new QMenu(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, "Online &Help", QKeySequence(), [] { SendHelpKey(); });
-    add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
-    add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
-
-    m_menus = {file, m_editMenu, m_searchMenu, m_windowsMenu, help};
-    m_buttons[0]->setAction(clear);
-    m_buttons[1]->setAction(update);
-    m_buttons[2]->setAction(next);
-    m_buttons[3]->setAction(prior);
+    m_editMenu = m_menus.at(1);
+    m_searchMenu = m_menus.at(2);
+    m_windowsMenu = m_menus.at(3);
+    m_actImaging = m_commands->entry(QStringLiteral("&Imaging"));
+    m_actUndo = m_commands->entry(QStringLiteral("&Undo"));
+    m_actCut = m_commands->entry(QStringLiteral("Cu&t"));
+    m_actCopy = m_commands->entry(QStringLiteral("&Copy"));
+    m_actPaste = m_commands->entry(QStringLiteral("&Paste"));
+    m_buttons[0]->setAction(m_commands->entry(QStringLiteral("Clear &Screen")));
+    m_buttons[1]->setAction(m_commands->entry(QStringLiteral("&Update Record")));
+    m_buttons[2]->setAction(m_commands->entry(QStringLiteral("&Next Record")));
+    m_buttons[3]->setAction(m_commands->entry(QStringLiteral("&Prior Record")));
 }
 
 QList<QMenu *> Editform::childMenus() const
@@ -349,7 +295,7 @@ QList<QMenu *> Editform::childMenus() const
 
 QAction *Editform::menuAction(const QString &caption) const
 {
-    return FindMenuEntry(m_menus, caption);
+    return m_commands->entry(caption);
 }
 
 void Editform::prepareEditMenu()
@@ -447,7 +393,7 @@ bool Editform::load()
     // Toolbar strip and frame across the top, above the viewport.
     m_actionbox->setGeometry(screenPx(60 + 4 * ButtonWidth + 120), screenPx(90), screenPx(std::max(600, w - 2280)), screenPx(288));
     m_utility->setGeometry(screenPx(w - 360), screenPx(30), screenPx(300), screenPx(288));
-    m_frame1->setGeometry(screenPx(60), screenPx(ButtonHeight + 45), screenPx(w - 120), screenPx(top - ButtonHeight - 75));
+    m_commit->setGeometry(screenPx(60), screenPx(ButtonHeight + 45), screenPx(w - 120), screenPx(top - ButtonHeight - 75));
 
     try {
         m_source->refresh();
@@ -457,131 +403,54 @@ bool Editform::load()
     }
     m_source->addNew();
     showRecord();
-    setFileName(m_state.indexing.RememberedFileName);
+    m_commit->setFileName(m_state.indexing.RememberedFileName);
     if (QLineEdit *e = imagefileEntry())
         setEntryText(e, m_activeImage().tagText);
-    applyCommitSettings();
+    m_commit->applySettings();
     QApplication::restoreOverrideCursor();
     return true;
 }
 
-void Editform::applyCommitSettings()
-{
-    QString dir = ReadSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), PathSettingCapacity).trimmed();
-    if (!dir.isEmpty()) {
-        // The root keeps its separator: without it no directory would be left.
-        if (dir.size() > 1 && (dir.endsWith(u'\\') || dir.endsWith(u'/')))
-            dir.chop(1);
-        // File names are case-sensitive here: the box shows the directory the commit writes to.
-        m_dirbox->setText(dir);
-        m_state.indexing.DocumentDirectory = dir;
-    }
-    const double type = ReadNumberSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"),
-        QStringLiteral("99"), 5);
-    if (type != 99) // 99: no format remembered
-        m_state.indexing.CommitFormatIndex = int(type);
-    int index = m_state.indexing.CommitFormatIndex.value_or(0);
-    if (index < 0 || index >= m_state.program.GraphicsFormats.size())
-        index = 0;
-    if (index < m_state.program.GraphicsFormats.size())
-        m_state.indexing.CommitFormat = m_state.program.GraphicsFormats.at(index);
-    m_fileboxlabel->setText(QStringLiteral("File Name (") + m_state.indexing.CommitFormat.toUpper() + u')');
-    m_autodub->setChecked(ReadIntSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("AutoDub"),
-                              QStringLiteral("0"), 5)
-        != 0);
-    m_autodelete->setChecked(false);
-    m_autodelete->setPalette(QPalette());
-    if (m_state.indexing.CommitFormat == QLatin1String("COPY")) {
-        m_confirm[0]->setText(commitNewCaption(m_state.indexing.CommitFormat, m_autodelete->isChecked()));
-        m_confirm[1]->hide();
-    } else {
-        m_confirm[0]->setText(QStringLiteral("&Commit &New"));
-        m_confirm[1]->show();
-    }
-}
-
-QString Editform::commitNewCaption(const QString &format, bool autoDelete)
-{
-    if (format == QLatin1String("COPY"))
-        return autoDelete ? QStringLiteral("&Move") : QStringLiteral("&Copy");
-    return QStringLiteral("&Commit &New");
-}
-
-void Editform::autodeleteClicked()
-{
-    QApplication::processEvents();
-    QPalette pal = m_autodelete->palette();
-    const bool on = m_autodelete->isChecked();
-    pal.setColor(QPalette::WindowText, on ? QColor(128, 0, 0) : QColor(Qt::black));
-    m_autodelete->setPalette(pal);
-    if (on)
-        AnnounceAutoDelete(*m_state.prompter);
-    if (m_state.indexing.CommitFormat == QLatin1String("COPY"))
-        m_confirm[0]->setText(commitNewCaption(m_state.indexing.CommitFormat, on));
-    else
-        m_confirm[0]->setText(QStringLiteral("Commit &New"));
-}
-
 void Editform::showDocumentDirectory()
 {
-    Savedirform::showFor(*this, m_master);
+    Savedirform *w = Savedirform::showFor(*m_commit, parentWidget(), m_master);
+    // The directory window changes this window's frame; it must not outlive it.
+    connect(m_commit, &QObject::destroyed, w, &Savedirform::targetGone, Qt::UniqueConnection);
 }
 
 void Editform::commitImage(int index)
 {
-    commit(index, false);
+    m_commit->commitImage(index);
 }
 
-CommitResult Editform::commit(int index, bool chained)
+void Editform::updateAndCommit()
 {
-    const ActiveImageInfo image = m_activeImage();
-    CommitRequest request;
-    request.mode = index == 1 ? CommitMode::Append : CommitMode::New;
-    request.fileName = m_filenamebox->text();
-    request.sourcePath = image.hasWindow ? image.fileName : QString();
-    request.autoDelete = m_autodelete->isChecked();
-    request.deferAutoDelete = chained;
-    request.otherRecordOf = [this](const QString &path) { return otherRecordOf(path); };
-    if (image.hasWindow && m_shownPage) {
-        const ShownPage page = m_shownPage();
-        request.page = page.image;
-        request.pageIndex = page.index;
-    }
-    QLineEdit *entry = imagefileEntry();
-    m_beforeCommit = {entry ? entry->text() : QString(), image.tagText, image.caption, request.fileName};
-    const CommitResult result = CommitImage(m_state, request);
-    if (result.status == CommitResult::Status::NeedFileName)
-        m_filenamebox->setFocus(Qt::OtherFocusReason);
-    if (!result.committed())
-        return result;
-    if (entry) {
-        setEntryText(entry, result.target);
-        m_dirty = true;
-    }
-    if (m_markCommitted)
-        m_markCommitted(result.target);
-    // The name just used is taken now: the next commit must not add to its file unasked.
-    setFileName(FileNameAfterCommit(request.fileName, DocumentFileNames(m_state.indexing.DocumentDirectory), m_state.database.TableName));
-    return result;
+    m_commit->updateAndCommit();
 }
 
-void Editform::forgetCommit()
+void Editform::updateCommitNext()
 {
-    if (QLineEdit *e = imagefileEntry())
-        setEntryText(e, m_beforeCommit.imagefileText);
-    if (m_restoreImageMarks)
-        m_restoreImageMarks(m_beforeCommit.tag, m_beforeCommit.caption);
-    setFileName(m_beforeCommit.fileName);
+    m_commit->updateCommitNext();
 }
 
-bool Editform::entriesCanBeStored()
+void Editform::incrementFileNameBox()
+{
+    m_commit->incrementFileNameBox();
+}
+
+QStringList Editform::entryTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_layout.entryFieldCount; ++i)
         texts << m_entries[i]->text();
-    const ActiveImageInfo image = m_activeImage();
-    if (m_layout.imagefileIndex >= 0 && image.hasWindow && !m_filenamebox->text().trimmed().isEmpty())
-        texts[m_layout.imagefileIndex] = CommitTarget(m_state, m_filenamebox->text(), image.fileName);
+    return texts;
+}
+
+bool Editform::entriesCanBeStored(const std::optional<QString> &imagefile)
+{
+    QStringList texts = entryTexts();
+    if (m_layout.imagefileIndex >= 0 && imagefile)
+        texts[m_layout.imagefileIndex] = *imagefile;
     try {
         CheckEntriesStorable(m_table, texts);
     } catch (const DbError &e) {
@@ -589,65 +458,6 @@ bool Editform::entriesCanBeStored()
         return false;
     }
     return true;
-}
-
-std::optional<QString> Editform::otherRecordOf(const QString &path)
-{
-    QString edited;
-    if (m_source->hasCurrent()) {
-        try {
-            edited = m_source->value(m_layout.imagefileIndex).toString();
-        } catch (const DbError &e) {
-            qCWarning(lcIndexing) << "entry window: reading the shown record's image file failed:" << e.text();
-        }
-    }
-    try {
-        return OtherRecordOfFile(*m_db, m_table, m_layout.imagefileIndex, path, edited);
-    } catch (const DbError &e) {
-        // Not knowing is no reason to stop the commit; the user asked for this append.
-        qCWarning(lcIndexing) << "entry window: looking up the records of" << path << "failed:" << e.text();
-        return std::nullopt;
-    }
-}
-
-void Editform::setFileName(const QString &name)
-{
-    m_filenamebox->setMaxLength(std::max(FileNameBoxLength, int(name.size())));
-    m_filenamebox->setText(name);
-}
-
-CommitChainSteps Editform::chainSteps()
-{
-    CommitChainSteps steps;
-    steps.checkRecord = [this] { return entriesCanBeStored(); };
-    steps.commitNew = [this] { return commit(0, true); };
-    steps.updateRecord = [this] { updateRecord(); };
-    steps.commitUndone = [this](const CommitResult &) { forgetCommit(); };
-    steps.openNextImage = m_openNextImageFile;
-    steps.showEntryWindow = [this] { showIn(m_master); };
-    steps.processEvents = [] { QApplication::processEvents(); };
-    return steps;
-}
-
-void Editform::updateAndCommit()
-{
-    UpdateAndCommit(m_state, m_filenamebox->text(), m_dirbox->text(), chainSteps());
-}
-
-void Editform::updateCommitNext()
-{
-    UpdateCommitNext(m_state, m_filenamebox->text(), m_dirbox->text(), chainSteps());
-}
-
-void Editform::incrementFileNameBox()
-{
-    // An empty box gets the name that follows those already filed, instead of nothing.
-    if (m_filenamebox->text().trimmed().isEmpty()) {
-        setFileName(ProposedFileName(DocumentFileNames(m_state.indexing.DocumentDirectory), m_state.database.TableName));
-        return;
-    }
-    if (const std::optional<QString> next = IncrementFileNameBox(m_filenamebox->text(), *m_state.prompter))
-        setFileName(*next);
 }
 
 void Editform::incrementImageFile()
@@ -682,6 +492,57 @@ void Editform::setLocateImageFile(std::function<void(const QString &)> locate)
 {
     m_locateImageFile = std::move(locate);
     m_actImaging->setEnabled(bool(m_locateImageFile));
+}
+
+void Editform::setActiveImageProvider(ActiveImageProvider provider)
+{
+    m_activeImage = provider;
+    m_commit->setActiveImageProvider(std::move(provider));
+}
+
+void Editform::setShownPage(std::function<ShownPage()> hook)
+{
+    m_commit->setShownPage(std::move(hook));
+}
+
+void Editform::setMarkCommitted(std::function<void(const QString &)> hook)
+{
+    m_commit->setMarkCommitted(std::move(hook));
+}
+
+void Editform::setRestoreImageMarks(std::function<void(const QString &, const QString &)> hook)
+{
+    m_commit->setRestoreImageMarks(std::move(hook));
+}
+
+QLabel *Editform::dirbox() const
+{
+    return m_commit->dirbox();
+}
+
+QLabel *Editform::fileboxlabel() const
+{
+    return m_commit->fileboxlabel();
+}
+
+QPushButton *Editform::confirmbutton(int i) const
+{
+    return m_commit->confirmbutton(i);
+}
+
+QCheckBox *Editform::autodelete() const
+{
+    return m_commit->autodelete();
+}
+
+QCheckBox *Editform::autodub() const
+{
+    return m_commit->autodub();
+}
+
+QLineEdit *Editform::filenamebox() const
+{
+    return m_commit->filenamebox();
 }
 
 Editform *Editform::showIn(MainFrame &master, const ImageHooks &hooks)
@@ -756,39 +617,20 @@ void Editform::activate()
     }
     focusFirstEntry();
     m_state.indexing.LastActivatedImage = f;
-    m_source->setRecordSource(imageRecordsSql(m_table.Name, m_table.field(m_layout.imagefileIndex).Name,
-        m_state.imaging.CurrentImageFile));
-    try {
-        m_source->refresh();
-        if (m_source->isEmpty())
-            m_source->addNew();
-        else
-            m_source->moveLast();
-    } catch (const DbError &e) {
-        qCWarning(lcIndexing) << "entry window: looking up the records of" << m_state.imaging.CurrentImageFile << "failed:" << e.text();
-        m_source->addNew();
-    }
+    m_source->showImageRecords(m_layout.imagefileIndex, m_state.imaging.CurrentImageFile);
     showRecord();
-    if (QLineEdit *e = imagefileEntry())
+    if (QLineEdit *e = imagefileEntry()) {
         setEntryText(e, image.tagText.isEmpty() ? f : image.tagText);
-    if (m_autodub->isChecked())
-        if (QLineEdit *e = imagefileEntry())
-            m_filenamebox->setText(DubFileName(e->text()));
+        m_commit->dubIfAuto(e->text());
+    }
 }
 
 void Editform::showRecord()
 {
     for (int i = 0; i < m_layout.entryFieldCount; ++i) {
-        QVariant v;
-        try {
-            v = m_source->value(i);
-        } catch (const DbError &e) {
-            // The entry shows empty rather than losing the others.
-            qCWarning(lcIndexing) << "entry window: reading field" << i << "failed:" << e.text();
-        }
         const int limit = m_layout.entries.at(i).maxLength;
         m_entries[i]->setMaxLength(limit > 0 ? limit : 32767);
-        m_entries[i]->setText(entryTextForValue(v, m_table.field(i).Type));
+        m_entries[i]->setText(m_source->entryText(i));
         // Narrow entries show the start of a long value, not its end.
         m_entries[i]->setCursorPosition(0);
     }
@@ -797,16 +639,8 @@ void Editform::showRecord()
 
 bool Editform::storeEntries()
 {
-    QVector<std::optional<QVariant>> values;
-    for (int i = 0; i < m_layout.entryFieldCount; ++i) {
-        const int type = m_table.field(i).Type;
-        if (type == FieldType::Binary)
-            values.append(std::nullopt);
-        else
-            values.append(storedValueForEntry(type, m_entries[i]->text()));
-    }
     try {
-        m_source->save(values);
+        m_source->saveEntryTexts(entryTexts());
     } catch (const DbError &e) {
         reportStoreFailure(e);
         return false;
@@ -844,12 +678,7 @@ void Editform::reportStoreFailure(const DbError &e)
 
 void Editform::startNewRecord()
 {
-    try {
-        m_source->moveLast();
-    } catch (const DbError &e) {
-        qCWarning(lcIndexing) << "entry window: moving to the last record failed:" << e.text();
-    }
-    m_source->addNew();
+    m_source->startNew();
     showRecord();
 }
 
@@ -921,12 +750,7 @@ void Editform::runMove(void (EntryRecordSource::*step)())
     }
     if (!storePendingEdits())
         return;
-    try {
-        (m_source.get()->*step)();
-    } catch (const DbError &e) {
-        // The record shown stays the one the set is on.
-        qCWarning(lcIndexing) << "entry window: moving between records failed:" << e.text();
-    }
+    m_source->moveLogged(step);
     showRecord();
 }
 
@@ -941,12 +765,7 @@ void Editform::deleteRecord()
             PromptButtons::OkCancel)
         != PromptAnswer::Ok)
         return;
-    try {
-        m_source->deleteCurrent();
-    } catch (const DbError &e) {
-        qCWarning(lcIndexing) << "entry window: deleting the record failed:" << e.text();
-    }
-    m_source->addNew();
+    m_source->deleteAndStartNew();
     showRecord();
 }
 
@@ -1009,100 +828,108 @@ bool Editform::eventFilter(QObject *watched, QEvent *e)
     // The area is reached through the watched viewport, not through the master: while the
     // master window is being destroyed its children still send events here, and the master's
     // own part is gone by then.
-    auto *area = qobject_cast<QMdiArea *>(watched->parent());
-    if (area && watched == area->viewport()) {
-        if (e->type() == QEvent::Resize && area->isVisible()) {
-            watched->removeEventFilter(this);
-            placeWindow();
-        }
-        return false;
+    if (auto *area = qobject_cast<QMdiArea *>(watched->parent()); area && watched == area->viewport())
+        return masterAreaEvent(area, e);
+    if (watched == m_commit || watched == m_actionbox)
+        return hoverEvent(e);
+    if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched))
+        return textBoxShortcut(static_cast<QKeyEvent *>(e));
+    if (auto *l = qobject_cast<QLabel *>(watched))
+        return labelEvent(int(m_labels.indexOf(l)), e);
+    if (auto *entry = qobject_cast<QLineEdit *>(watched))
+        if (const int i = int(m_entries.indexOf(entry)); i >= 0)
+            return entryEvent(i, entry, e);
+    return QWidget::eventFilter(watched, e);
+}
+
+bool Editform::masterAreaEvent(QMdiArea *area, QEvent *e)
+{
+    // At start-up the window is placed again once the master's area has its size.
+    if (e->type() == QEvent::Resize && area->isVisible()) {
+        area->viewport()->removeEventFilter(this);
+        placeWindow();
     }
-    if (watched == m_dirbox) {
-        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton) {
-            showDocumentDirectory();
-            return true;
-        }
-        return QWidget::eventFilter(watched, e);
-    }
-    if (watched == m_filenamebox && e->type() == QEvent::FocusIn && m_state.indexing.DocumentDirectory.isEmpty()) {
-        // Queued: the window opens once the focus has settled, not inside the focus change.
-        QMetaObject::invokeMethod(this, &Editform::showDocumentDirectory, Qt::QueuedConnection);
-        return QWidget::eventFilter(watched, e);
-    }
-    if (watched == m_frame1 || watched == m_actionbox) {
-        if (e->type() == QEvent::MouseMove)
-            m_actionbox->clear();
-        return QWidget::eventFilter(watched, e);
-    }
-    if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched)) {
-        // Text boxes claim some keys of the window's menus for themselves (Ctrl+U deletes the
-        // line on X11); those keys belong to the menus, all but the editing ones.
-        auto *k = static_cast<QKeyEvent *>(e);
-        const QKeySequence pressed(k->keyCombination());
-        for (QMenu *m : m_menus)
-            for (QAction *a : m->actions())
-                if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a != m_actUndo && a != m_actCut && a != m_actCopy && a != m_actPaste) {
-                    e->ignore();
-                    return true;
-                }
-        return QWidget::eventFilter(watched, e);
-    }
-    if (auto *l = qobject_cast<QLabel *>(watched)) {
-        const int i = int(m_labels.indexOf(l));
-        if (i >= 0 && e->type() == QEvent::MouseButtonPress) {
-            focusEntry(i);
-            return true;
-        }
-        return QWidget::eventFilter(watched, e);
-    }
-    auto *entry = qobject_cast<QLineEdit *>(watched);
-    const int i = entry ? int(m_entries.indexOf(entry)) : -1;
-    if (i < 0)
-        return QWidget::eventFilter(watched, e);
-    switch (e->type()) {
-    case QEvent::KeyPress: {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // Enter moves on like Tab instead of reaching the entry.
-            for (QWidget *w = entry->nextInFocusChain(); w && w != entry; w = w->nextInFocusChain())
-                if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                    w->setFocus(Qt::TabFocusReason);
-                    break;
-                }
-            return true;
-        }
-        if (k->key() == Qt::Key_Up && k->modifiers() == Qt::NoModifier) {
-            if (i > 0)
-                focusEntry(i - 1);
-            return true;
-        }
-        if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier) {
-            if (i + 1 < m_layout.entryFieldCount)
-                focusEntry(i + 1);
-            return true;
-        }
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        if (i == m_layout.imagefileIndex) {
-            const ActiveImageInfo image = m_activeImage();
-            if (image.hasWindow) {
-                setEntryText(entry, image.fileName);
-                m_dirty = true;
+    return false;
+}
+
+bool Editform::hoverEvent(QEvent *e)
+{
+    if (e->type() == QEvent::MouseMove)
+        m_actionbox->clear();
+    return false;
+}
+
+bool Editform::textBoxShortcut(QKeyEvent *k)
+{
+    // Text boxes claim some keys of the window's menus for themselves (Ctrl+U deletes the
+    // line on X11); those keys belong to the menus, all but the editing ones.
+    const QKeySequence pressed(k->keyCombination());
+    for (QMenu *m : m_menus)
+        for (QAction *a : m->actions())
+            if (!a->shortcut().isEmpty() && a->shortcut() == pressed && a != m_actUndo && a != m_actCut && a != m_actCopy && a != m_actPaste) {
+                k->ignore();
+                return true;
             }
-            return true;
+    return false;
+}
+
+bool Editform::labelEvent(int i, QEvent *e)
+{
+    // A click on a field's name goes to its entry.
+    if (i >= 0 && e->type() == QEvent::MouseButtonPress) {
+        focusEntry(i);
+        return true;
+    }
+    return false;
+}
+
+bool Editform::entryEvent(int i, QLineEdit *entry, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        return entryKeyPress(i, entry, static_cast<QKeyEvent *>(e));
+    case QEvent::MouseButtonDblClick:
+        // A double click on the image file entry takes the path of the active image.
+        if (i != m_layout.imagefileIndex)
+            return false;
+        if (const ActiveImageInfo image = m_activeImage(); image.hasWindow) {
+            setEntryText(entry, image.fileName);
+            m_dirty = true;
         }
-        break;
+        return true;
     case QEvent::FocusIn:
         entryFocusIn(i);
-        break;
+        return false;
     case QEvent::FocusOut:
         entryFocusOut(i, QApplication::focusWidget());
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
-    return QWidget::eventFilter(watched, e);
+}
+
+bool Editform::entryKeyPress(int i, QLineEdit *entry, QKeyEvent *k)
+{
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // Enter moves on like Tab instead of reaching the entry.
+        for (QWidget *w = entry->nextInFocusChain(); w && w != entry; w = w->nextInFocusChain())
+            if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        return true;
+    }
+    if (k->key() == Qt::Key_Up && k->modifiers() == Qt::NoModifier) {
+        if (i > 0)
+            focusEntry(i - 1);
+        return true;
+    }
+    if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier) {
+        if (i + 1 < m_layout.entryFieldCount)
+            focusEntry(i + 1);
+        return true;
+    }
+    return false;
 }
 
 void Editform::mouseMoveEvent(QMouseEvent *e)
@@ -1111,32 +938,8 @@ void Editform::mouseMoveEvent(QMouseEvent *e)
     QWidget::mouseMoveEvent(e);
 }
 
-void Editform::buildAidMenus()
+void Editform::buildAsciiList()
 {
-    m_editMenu->addSeparator();
-    auto add = [this](const char *caption, QKeySequence key, auto slot) {
-        return AddMenuEntry(m_editMenu, this, caption, key, slot);
-    };
-    add("&Hard Return", QKeySequence(), [this] { hardReturn(); });
-    add("&ASCII Characters", QKeySequence(), [this] { showAsciiList(); });
-    add("AutoTe&xt", QKeySequence(Qt::Key_F2), [this] { lookupAutoText(); });
-    add("&Repeat ", QKeySequence(Qt::Key_F3), [this] { repeatValue(); });
-    add("Create Template", QKeySequence(), [this] { createTemplate(); });
-    add("Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { postTemplate(); });
-
-    // "Search" is a command on the menu bar itself: opening the menu runs it, and the empty
-    // popup is closed again at once.
-    m_searchMenu = new QMenu(QStringLiteral("&Search"), this);
-    m_searchMenu->setObjectName(QStringLiteral("mnuSearch"));
-    connect(m_searchMenu, &QMenu::aboutToShow, this, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] {
-                m_searchMenu->close();
-                search();
-            },
-            Qt::QueuedConnection);
-    });
-
     QFont listFont = m_asciilist->font();
     listFont.setPointSize(12);
     m_asciilist->setFont(listFont);

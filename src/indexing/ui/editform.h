@@ -4,9 +4,7 @@
 #include "data/tabledef.h"
 #include "indexing/activeimage.h"
 #include "indexing/editlayout.h"
-#include "indexing/imagecommit.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -15,23 +13,28 @@
 #include <optional>
 
 struct AppState;
+class CommandTable;
 class Database;
 class DbError;
 class PictureButton;
+class CommitControls;
 class EntryRecordSource;
 class QAction;
 class QCheckBox;
-class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPushButton;
 class QScrollBar;
 
 // The Data Edit and Indexing window: one record of the selected table in entries built from the
-// table's own fields, the toolbar of record commands, and the Image File frame.
+// table's own fields, the toolbar of record commands, and the Image File frame. The window is
+// the frame around two parts: the record source (EntryRecordSource) decides which record the
+// entries show and stores them, the commit controls (CommitControls) file the active image.
 class Editform : public QWidget, public ChildMenuProvider {
     Q_OBJECT
 public:
@@ -47,7 +50,7 @@ public:
     QList<QMenu *> childMenus() const override;
 
     // Where the window learns about the active image; the shared state's view by default.
-    void setActiveImageProvider(ActiveImageProvider provider) { m_activeImage = std::move(provider); }
+    void setActiveImageProvider(ActiveImageProvider provider);
     // The next-file step of Update + Next; nothing is opened while it is unset.
     void setOpenNextImageFile(std::function<void()> step) { m_openNextImageFile = std::move(step); }
 
@@ -62,20 +65,15 @@ public:
     QWidget *picture2() const { return m_picture2; }
     QLabel *actionbox() const { return m_actionbox; }
     PictureButton *thebutton(int i) const { return m_buttons.value(i); }
-    QLineEdit *filenamebox() const { return m_filenamebox; }
-    QCheckBox *autodub() const { return m_autodub; }
+    QLineEdit *filenamebox() const;
+    QCheckBox *autodub() const;
     QListWidget *asciilist() const { return m_asciilist; }
     EntryRecordSource *dataSource() const { return m_source.get(); }
     // A menu entry by its caption, for the master's menu bar and for tests.
     QAction *menuAction(const QString &caption) const;
 
-    // Shows the window inside the master, creating and loading it on first use.
+    using ShownPage = ::ShownPage;
     // What the window asks of the image windows; an empty hook leaves its command without effect.
-    // The page of the active image as its window shows it, for a commit in another format.
-    struct ShownPage {
-        QImage image; // null: the commit reads page `index` of the file itself
-        int index = 0;
-    };
     struct ImageHooks {
         ActiveImageProvider activeImage;                      // empty: the shared state's view
         std::function<void(const QString &)> locateImageFile; // F12: show the record's image
@@ -86,22 +84,19 @@ public:
         // After a commit was taken back: the tag and caption it found are put back.
         std::function<void(const QString &tag, const QString &caption)> restoreImageMarks;
     };
+    // Shows the window inside the master, creating and loading it on first use.
     static Editform *showIn(MainFrame &master, const ImageHooks &hooks = {});
     void setLocateImageFile(std::function<void(const QString &)> locate);
-    void setShownPage(std::function<ShownPage()> hook) { m_shownPage = std::move(hook); }
-    void setMarkCommitted(std::function<void(const QString &)> hook) { m_markCommitted = std::move(hook); }
-    void setRestoreImageMarks(std::function<void(const QString &, const QString &)> hook)
-    {
-        m_restoreImageMarks = std::move(hook);
-    }
+    void setShownPage(std::function<ShownPage()> hook);
+    void setMarkCommitted(std::function<void(const QString &)> hook);
+    void setRestoreImageMarks(std::function<void(const QString &, const QString &)> hook);
 
-    // The Image File frame, which the document directory window updates as well.
-    QLabel *dirbox() const { return m_dirbox; }
-    QLabel *fileboxlabel() const { return m_fileboxlabel; }
-    QPushButton *confirmbutton(int i) const { return i == 0 || i == 1 ? m_confirm[i] : nullptr; }
-    QCheckBox *autodelete() const { return m_autodelete; }
-    // The caption of Commit New for a format: in copy mode it says whether the source goes.
-    static QString commitNewCaption(const QString &format, bool autoDelete);
+    // The Image File frame.
+    CommitControls *commitControls() const { return m_commit; }
+    QLabel *dirbox() const;
+    QLabel *fileboxlabel() const;
+    QPushButton *confirmbutton(int i) const;
+    QCheckBox *autodelete() const;
     // Opens the document directory window beside this one.
     void showDocumentDirectory();
 
@@ -140,27 +135,24 @@ protected:
 
 private:
     void buildToolbar();
-    void buildFrame();
+    void buildCommitControls();
     void buildEntries();
     void buildMenus();
     void prepareEditMenu();
     void prepareWindowsMenu();
-    void applyCommitSettings();
     void placeWindow();
-    void autodeleteClicked();
-    CommitChainSteps chainSteps();
-    // Commit New (0) or Commit Append (1); a chained command leaves Auto-Del to the chain.
-    CommitResult commit(int index, bool chained);
-    // The chain took the commit back: the entry, the image's marks and the name as before it.
-    void forgetCommit();
-    // Every entry checked as the store will check it, the image file entry holding the path
-    // the commit would give it; false after telling the user, as a failed store does.
-    bool entriesCanBeStored();
-    // The record, other than the one shown, that the file belongs to (for the append question).
-    std::optional<QString> otherRecordOf(const QString &path);
-    // Puts a name into the file name box; a name the program makes may be longer than typing
-    // allows (ABCDE999 steps to ABCDE1000) and must not be cut.
-    void setFileName(const QString &name);
+    // Every entry checked as the store will check it, the image file entry holding `imagefile`
+    // when that is set; false after telling the user, as a failed store does.
+    bool entriesCanBeStored(const std::optional<QString> &imagefile);
+    QStringList entryTexts() const;
+
+    // The event filter's parts, one per kind of watched object.
+    bool masterAreaEvent(QMdiArea *area, QEvent *e);
+    bool hoverEvent(QEvent *e);
+    bool textBoxShortcut(QKeyEvent *k);
+    bool labelEvent(int i, QEvent *e);
+    bool entryEvent(int i, QLineEdit *entry, QEvent *e);
+    bool entryKeyPress(int i, QLineEdit *entry, QKeyEvent *k);
 
     void showRecord();     // entries from the current record, typing discarded
     void startNewRecord(); // move to the last record and start a blank one
@@ -177,7 +169,7 @@ private:
     void entryFocusOut(int i, QWidget *newFocus);
     void setScroll(int value);
     QLineEdit *activeEntry() const;
-    void buildAidMenus();
+    void buildAsciiList();
     // The entry that has the focus in this window, -1 when the focus is elsewhere.
     int focusedEntryIndex() const;
     // The text field that has the focus in this window, entries or others.
@@ -190,16 +182,6 @@ private:
     ActiveImageProvider m_activeImage;
     std::function<void(const QString &)> m_locateImageFile;
     std::function<void()> m_openNextImageFile;
-    std::function<ShownPage()> m_shownPage;
-    std::function<void(const QString &)> m_markCommitted;
-    std::function<void(const QString &, const QString &)> m_restoreImageMarks;
-    // What the last commit changed, to be put back when the chain takes the commit back.
-    struct BeforeCommit {
-        QString imagefileText;
-        QString tag;
-        QString caption;
-        QString fileName;
-    } m_beforeCommit;
 
     std::unique_ptr<Database> m_db;
     TableDef m_table;
@@ -212,16 +194,7 @@ private:
     QVector<PictureButton *> m_buttons;
     QLabel *m_actionbox = nullptr;
     QLineEdit *m_utility = nullptr;
-    QGroupBox *m_frame1 = nullptr;
-    QLabel *m_dirbox = nullptr;
-    QPushButton *m_browsebutton = nullptr;
-    QLineEdit *m_filenamebox = nullptr;
-    QLabel *m_fileboxlabel = nullptr;
-    QPushButton *m_confirm[2] = {nullptr, nullptr};
-    QPushButton *m_dubbutton = nullptr;
-    QPushButton *m_nextnumberbox = nullptr;
-    QCheckBox *m_autodub = nullptr;
-    QCheckBox *m_autodelete = nullptr;
+    CommitControls *m_commit = nullptr;
     QListWidget *m_asciilist = nullptr;
     QWidget *m_picture2 = nullptr;
     QWidget *m_picture1 = nullptr;
@@ -229,6 +202,7 @@ private:
     QVector<QLineEdit *> m_entries;
     QVector<QLabel *> m_labels;
 
+    CommandTable *m_commands = nullptr;
     QList<QMenu *> m_menus;
     QMenu *m_editMenu = nullptr;
     QMenu *m_windowsMenu = nullptr;

@@ -5,14 +5,13 @@
 #include "common/appstate.h"
 #include "common/settings.h"
 #include "indexing/log.h"
-#include "indexing/ui/editform.h"
+#include "indexing/ui/documentdirectorytarget.h"
 #include "widgets/dirlistbox.h"
 #include "widgets/drivelistbox.h"
 #include "widgets/mainframe.h"
 #include "widgets/screentwips.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -33,9 +32,9 @@ QString withSeparator(const QString &dir)
 
 } // namespace
 
-Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
+Savedirform::Savedirform(DocumentDirectoryTarget &target, MainFrame &master, QWidget *parent)
     : QWidget(parent)
-    , m_editform(editform)
+    , m_target(&target)
     , m_master(master)
     , m_state(master.state())
 {
@@ -113,7 +112,7 @@ Savedirform::Savedirform(Editform &editform, MainFrame &master, QWidget *parent)
         m_state.indexing.CommitFormatIndex = int(type);
     const int index = m_state.indexing.CommitFormatIndex.value_or(0);
     m_formatlist->setCurrentIndex(index >= 0 && index < m_formatlist->count() ? index : 0);
-    const QString dirbox = m_editform.dirbox()->text();
+    const QString dirbox = m_target->documentDirectoryText();
     m_directorybox->setText(dirbox.isEmpty() ? QString() : withSeparator(dirbox));
     m_drive1->showDriveOf(m_dir1->path());
 }
@@ -125,7 +124,7 @@ QString Savedirform::dirboxText(const QString &documentDirectory)
     return documentDirectory.left(documentDirectory.size() - 1);
 }
 
-Savedirform *Savedirform::showFor(Editform &editform, MainFrame &master)
+Savedirform *Savedirform::showFor(DocumentDirectoryTarget &target, QWidget *beside, MainFrame &master)
 {
     QMdiArea *mdi = master.mdiArea();
     for (QMdiSubWindow *sub : mdi->subWindowList())
@@ -135,7 +134,7 @@ Savedirform *Savedirform::showFor(Editform &editform, MainFrame &master)
             form->activate();
             return form;
         }
-    auto *form = new Savedirform(editform, master);
+    auto *form = new Savedirform(target, master);
     QMdiSubWindow *sub = mdi->addSubWindow(form, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(form->windowTitle());
@@ -145,25 +144,26 @@ Savedirform *Savedirform::showFor(Editform &editform, MainFrame &master)
     });
     sub->adjustSize();
     sub->setFixedSize(sub->size());
-    form->place();
+    form->place(beside);
     sub->show();
     mdi->setActiveSubWindow(sub);
     form->activate();
     return form;
 }
 
-void Savedirform::place()
+void Savedirform::place(const QWidget *beside)
 {
     auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    QWidget *entry = m_editform.parentWidget();
-    if (!sub || !entry)
+    if (!sub || !beside)
         return;
-    sub->move(std::max(0, entry->x() - sub->width() - screenPx(15)), entry->y());
+    sub->move(std::max(0, beside->x() - sub->width() - screenPx(15)), beside->y());
 }
 
 void Savedirform::activate()
 {
-    const QString dirbox = m_editform.dirbox()->text();
+    if (!m_target)
+        return;
+    const QString dirbox = m_target->documentDirectoryText();
     // With no directory chosen yet there is nothing to take; a bare separator would make the
     // root the document directory.
     if (dirbox.isEmpty())
@@ -181,21 +181,33 @@ void Savedirform::directoryChanged(const QString &path)
 
 void Savedirform::ok()
 {
+    if (!m_target) {
+        closeWindow();
+        return;
+    }
     const int index = m_formatlist->currentIndex();
     m_state.indexing.CommitFormat = m_formatlist->currentText();
     m_state.indexing.CommitFormatIndex = index;
-    const QString upper = m_state.indexing.CommitFormat.toUpper();
-    m_editform.confirmbutton(1)->setVisible(upper == u"TIF" || upper == u"DCX");
-    m_editform.confirmbutton(0)->setText(
-        Editform::commitNewCaption(m_state.indexing.CommitFormat, m_editform.autodelete()->isChecked()));
+    m_target->formatChosen(m_state.indexing.CommitFormat);
     if (!m_state.indexing.DocumentDirectory.isEmpty())
-        m_editform.dirbox()->setText(dirboxText(m_state.indexing.DocumentDirectory));
-    m_editform.fileboxlabel()->setText(QStringLiteral("File Name (") + upper + u')');
+        m_target->setDocumentDirectoryText(dirboxText(m_state.indexing.DocumentDirectory));
     QApplication::processEvents();
-    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_editform.dirbox()->text());
-    RememberDocumentDirectory(m_state, m_state.database.DatabasePath, m_editform.dirbox()->text());
+    // The events let run may have closed the entry window.
+    if (!m_target) {
+        closeWindow();
+        return;
+    }
+    WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_target->documentDirectoryText());
+    RememberDocumentDirectory(m_state, m_state.database.DatabasePath, m_target->documentDirectoryText());
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"), u' ' + QString::number(index));
     closeWindow();
+}
+
+void Savedirform::targetGone()
+{
+    m_target = nullptr;
+    // Not at once: the target goes while its own window is being destroyed.
+    QMetaObject::invokeMethod(this, &Savedirform::closeWindow, Qt::QueuedConnection);
 }
 
 void Savedirform::closeWindow()

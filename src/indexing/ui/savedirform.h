@@ -4,8 +4,8 @@
 
 struct AppState;
 class DirListBox;
+class DocumentDirectoryTarget;
 class DriveListBox;
-class Editform;
 class MainFrame;
 class QComboBox;
 class QLabel;
@@ -16,10 +16,11 @@ class QPushButton;
 class Savedirform : public QWidget {
     Q_OBJECT
 public:
-    Savedirform(Editform &editform, MainFrame &master, QWidget *parent = nullptr);
+    Savedirform(DocumentDirectoryTarget &target, MainFrame &master, QWidget *parent = nullptr);
 
-    // Shows the window beside the entry window, creating it on first use.
-    static Savedirform *showFor(Editform &editform, MainFrame &master);
+    // Shows the window for the target, creating it on first use; a new window sits to the left
+    // of `beside` (the window of the target), at its top.
+    static Savedirform *showFor(DocumentDirectoryTarget &target, QWidget *beside, MainFrame &master);
 
     QComboBox *formatlist() const { return m_formatlist; }
     DirListBox *dir1() const { return m_dir1; }
@@ -36,12 +37,14 @@ public slots:
     void closeWindow();
     // Takes the directory of the entry window's box again, as each activation does.
     void activate();
+    // The window it serves is gone: nothing reaches for it any more, and this window closes.
+    void targetGone();
 
 private:
     void directoryChanged(const QString &path);
-    void place();
+    void place(const QWidget *beside);
 
-    Editform &m_editform;
+    DocumentDirectoryTarget *m_target;
     MainFrame &m_master;
     AppState &m_state;
     QComboBox *m_formatlist = nullptr;

@@ -1,7 +1,7 @@
 #include "query/ui/litesearch.h"
 
 #include "widgets/helpkey.h"
-#include "widgets/menuentries.h"
+#include "widgets/commandtable.h"
 
 #include "common/appstate.h"
 #include "common/prompter.h"
@@ -218,47 +218,52 @@ void Litesearch::buildControls()
 
 void Litesearch::buildMenus()
 {
-    auto add = [this](QMenu *m, const char *caption, QKeySequence key, auto slot) {
-        return AddMenuEntry(m, this, caption, key, slot);
+    m_commands = new CommandTable(this);
+    auto switchEntry = [this](const char *caption, MainTarget target) {
+        return Command::madeBy(nullptr, caption,
+            [this, target](QMenu *menu, const QString &text) { return m_master.addSwitchEntry(menu, target, text, this); });
     };
-    auto *file = new QMenu(QStringLiteral("&File"), this);
-    file->setObjectName(QStringLiteral("mnuFile"));
-    QAction *search = add(file, "&Search", QKeySequence(Qt::Key_F8), [this] { this->search(); });
-    QAction *show = add(file, "Show &Image", QKeySequence(Qt::Key_F12), [this] { showRecordImage(); });
-    QAction *clear = add(file, "&Clear", QKeySequence(), [this] { clearFilters(); });
-    file->addSeparator();
-    m_master.addSwitchEntry(file, MainTarget::DatabaseSelection, QStringLiteral("Database &Selection"), this);
-    m_master.addSwitchEntry(file, MainTarget::DataEdit, QStringLiteral("&Data Edit"), this);
-    file->addSeparator();
-    add(file, "E&xit", QKeySequence(), [this] {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
+    m_menus = m_commands->build({
+        {"mnuFile", "&File",
+            {
+                {nullptr, "&Search", Qt::Key_F8, [this] { search(); }},
+                {nullptr, "Show &Image", Qt::Key_F12, [this] { showRecordImage(); }},
+                {nullptr, "&Clear", {}, [this] { clearFilters(); }},
+                Command::separator(),
+                switchEntry("Database &Selection", MainTarget::DatabaseSelection),
+                switchEntry("&Data Edit", MainTarget::DataEdit),
+                Command::separator(),
+                {nullptr, "E&xit", {},
+                    [this] {
+                        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+                            sub->close();
+                        else
+                            close();
+                    }},
+            }},
+        {"mnuSetup", "&Setup",
+            {
+                {nullptr, "Save &Setting", {}, [this] { saveSetting(); }},
+                Command::separator(),
+                {nullptr, "System Setup, &Preferences", {}, [this] { m_master.showSetup(); }},
+            }},
+        {"mnuHelp", "&Help",
+            {
+                {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                {nullptr, "&TechInfo", {}, [this] { m_master.showTechInfo(); }},
+                {nullptr, "Technical &Support", {}, [this] { m_master.showSupport(); }},
+                {nullptr, "SQL Statement", {}, [this] { showSqlStatement(); }},
+            }},
     });
-
-    auto *setup = new QMenu(QStringLiteral("&Setup"), this);
-    setup->setObjectName(QStringLiteral("mnuSetup"));
-    add(setup, "Save &Setting", QKeySequence(), [this] { saveSetting(); });
-    setup->addSeparator();
-    add(setup, "System Setup, &Preferences", QKeySequence(), [this] { m_master.showSetup(); });
-
-    auto *help = new QMenu(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, "Online &Help", QKeySequence(), [] { SendHelpKey(); });
-    add(help, "&TechInfo", QKeySequence(), [this] { m_master.showTechInfo(); });
-    add(help, "Technical &Support", QKeySequence(), [this] { m_master.showSupport(); });
-    add(help, "SQL Statement", QKeySequence(), [this] { showSqlStatement(); });
-
-    m_menus = {file, setup, help};
-    m_buttons[0]->setAction(search);
-    m_buttons[1]->setAction(show);
-    m_buttons[2]->setAction(clear);
+    // The picture buttons run the File menu's entries.
+    m_buttons[0]->setAction(m_commands->entry(QStringLiteral("&Search")));
+    m_buttons[1]->setAction(m_commands->entry(QStringLiteral("Show &Image")));
+    m_buttons[2]->setAction(m_commands->entry(QStringLiteral("&Clear")));
 }
 
 QAction *Litesearch::menuAction(const QString &caption) const
 {
-    return FindMenuEntry(m_menus, caption);
+    return m_commands->entry(caption);
 }
 
 void Litesearch::load()

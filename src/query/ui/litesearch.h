@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class CommandTable;
 class QMenu;
 class QRadioButton;
 class QTableView;
@@ -106,4 +107,5 @@ private:
     QVector<PictureButton *> m_buttons;
     QLabel *m_yellowbox = nullptr;
     QList<QMenu *> m_menus;
+    CommandTable *m_commands = nullptr;
 };

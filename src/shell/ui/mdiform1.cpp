@@ -11,6 +11,7 @@
 #include "shell/ui/startarea.h"
 #include "shell/ui/startupenvironment.h"
 #include "shell/ui/support.h"
+#include "widgets/commandtable.h"
 #include "widgets/helpkey.h"
 #include "common/settings.h"
 #include "shell/ui/switchentries.h"
@@ -124,7 +125,7 @@ void MDIForm1::buildToolbar()
     for (int i = 0; i < 17; ++i) {
         const QString hoverText = QString::fromLatin1(toolbarEntries[i].hoverText);
         const QString name = QString::fromLatin1(toolbarEntries[i].actionName);
-        QAction *a = m_actions.value(name);
+        QAction *a = action(name);
         if (!a) {
             // Commands of their own; those whose windows are not built yet run nothing.
             a = new QAction(hoverText, this);
@@ -202,64 +203,61 @@ void MDIForm1::buildStatusStrip()
 
 void MDIForm1::buildMenus()
 {
-    auto *file = new QMenu(QStringLiteral("&File"), this);
-    file->setObjectName(QStringLiteral("mnuFile"));
-    auto switchEntry = [&](const char *name, const char *caption, MainTarget target) {
-        QAction *a = addSwitchEntry(file, target, QString::fromLatin1(caption), this, {});
-        a->setObjectName(QString::fromLatin1(name));
-        m_actions.insert(a->objectName(), a);
+    m_commands = new CommandTable(this);
+    auto switchEntry = [this](const char *name, const char *caption, MainTarget target) {
+        return Command::madeBy(name, caption,
+            [this, target](QMenu *menu, const QString &text) { return addSwitchEntry(menu, target, text, this, {}); });
     };
-    switchEntry("mnuDatabaseSelection", "&Database Selection", MainTarget::DatabaseSelection);
-    switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit);
-    switchEntry("mnuQuery", "&Query ", MainTarget::Query);
-    switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster);
-    // Database design is a window of the program; its entries are offered while it is there.
-    QAction *design = file->addAction(QStringLiteral("D&atabase Design"));
-    design->setObjectName(QStringLiteral("mnuDatabaseDesign"));
-    m_actions.insert(design->objectName(), design);
-    connect(design, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseDesign); });
-    m_designSeparator = file->addSeparator();
-    file->addSeparator();
-    QAction *exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("mnuExit"));
-    m_actions.insert(exit->objectName(), exit);
-    connect(exit, &QAction::triggered, this, &MDIForm1::exitProgram);
-
-    m_databaseMenu = new QMenu(QStringLiteral("&Database"), this);
-    m_databaseMenu->setObjectName(QStringLiteral("mnuDatabase"));
-    QAction *designDatabase = m_databaseMenu->addAction(QStringLiteral("&Design Database"));
-    designDatabase->setObjectName(QStringLiteral("mnuDesignDatabase"));
-    m_actions.insert(designDatabase->objectName(), designDatabase);
-    connect(designDatabase, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::DatabaseDesign); });
-    QAction *newArchive = m_databaseMenu->addAction(QStringLiteral("&New Archive..."));
-    newArchive->setObjectName(QStringLiteral("mnuNewArchive"));
-    m_actions.insert(newArchive->objectName(), newArchive);
-    connect(newArchive, &QAction::triggered, this, [this] { m_switcher->show(MainTarget::NewArchive); });
+    m_masterMenus = m_commands->build({
+        {"mnuFile", "&File",
+            {
+                switchEntry("mnuDatabaseSelection", "&Database Selection", MainTarget::DatabaseSelection),
+                switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit),
+                switchEntry("mnuQuery", "&Query ", MainTarget::Query),
+                switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster),
+                // Database design is a window of the program; its entries are offered while it is there.
+                {"mnuDatabaseDesign", "D&atabase Design", {}, [this] { m_switcher->show(MainTarget::DatabaseDesign); }},
+                Command::separator(),
+                Command::separator(),
+                {"mnuExit", "E&xit", {}, [this] { exitProgram(); }},
+            }},
+        {"mnuDatabase", "&Database",
+            {
+                {"mnuDesignDatabase", "&Design Database", {}, [this] { m_switcher->show(MainTarget::DatabaseDesign); }},
+                {"mnuNewArchive", "&New Archive...", {}, [this] { m_switcher->show(MainTarget::NewArchive); }},
+            }},
+        {nullptr, "&Scan",
+            {
+                {nullptr, "&Scan"},
+                Command::separator().hidden(),
+                Command(nullptr, "Scan&1.exe").hidden(),
+                Command(nullptr, "Scan&2.exe").hidden(),
+                Command(nullptr, "Scan&3.exe").hidden(),
+            }},
+        {"mnuSetup", "Set&up",
+            {
+                {"mnuSetupPreferences", "Set&up, Preferences", {}, [this] { showSetup(); }},
+            }},
+        {"mnuHelp", "&Help",
+            {
+                {nullptr, "Online &Help", {}, [] { SendHelpKey(); }},
+                {nullptr, "&TechInfo", {}, [this] { showTechInfo(); }},
+                {nullptr, "Technical &Support", {}, [this] { showSupport(); }},
+            }},
+    });
+    m_databaseMenu = m_masterMenus[1];
+    const QList<QAction *> fileEntries = m_masterMenus[0]->actions();
+    m_designSeparator = fileEntries.value(fileEntries.indexOf(action(QStringLiteral("mnuDatabaseDesign"))) + 1);
     connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::offerDesignMenus);
     offerDesignMenus();
+    m_masterMenus[2]->menuAction()->setVisible(false);
+}
 
-    auto *scan = new QMenu(QStringLiteral("&Scan"), this);
-    scan->addAction(QStringLiteral("&Scan"));
-    scan->addSeparator()->setVisible(false);
-    for (int n = 1; n <= 3; ++n)
-        scan->addAction(QStringLiteral("Scan&%1.exe").arg(n))->setVisible(false);
-    scan->menuAction()->setVisible(false);
-
-    auto *setup = new QMenu(QStringLiteral("Set&up"), this);
-    setup->setObjectName(QStringLiteral("mnuSetup"));
-    m_actSetup = setup->addAction(QStringLiteral("Set&up, Preferences"));
-    m_actSetup->setObjectName(QStringLiteral("mnuSetupPreferences"));
-    connect(m_actSetup, &QAction::triggered, this, &MDIForm1::showSetup);
-
-    auto *help = new QMenu(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    connect(help->addAction(QStringLiteral("Online &Help")), &QAction::triggered, this, [] { SendHelpKey(); });
-    QAction *techInfo = help->addAction(QStringLiteral("&TechInfo"));
-    connect(techInfo, &QAction::triggered, this, &MDIForm1::showTechInfo);
-    QAction *support = help->addAction(QStringLiteral("Technical &Support"));
-    connect(support, &QAction::triggered, this, &MDIForm1::showSupport);
-
-    m_masterMenus = {file, m_databaseMenu, scan, setup, help};
+QAction *MDIForm1::action(const QString &name) const
+{
+    if (QAction *a = m_commands->action(name))
+        return a;
+    return m_actions.value(name);
 }
 
 void MDIForm1::refreshMenuBar()
@@ -329,11 +327,11 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
 void MDIForm1::offerDesignMenus()
 {
     const bool design = m_switcher->has(MainTarget::DatabaseDesign);
-    m_actions.value(QStringLiteral("mnuDatabaseDesign"))->setVisible(design);
+    action(QStringLiteral("mnuDatabaseDesign"))->setVisible(design);
     m_designSeparator->setVisible(design);
     m_databaseMenu->menuAction()->setVisible(design);
-    m_actions.value(QStringLiteral("mnuNewArchive"))->setVisible(m_switcher->has(MainTarget::NewArchive));
-    m_actions.value(QStringLiteral("mnuNewArchive"))->setEnabled(m_switcher->has(MainTarget::NewArchive));
+    action(QStringLiteral("mnuNewArchive"))->setVisible(m_switcher->has(MainTarget::NewArchive));
+    action(QStringLiteral("mnuNewArchive"))->setEnabled(m_switcher->has(MainTarget::NewArchive));
 }
 
 void MDIForm1::setDemoMaker(DemoMaker maker, const QString &directory)
@@ -345,12 +343,12 @@ void MDIForm1::setDemoMaker(DemoMaker maker, const QString &directory)
 void MDIForm1::buildStartArea()
 {
     StartArea::Commands commands;
-    commands.databaseSelection = m_actions.value(QStringLiteral("mnuDatabaseSelection"));
-    commands.dataEdit = m_actions.value(QStringLiteral("mnuDataEdit"));
-    commands.query = m_actions.value(QStringLiteral("mnuQuery"));
-    commands.imaging = m_actions.value(QStringLiteral("mnuImaging"));
+    commands.databaseSelection = action(QStringLiteral("mnuDatabaseSelection"));
+    commands.dataEdit = action(QStringLiteral("mnuDataEdit"));
+    commands.query = action(QStringLiteral("mnuQuery"));
+    commands.imaging = action(QStringLiteral("mnuImaging"));
     if (m_switcher->has(MainTarget::NewArchive))
-        commands.newArchive = m_actions.value(QStringLiteral("mnuNewArchive"));
+        commands.newArchive = action(QStringLiteral("mnuNewArchive"));
     commands.showTutorial = [this] { showHelp(QStringLiteral("tutorial")); };
     commands.makeDemo = m_demoMaker;
     commands.demoDirectory = m_demoDirectory;
@@ -410,11 +408,11 @@ void MDIForm1::followImageWindows(ImageWindows &images)
     connect(&images, &ImageWindows::imageWindowOpened, this, [this] {
         for (const char *name : {"tbrOpenNewImage", "tbrOpenPriorFile", "tbrOpenNextFile", "tbrOpenPriorQuery",
                  "tbrOpenNextQuery", "tbrPrintImage"})
-            m_actions.value(QLatin1String(name))->setVisible(true);
+            action(QLatin1String(name))->setVisible(true);
     });
     connect(&images, &ImageWindows::pageCountChanged, this, [this](int pageCount) {
         for (const char *name : {"tbrFirstPage", "tbrPreviousPage", "tbrNextPage", "tbrLastPage"})
-            m_actions.value(QLatin1String(name))->setVisible(ImageWindows::hasPageMoves(pageCount));
+            action(QLatin1String(name))->setVisible(ImageWindows::hasPageMoves(pageCount));
     });
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 struct AppState;
+class CommandTable;
 class ImageWindows;
 class QLabel;
 class QMdiArea;
@@ -56,7 +57,7 @@ public:
 
     // The master's commands by objectName: its menu entries and the actions of its toolbar
     // buttons (mnuDatabaseSelection, mnuImaging, tbrOpenNewImage, tbrFirstPage, ...).
-    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QAction *action(const QString &name) const;
 
 public slots:
     void onActivated();
@@ -88,11 +89,12 @@ private:
     QLabel *m_commentbox = nullptr;
     QLabel *m_diskdrivebox = nullptr;
     QLabel *m_diskdrivealert = nullptr;
+    CommandTable *m_commands = nullptr;
+    // The toolbar's commands that are no menu entries.
     QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
     QAction *m_designSeparator = nullptr;
-    QAction *m_actSetup = nullptr;
     QPointer<QWidget> m_support;
     QPointer<QWidget> m_setup;
     StartArea *m_startArea = nullptr;

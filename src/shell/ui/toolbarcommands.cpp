@@ -3,7 +3,6 @@
 #include "common/appstate.h"
 #include "imaging/viewoperations.h"
 #include "imaging/ui/frmimage.h"
-#include "imaging/ui/imageview.h"
 #include "imaging/ui/imagewindows.h"
 #include "indexing/ui/editform.h"
 #include "query/ui/litesearch.h"
@@ -47,34 +46,6 @@ void showImagingWindow(MDIForm1 &master, ImageWindows &images)
     images.ImagingFromMaster();
 }
 
-// Zoom In arms the rubber band that magnifies, or takes back whatever the view is armed for.
-// It looks at the pointer rather than at the menu's check mark, which it leaves alone, so it
-// also disarms a copy selection.
-void toggleZoomSelection(AppState &state, FrmImage *w)
-{
-    ImageView *view = w->ImageMan1();
-    auto disarm = [&] {
-        state.imaging.PendingImageAction = ImageAction::None;
-        view->setSelectionEnabled(false);
-        view->setViewPointer(0);
-    };
-    if (w->ImageMan2()->isVisible()) {
-        disarm();
-        w->ImageMan2()->hide();
-        return;
-    }
-    if (view->ViewPointer() == 2) {
-        disarm();
-        return;
-    }
-    // A drawing has no pixels to magnify.
-    if (view->ImageKind() == 1)
-        return;
-    state.imaging.PendingImageAction = ImageAction::Zoom;
-    view->setSelectionEnabled(true);
-    view->setViewPointer(2);
-}
-
 } // namespace
 
 void InstallToolbarCommands(MDIForm1 &master, ImageWindows &images)
@@ -95,9 +66,9 @@ void InstallToolbarCommands(MDIForm1 &master, ImageWindows &images)
         if (images.ActiveImageWindow())
             images.OpenImageFile();
     });
-    on("tbrZoomIn", [&master, &images] {
+    on("tbrZoomIn", [&images] {
         if (FrmImage *w = shownImageWindow(images))
-            toggleZoomSelection(master.state(), w);
+            w->toggleZoomSelection();
     });
     // The set magnification stays, so the next page or file returns to it.
     on("tbrZoomUp", [&images] {

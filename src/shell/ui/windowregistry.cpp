@@ -91,7 +91,7 @@ void showQueryImage(MDIForm1 &master, ImageWindows &images, const QString &store
         return;
     images.UpdatePageStatus();
     v->setZoomPercent(state.imaging.CurrentMagnification);
-    w->ImageMan2()->hide();
+    w->hideMagnifier();
     v->setScalingMethod(state.preferences.ScaleMethod);
     if (NeedsColorReduction(state.program.ScreenColorBits, v->ColorCount(), v->ImageKind()))
         v->ReduceColors(true, false, 256);

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -84,6 +85,7 @@ private slots:
     void rootDirectory();
     void closeKeepsTheBrowsedDirectory();
     void fileNameBoxWithoutDirectoryOpensTheWindow();
+    void goesWithTheEntryWindow();
 };
 
 void TestSavedirform::loadShowsTheRememberedChoice()
@@ -240,6 +242,23 @@ void TestSavedirform::fileNameBoxWithoutDirectoryOpensTheWindow()
     QTRY_VERIFY(fx.master.findChild<Savedirform *>() != nullptr);
     // No directory is made up meanwhile.
     QVERIFY(fx.home.state.indexing.DocumentDirectory.isEmpty());
+}
+
+void TestSavedirform::goesWithTheEntryWindow()
+{
+    // The window changes the entry window's frame: once that is gone, OK and activation must not
+    // reach for it, and the window closes too.
+    Fixture fx;
+    Savedirform *w = fx.browse();
+    QVERIFY(w);
+    QPointer<Savedirform> alive(w);
+    delete fx.form->parentWidget();
+    fx.form = nullptr;
+    w->activate();
+    w->formatlist()->setCurrentIndex(13);
+    w->findChild<QPushButton *>("OKbutton")->click();
+    QTRY_VERIFY(alive.isNull());
+    QCOMPARE(fx.master.mdiArea()->subWindowList().size(), 0);
 }
 
 QTEST_MAIN(TestSavedirform)
