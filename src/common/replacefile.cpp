@@ -71,6 +71,11 @@ bool ReplaceFile::isTemporaryOf(const QString &entryName, const QString &targetN
     return true;
 }
 
+QString ReplaceFile::temporaryPathBeside(const QString &target)
+{
+    return hiddenNameBeside(target);
+}
+
 ReplaceFile::ReplaceFile(const QString &target, Existing existing)
     : m_given(target)
     , m_existing(existing)

@@ -58,6 +58,9 @@ public:
     // Whether a folder entry is the hidden temporary file of a write to targetName in that
     // folder: a writer killed between naming it and the rename leaves one behind.
     static bool isTemporaryOf(const QString &entryName, const QString &targetName);
+    // A hidden name beside target, spelt as this class spells its temporary files, for a writer
+    // that must build a named file itself (a database) before putting it in place.
+    static QString temporaryPathBeside(const QString &target);
 
 private:
     bool fail(int err);

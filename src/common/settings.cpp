@@ -5,6 +5,8 @@
 #include "common/log.h"
 #include "common/numbertext.h"
 
+#include <QFileInfo>
+
 QString ReadSetting(const AppState &state, const QString &section, const QString &key,
     const QString &defaultValue, int capacity)
 {
@@ -35,6 +37,67 @@ bool WriteSetting(const AppState &state, const QString &section, const QString &
         return true;
     qCWarning(lcCommon) << "could not write setting" << section << key << "to" << state.program.IniFilePath;
     return false;
+}
+
+namespace {
+
+const QString DocumentDirectoriesSection = QStringLiteral("DocumentDirectories");
+
+// Paths as keys would meet the settings file's rules (names without regard to case, no "="),
+// so the pairs are numbered; the number of the database's pair, or of the first free one.
+int documentDirectorySlot(const AppState &state, const QString &databasePath, bool *found)
+{
+    const QString wanted = QFileInfo(databasePath).absoluteFilePath();
+    for (int n = 1;; ++n) {
+        const QString db = ReadSetting(state, DocumentDirectoriesSection, QStringLiteral("Database%1").arg(n), QString(),
+            PathSettingCapacity);
+        if (db.isEmpty() || db == wanted) {
+            *found = !db.isEmpty();
+            return n;
+        }
+    }
+}
+
+} // namespace
+
+QString RememberedDocumentDirectory(const AppState &state, const QString &databasePath)
+{
+    if (databasePath.trimmed().isEmpty())
+        return {};
+    bool found = false;
+    const int n = documentDirectorySlot(state, databasePath, &found);
+    return found ? ReadSetting(state, DocumentDirectoriesSection, QStringLiteral("DestFile%1").arg(n), QString(),
+               PathSettingCapacity)
+                 : QString();
+}
+
+bool RememberDocumentDirectory(const AppState &state, const QString &databasePath, const QString &directory)
+{
+    if (databasePath.trimmed().isEmpty())
+        return false;
+    bool found = false;
+    const int n = documentDirectorySlot(state, databasePath, &found);
+    if (!found && directory.isEmpty())
+        return true;
+    // The directory first: a pair cut short by a failed write names no database.
+    return WriteSetting(state, DocumentDirectoriesSection, QStringLiteral("DestFile%1").arg(n), directory)
+        && (found
+            || WriteSetting(state, DocumentDirectoriesSection, QStringLiteral("Database%1").arg(n),
+                QFileInfo(databasePath).absoluteFilePath()));
+}
+
+QString SwitchDocumentDirectory(AppState &state, const QString &previousDatabase, const QString &newDatabase)
+{
+    const QString current = ReadSetting(state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(),
+        PathSettingCapacity);
+    if (QFileInfo(previousDatabase).absoluteFilePath() == QFileInfo(newDatabase).absoluteFilePath()
+        && !previousDatabase.trimmed().isEmpty())
+        return current;
+    RememberDocumentDirectory(state, previousDatabase, current);
+    const QString next = RememberedDocumentDirectory(state, newDatabase);
+    WriteSetting(state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), next);
+    state.indexing.DocumentDirectory = next;
+    return next;
 }
 
 int deriveImageWindowSize(double settingValue, double screenTwips, double margin)

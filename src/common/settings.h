@@ -26,6 +26,18 @@ int ReadIntSetting(const AppState &state, const QString &section, const QString 
 bool WriteSetting(const AppState &state, const QString &section, const QString &key,
     const QString &value);
 
+// The document directory belongs to the archive: the one last used with each database is kept in
+// section "DocumentDirectories" (pairs DatabaseN / DestFileN), beside "EditSetup"/"DestFile",
+// which goes on naming the directory of the database chosen now.
+// Empty when nothing is remembered for the database.
+QString RememberedDocumentDirectory(const AppState &state, const QString &databasePath);
+bool RememberDocumentDirectory(const AppState &state, const QString &databasePath, const QString &directory);
+// Another database takes the place of the one the settings name: the directory in "DestFile" is
+// remembered for the old database, and the new one's directory (or none) becomes "DestFile" and
+// the shared DocumentDirectory. Returns the new one's directory. Choosing the same database again
+// changes nothing.
+QString SwitchDocumentDirectory(AppState &state, const QString &previousDatabase, const QString &newDatabase);
+
 // Reads the general preferences into the state and derives the image window size and the
 // magnification list. Screen sizes are in twips.
 void LoadSettings(AppState &state, double screenWidthTwips, double screenHeightTwips);

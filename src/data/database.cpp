@@ -179,6 +179,52 @@ std::unique_ptr<Database> Database::CreateDatabase(const QString &path, const QS
     return db;
 }
 
+std::unique_ptr<Database> Database::CreateEmptyDatabase(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(DbError::Kind::CannotOpen,
+            QStringLiteral("The file \"%1\" already exists; no database was created.").arg(path));
+    return std::unique_ptr<Database>(new Database(connect(path, false, false, true)));
+}
+
+void Database::inTransaction(const std::function<void()> &work)
+{
+    m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        work();
+        m_conn->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (sqlite3_get_autocommit(m_conn->db) == 0)
+            if (const int rc = sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+                qCWarning(lcData) << "rollback failed in" << m_conn->path << ":" << sqlite3_errstr(rc);
+        throw;
+    }
+}
+
+void Database::executeNative(const QString &sql)
+{
+    m_conn->exec(sql);
+}
+
+QList<QVariantList> Database::queryNative(const QString &sql, const QVariantList &values) const
+{
+    sqlite3_stmt *st = m_conn->prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        BindValue(st, i + 1, values.at(i));
+    QList<QVariantList> rows;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            row << ColumnValue(st, c);
+        rows << row;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        m_conn->raise(rc);
+    return rows;
+}
+
 QString Database::Name() const { return m_conn->path; }
 bool Database::isReadOnly() const { return m_conn->readOnly; }
 sqlite3 *Database::handle() const { return m_conn->db; }

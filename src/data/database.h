@@ -23,6 +23,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct DbConnection;
@@ -40,6 +41,9 @@ public:
     // An existing file is never overwritten.
     static std::unique_ptr<Database> CreateDatabase(const QString &path, const QString &tableName,
         const QList<FieldDef> &fields);
+
+    // A new, empty database file; an existing file is never overwritten.
+    static std::unique_ptr<Database> CreateEmptyDatabase(const QString &path);
 
     ~Database();
     Database(const Database &) = delete;
@@ -68,6 +72,15 @@ public:
     void createTable(const QString &tableName, const QList<FieldDef> &fields);
     void createIndex(const QString &tableName, const QString &indexName, const QStringList &columns,
         bool unique = false);
+
+    // Runs work as one write transaction: committed when it returns, rolled back (and the
+    // exception passed on) when it throws. Work that changes the schema uses this, so that a
+    // failure halfway leaves the tables as they were.
+    void inTransaction(const std::function<void()> &work);
+    // Statements written for SQLite itself (names quoted with QuoteIdentifier), for the layer's
+    // schema work; rows as the layer hands out values.
+    void executeNative(const QString &sql);
+    QList<QVariantList> queryNative(const QString &sql, const QVariantList &values = {}) const;
 
     // The connection underneath, for benchmarks and tests that compare against bare SQLite.
     struct sqlite3 *handle() const;

@@ -419,11 +419,18 @@ bool WriteDemoSettings(const AppState &state, const DemoArchivePaths &paths, QSt
         *error = problem;
         return false;
     }
+    // The directory used with the database chosen so far stays with that database.
+    const QString previous = ReadSetting(state, QStringLiteral("Database"), QStringLiteral("Database"), QString(),
+        PathSettingCapacity);
+    if (!previous.isEmpty() && previous != paths.database)
+        RememberDocumentDirectory(state, previous,
+            ReadSetting(state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), QString(), PathSettingCapacity));
     for (const SettingKey &k : demoSettingKeys(paths)) {
         if (!WriteSetting(state, QString::fromLatin1(k.section), QString::fromLatin1(k.key), k.value)) {
             *error = QStringLiteral("Cannot write the settings file %1.").arg(state.program.IniFilePath);
             return false;
         }
     }
+    RememberDocumentDirectory(state, paths.database, paths.documents);
     return true;
 }

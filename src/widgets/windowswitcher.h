@@ -13,6 +13,8 @@ enum class MainTarget {
     Query,             // F8
     DefaultImage,      // the default image window, without loading a file
     ImagingFromMaster, // F12 of the master window: default image window, Open window, load
+    DatabaseDesign,    // the design window on the chosen database and table
+    NewArchive,        // the design window, asking for a new database file
 };
 
 class WindowSwitcher : public QObject {

@@ -1,4 +1,5 @@
 #include "data/ui/databaseform.h"
+#include "data/ui/databasechoice.h"
 
 #include "widgets/commandtable.h"
 #include "widgets/helpkey.h"
@@ -354,16 +355,7 @@ void Databaseform::ok()
         m_state.prompter->warning(QStringLiteral("Please select a table."));
         return;
     }
-    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Database"), m_state.database.DatabasePath);
-    WriteSetting(m_state, QStringLiteral("Database"), QStringLiteral("Table"), m_state.database.TableName);
-    QApplication::processEvents();
-    // The entry and query windows rebuild themselves from the new table when shown again.
-    for (QMdiSubWindow *sub : m_master.mdiArea()->subWindowList()) {
-        const QString tag = sub->widget() ? sub->widget()->property("tag").toString() : QString();
-        if (tag == QLatin1String("Edit") || tag == QLatin1String("SQL2"))
-            sub->close();
-    }
-    m_master.setMasterCaption();
+    ApplyDatabaseChoice(m_state, m_master);
     close();
 }
 

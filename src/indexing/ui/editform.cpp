@@ -364,6 +364,13 @@ bool Editform::load()
         m_state.prompter->plain(QStringLiteral("There is no 'Imagefile' field in the ") + m_state.database.TableName.toUpper() + QStringLiteral(" database.  The database table MUST include a field called 'Imagefile'.  "
                                                                                                                                                 "That field will contain the image file path name."));
         QApplication::restoreOverrideCursor();
+        // The design window can add the field, keeping the table's records.
+        if (m_master.switcher().has(MainTarget::DatabaseDesign)
+            && m_state.prompter->question(QStringLiteral("Open the table %1 in Database Design to add the Imagefile field?")
+                                              .arg(m_state.database.TableName),
+                   PromptButtons::YesNo)
+                == PromptAnswer::Yes)
+            m_master.switcher().show(MainTarget::DatabaseDesign);
         return false;
     }
     m_state.indexing.CurrentEntryIndex = m_layout.imagefileIndex;

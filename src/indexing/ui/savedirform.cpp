@@ -198,6 +198,7 @@ void Savedirform::ok()
         return;
     }
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("DestFile"), m_target->documentDirectoryText());
+    RememberDocumentDirectory(m_state, m_state.database.DatabasePath, m_target->documentDirectoryText());
     WriteSetting(m_state, QStringLiteral("EditSetup"), QStringLiteral("FileType"), u' ' + QString::number(index));
     closeWindow();
 }

@@ -215,13 +215,17 @@ void MDIForm1::buildMenus()
                 switchEntry("mnuDataEdit", "Data &Edit and Indexing", MainTarget::DataEdit),
                 switchEntry("mnuQuery", "&Query ", MainTarget::Query),
                 switchEntry("mnuImaging", "&Imaging ", MainTarget::ImagingFromMaster),
-                // Companion programs for database design are not shipped; the entries stay hidden.
-                Command(nullptr, "D&atabase Design").hidden(),
-                Command::separator().hidden(),
+                // Database design is a window of the program; its entries are offered while it is there.
+                {"mnuDatabaseDesign", "D&atabase Design", {}, [this] { m_switcher->show(MainTarget::DatabaseDesign); }},
+                Command::separator(),
                 Command::separator(),
                 {"mnuExit", "E&xit", {}, [this] { exitProgram(); }},
             }},
-        {nullptr, "&Database", {{nullptr, "&Design Database"}}},
+        {"mnuDatabase", "&Database",
+            {
+                {"mnuDesignDatabase", "&Design Database", {}, [this] { m_switcher->show(MainTarget::DatabaseDesign); }},
+                {"mnuNewArchive", "&New Archive...", {}, [this] { m_switcher->show(MainTarget::NewArchive); }},
+            }},
         {nullptr, "&Scan",
             {
                 {nullptr, "&Scan"},
@@ -242,7 +246,10 @@ void MDIForm1::buildMenus()
             }},
     });
     m_databaseMenu = m_masterMenus[1];
-    m_databaseMenu->menuAction()->setVisible(false);
+    const QList<QAction *> fileEntries = m_masterMenus[0]->actions();
+    m_designSeparator = fileEntries.value(fileEntries.indexOf(action(QStringLiteral("mnuDatabaseDesign"))) + 1);
+    connect(m_switcher, &WindowSwitcher::registrationsChanged, this, &MDIForm1::offerDesignMenus);
+    offerDesignMenus();
     m_masterMenus[2]->menuAction()->setVisible(false);
 }
 
@@ -290,7 +297,7 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     StartupOutcome out = RunStartup(m_state, env);
     if (out.showSubstituteDrive)
         showDiskSubstitution(m_state.preferences.SubstituteDrive);
-    m_databaseMenu->menuAction()->setVisible(false);
+    offerDesignMenus();
     setMasterCaption();
 
     const ToolbarLayout layout = layoutToolbar(17, buttonWidthTwips, buttonHeightTwips);
@@ -317,6 +324,16 @@ StartupOutcome MDIForm1::load(const StartupEnvironment &env)
     return out;
 }
 
+void MDIForm1::offerDesignMenus()
+{
+    const bool design = m_switcher->has(MainTarget::DatabaseDesign);
+    action(QStringLiteral("mnuDatabaseDesign"))->setVisible(design);
+    m_designSeparator->setVisible(design);
+    m_databaseMenu->menuAction()->setVisible(design);
+    action(QStringLiteral("mnuNewArchive"))->setVisible(m_switcher->has(MainTarget::NewArchive));
+    action(QStringLiteral("mnuNewArchive"))->setEnabled(m_switcher->has(MainTarget::NewArchive));
+}
+
 void MDIForm1::setDemoMaker(DemoMaker maker, const QString &directory)
 {
     m_demoMaker = std::move(maker);
@@ -330,6 +347,8 @@ void MDIForm1::buildStartArea()
     commands.dataEdit = action(QStringLiteral("mnuDataEdit"));
     commands.query = action(QStringLiteral("mnuQuery"));
     commands.imaging = action(QStringLiteral("mnuImaging"));
+    if (m_switcher->has(MainTarget::NewArchive))
+        commands.newArchive = action(QStringLiteral("mnuNewArchive"));
     commands.showTutorial = [this] { showHelp(QStringLiteral("tutorial")); };
     commands.makeDemo = m_demoMaker;
     commands.demoDirectory = m_demoDirectory;

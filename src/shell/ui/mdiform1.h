@@ -94,6 +94,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QList<QMenu *> m_masterMenus;
     QMenu *m_databaseMenu = nullptr;
+    QAction *m_designSeparator = nullptr;
     QPointer<QWidget> m_support;
     QPointer<QWidget> m_setup;
     StartArea *m_startArea = nullptr;
@@ -101,6 +102,8 @@ private:
     QString m_demoDirectory;
     bool m_startAreaUpdateDue = false;
     void buildStartArea();
+    // The design entries follow whether the design window is registered in this run.
+    void offerDesignMenus();
     void placeStartArea();
     void scheduleStartAreaUpdate();
     void updateStartArea();

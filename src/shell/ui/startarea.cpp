@@ -91,6 +91,16 @@ QWidget *StartArea::buildFirstStart()
     QPushButton *select = commandButton(QStringLiteral("StartDatabaseSelection"), m_commands.databaseSelection, face);
     select->setText(QStringLiteral("Database Selection (F9)"));
     column->addWidget(select, 0, Qt::AlignLeft);
+    if (m_commands.newArchive) {
+        column->addSpacing(screenPx(120));
+        column->addWidget(wrapped(QStringLiteral("Or start an archive of your own: a new database with a table for "
+                                                 "your documents (letters, invoices, contracts, personnel files, or "
+                                                 "fields of your own)."),
+            face));
+        QPushButton *create = commandButton(QStringLiteral("StartNewArchive"), m_commands.newArchive, face);
+        create->setText(QStringLiteral("Create a new archive\u2026"));
+        column->addWidget(create, 0, Qt::AlignLeft);
+    }
     if (m_commands.makeDemo) {
         column->addSpacing(screenPx(120));
         column->addWidget(wrapped(QStringLiteral("Or try the program on a demo archive: indexed letters with their "

@@ -23,6 +23,8 @@ public:
         QAction *dataEdit = nullptr;
         QAction *query = nullptr;
         QAction *imaging = nullptr;
+        // Opens the design window on a new database file; not offered when null.
+        QAction *newArchive = nullptr;
         std::function<void()> showTutorial;
         // Makes the demo archive in `demoDirectory` and names it in the settings file, on a
         // worker thread; returns why it could not, or an empty text. Not offered when empty.

@@ -17,6 +17,9 @@ QKeySequence switchKey(MainTarget target)
     case MainTarget::DefaultImage:
     case MainTarget::ImagingFromMaster:
         return QKeySequence(Qt::Key_F12);
+    case MainTarget::DatabaseDesign:
+    case MainTarget::NewArchive:
+        return {};
     }
     return {};
 }

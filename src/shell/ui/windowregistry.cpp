@@ -7,6 +7,7 @@
 #include "widgets/filelistbox.h"
 #include "widgets/windowswitcher.h"
 #include "data/ui/databaseform.h"
+#include "data/ui/designform.h"
 #include "indexing/ui/editform.h"
 #include "imaging/ui/diskform.h"
 #include "imaging/ui/imagewindows.h"
@@ -186,6 +187,22 @@ void RegisterMainWindows(MDIForm1 &master)
     auto databaseform = std::make_shared<QPointer<Databaseform>>();
     master.switcher().setShower(MainTarget::DatabaseSelection,
         [&master, databaseform] { showTopLevel(master, *databaseform); });
+    auto designform = std::make_shared<QPointer<Designform>>();
+    auto showDesign = [&master, designform] {
+        Designform *form = *designform;
+        if (!form) {
+            form = new Designform(master.state(), master);
+            *designform = form;
+            // Over the master window, where the user looks, not in a corner of the screen.
+            form->move(master.frameWidget()->geometry().center() - form->rect().center());
+        }
+        form->show();
+        form->raise();
+        form->activateWindow();
+        return form;
+    };
+    master.switcher().setShower(MainTarget::DatabaseDesign, [showDesign] { showDesign()->showCurrentChoice(); });
+    master.switcher().setShower(MainTarget::NewArchive, [showDesign] { showDesign()->chooseNewDatabase(); });
     auto *images = new ImageWindows(master.state(), master, &master);
     master.followImageWindows(*images);
     registerFileBrowsing(master, *images);

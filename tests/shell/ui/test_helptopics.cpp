@@ -102,6 +102,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
 
     // Every window, opened by its own command.
     QVERIFY(master.switcher().show(MainTarget::DatabaseSelection));
+    QVERIFY(master.switcher().show(MainTarget::DatabaseDesign));
     QVERIFY(master.switcher().show(MainTarget::DataEdit));
     auto *edit = master.findChild<Editform *>();
     QVERIFY(edit);
@@ -140,7 +141,7 @@ void TestHelpTopics::everyWindowOpensTheHelpAtItsTopic()
         asked << name;
     }
     // The sweep saw every window the program has.
-    const QSet<QString> expected{"MDIForm1", "Databaseform", "Editform", "Savedirform", "Litesearch", "frmImage",
+    const QSet<QString> expected{"MDIForm1", "Databaseform", "Designform", "Editform", "Savedirform", "Litesearch", "frmImage",
         "Openfile", "Saveasform", "ArrangePages", "diskform", "frmPrint", "SetupForm",
         "Support", "HelpViewer"};
     QCOMPARE(asked, expected);
