@@ -9,6 +9,7 @@
 #include "imaging/imageformat.h"
 #include "imaging/log.h"
 #include "imaging/pagereader.h"
+#include "imaging/tiffdirectorywalk.h"
 #include "imaging/tiffpagereader.h"
 #include "imaging/tiffpagewriter.h"
 
@@ -81,34 +82,6 @@ void putValue(uchar *p, quint64 v, int bytes, bool be)
 {
     for (int i = 0; i < bytes; ++i)
         p[be ? bytes - 1 - i : i] = uchar(v >> (8 * i));
-}
-
-int tiffTypeSize(int type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1; // BYTE ASCII SBYTE UNDEFINED
-    case 3:
-    case 8:
-        return 2; // SHORT SSHORT
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-        return 4; // LONG SLONG FLOAT IFD
-    case 5:
-    case 10:
-    case 12:
-    case 16:
-    case 17:
-    case 18:
-        return 8; // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
-    default:
-        return 0;
-    }
 }
 
 struct TiffLayout {

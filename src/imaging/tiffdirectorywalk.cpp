@@ -107,34 +107,6 @@ private:
     bool m_be;
 };
 
-int typeSize(int type)
-{
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-        return 1; // BYTE ASCII SBYTE UNDEFINED
-    case 3:
-    case 8:
-        return 2; // SHORT SSHORT
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-        return 4; // LONG SLONG FLOAT IFD
-    case 5:
-    case 10:
-    case 12:
-    case 16:
-    case 17:
-    case 18:
-        return 8; // RATIONAL DOUBLE LONG8 ...
-    default:
-        return 0;
-    }
-}
-
 template <class Bytes>
 TiffWalkResult walk(Bytes &bytes, int maxPages)
 {
@@ -209,7 +181,7 @@ TiffWalkResult walk(Bytes &bytes, int maxPages)
             const int type = int(r.get(e + 2, 2));
             const std::uint64_t n = r.get(e + 4, result.bigTiff ? 8 : 4);
             const std::uint64_t valuePos = e + (result.bigTiff ? 12 : 8);
-            const int ts = typeSize(type);
+            const int ts = tiffTypeSize(type);
             if (ts == 0 || n == 0)
                 continue;
             // Values that do not fit in the entry live elsewhere in the file.
@@ -328,4 +300,32 @@ TiffWalkResult WalkTiffFile(int fd, long long size, int maxPages)
 {
     FileBytes bytes(fd, size);
     return walkChecked(bytes, maxPages);
+}
+
+int tiffTypeSize(int type)
+{
+    switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1; // BYTE ASCII SBYTE UNDEFINED
+    case 3:
+    case 8:
+        return 2; // SHORT SSHORT
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4; // LONG SLONG FLOAT IFD
+    case 5:
+    case 10:
+    case 12:
+    case 16:
+    case 17:
+    case 18:
+        return 8; // RATIONAL SRATIONAL DOUBLE LONG8 SLONG8 IFD8
+    default:
+        return 0;
+    }
 }

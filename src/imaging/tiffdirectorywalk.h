@@ -34,3 +34,6 @@ TiffWalkResult WalkTiffDirectories(const unsigned char *data, long long size, in
 // instead costs a page fault for every page of the file that holds a directory, which on some
 // systems takes ten times the reads (a 10,000-page file: about 400 ms against 40 ms).
 TiffWalkResult WalkTiffFile(int fd, long long size, int maxPages);
+
+// Bytes of one value of a TIFF field type; 0 for a type the format does not define.
+int tiffTypeSize(int type);
